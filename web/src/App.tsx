@@ -1,0 +1,7 @@
+export function App() {
+  return (
+    <div className="splash" role="status">
+      Ferrowin
+    </div>
+  );
+}
