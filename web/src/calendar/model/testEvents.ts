@@ -1,0 +1,23 @@
+import type { CalendarEvent } from "./types";
+
+/** A timed, writable, busy event with overridable fields, for model tests. */
+export function makeEvent(fields: Partial<CalendarEvent> & { id: string }): CalendarEvent {
+  return {
+    title: "Meeting",
+    allDay: false,
+    startWall: "2026-03-02T09:00:00",
+    endWall: "2026-03-02T10:00:00",
+    startUtc: "2026-03-02T09:00:00Z",
+    endUtc: "2026-03-02T10:00:00Z",
+    startTz: "UTC",
+    endTz: "UTC",
+    status: "confirmed",
+    busy: true,
+    color: "#2383e2",
+    calendarId: "cal_a",
+    calendarSummary: "A",
+    accountEmail: "a@example.com",
+    accessRole: "owner",
+    ...fields,
+  };
+}
