@@ -1,0 +1,160 @@
+import type { Temporal } from "temporal-polyfill";
+import { foldedCityIndex, type City } from "./cities";
+import { parseInstant, type Instant, type Zone } from "./values";
+import {
+  abbreviationOf,
+  aliasZone,
+  foldText,
+  formatUtcOffset,
+  zoneAbbreviations,
+  zoneCity,
+} from "./zoneNames";
+
+export interface ZoneMatch {
+  zone: Zone;
+  /** Display name: the city's name, or the zone's last segment. */
+  city: string;
+  label?: string;
+  offsetText: string;
+  country?: string;
+  /** GeoNames id, for matches from the city table. */
+  id?: number;
+}
+
+export interface ZoneSearchOptions {
+  cities?: readonly City[];
+  /** Defaults to every zone id the platform supports. */
+  zones?: readonly Zone[];
+  limit?: number;
+}
+
+let platformZones: readonly Zone[] | undefined;
+
+export function supportedZones(): readonly Zone[] {
+  platformZones ??= Intl.supportedValuesOf("timeZone");
+  return platformZones;
+}
+
+const OFFSET_RE = /^(?:utc|gmt)?\s*([+-]\d{1,2})(?::?(00|30|45))?$/;
+
+/** Offset in minutes named by texts such as "+9", "utc-3:30" or "gmt+0530"; undefined otherwise. */
+export function parseOffsetQuery(query: string): number | undefined {
+  const m = OFFSET_RE.exec(query);
+  if (!m) return undefined;
+  const sign = m[1].startsWith("-") ? -1 : 1;
+  const hours = Math.abs(Number(m[1]));
+  const minutes = m[2] ? Number(m[2]) : 0;
+  return sign * (hours * 60 + minutes);
+}
+
+/**
+ * Zones and cities a search text means, at most `limit`, in the order found:
+ * alias, zones at an offset, cities whose folded name starts with and then
+ * contains the text, zones by name. Never throws for a zone the platform cannot
+ * convert; such a zone is skipped.
+ */
+export function searchZones(
+  query: string,
+  now: Instant,
+  options: ZoneSearchOptions = {},
+): ZoneMatch[] {
+  const q = String(query).trim().toLowerCase();
+  if (q === "") return [];
+  const at = parseInstant(now);
+  const limit = options.limit ?? 12;
+  const zones = options.zones ?? supportedZones();
+  const matches: ZoneMatch[] = [];
+  if (limit <= 0) return matches;
+
+  const offsets = new Map<Zone, number | undefined>();
+  const offsetAt = (zone: Zone): number | undefined => {
+    if (offsets.has(zone)) return offsets.get(zone);
+    let offset: number | undefined;
+    try {
+      const zdt: Temporal.ZonedDateTime = at.toZonedDateTimeISO(zone);
+      offset = Math.round(zdt.offsetNanoseconds / 60e9);
+    } catch {
+      offset = undefined;
+    }
+    offsets.set(zone, offset);
+    return offset;
+  };
+
+  const zonesAdded = new Set<Zone>();
+  const citiesAdded = new Set<number>();
+  const cityNamesAdded = new Set<string>();
+  const full = () => matches.length >= limit;
+
+  const addZone = (zone: Zone): void => {
+    if (full() || zonesAdded.has(zone)) return;
+    const offset = offsetAt(zone);
+    if (offset === undefined) return;
+    zonesAdded.add(zone);
+    const label = abbreviationOf(zone);
+    matches.push({
+      zone,
+      city: zoneCity(zone),
+      ...(label ? { label } : {}),
+      offsetText: formatUtcOffset(offset),
+    });
+  };
+
+  const alias = aliasZone(q);
+  if (alias) addZone(alias);
+
+  const wanted = parseOffsetQuery(q);
+  if (wanted !== undefined) {
+    for (const zone of [...Object.keys(zoneAbbreviations), ...zones]) {
+      if (full()) break;
+      if (offsetAt(zone) === wanted) addZone(zone);
+    }
+  }
+
+  const cities = options.cities;
+  if (cities && !full()) {
+    const folded = foldedCityIndex(cities);
+    const fq = foldText(q);
+    const addCity = (i: number): void => {
+      if (citiesAdded.has(i)) return;
+      const city = cities[i];
+      const offset = offsetAt(city.zone);
+      if (offset === undefined) return;
+      citiesAdded.add(i);
+      cityNamesAdded.add(folded.names[i]);
+      const label = abbreviationOf(city.zone);
+      matches.push({
+        zone: city.zone,
+        city: city.name,
+        ...(label ? { label } : {}),
+        offsetText: formatUtcOffset(offset),
+        country: city.country,
+        id: city.id,
+      });
+    };
+    const { names, asciis } = folded;
+    for (let i = 0; i < cities.length && !full(); i++) {
+      if (names[i].startsWith(fq) || asciis[i].startsWith(fq)) addCity(i);
+    }
+    for (let i = 0; i < cities.length && !full(); i++) {
+      if (names[i].includes(fq) || asciis[i].includes(fq)) addCity(i);
+    }
+  }
+
+  // A zone named like a city already listed would only repeat it (Tokyo, Asia/Tokyo).
+  const nameTaken = (zone: Zone) => cityNamesAdded.has(foldText(zoneCity(zone)));
+  const spaced = (zone: Zone) => zone.toLowerCase().replaceAll("_", " ");
+  for (const zone of zones) {
+    if (full()) break;
+    if (
+      (zoneCity(zone).toLowerCase().startsWith(q) || spaced(zone).startsWith(q)) &&
+      !nameTaken(zone)
+    ) {
+      addZone(zone);
+    }
+  }
+  for (const zone of zones) {
+    if (full()) break;
+    if (spaced(zone).includes(q) && !nameTaken(zone)) addZone(zone);
+  }
+  return matches;
+}
