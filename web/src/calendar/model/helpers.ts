@@ -1,3 +1,4 @@
+import { isWritableRole } from "../time";
 import type { Attendee, CalendarEvent } from "./types";
 import type { MessageKey, Translate } from "../../foundation/shell/translate";
 
@@ -8,10 +9,6 @@ const JOIN_LEAD_MS = 600_000;
 /** The title to show; the service's placeholder for untitled events is localized. */
 export function displayTitle(ev: Pick<CalendarEvent, "title">, t: Translate): string {
   return ev.title === NO_TITLE ? (t("task.noTitle") ?? NO_TITLE) : ev.title;
-}
-
-function isWritableRole(role: string | null | undefined): boolean {
-  return role === "owner" || role === "writer";
 }
 
 export function isWritableEvent(ev: Pick<CalendarEvent, "accessRole">): boolean {

@@ -18,3 +18,4 @@ export {
 } from "./helpers";
 export { displayList } from "./displayList";
 export { retryDelay } from "./backoff";
+export { useCalendarData, useMinuteClock, eventsPath, type CalendarData } from "./useEvents";

@@ -1,0 +1,56 @@
+import type { Profile } from "../foundation/session/profile";
+import { jsonInit } from "../foundation/transport";
+
+export type CalendarFlag = "hidden" | "informational";
+
+/** The profile with one flag of one calendar changed. */
+export function withCalendarFlag(
+  profile: Profile,
+  calendarId: string,
+  flag: CalendarFlag,
+  value: boolean,
+): Profile {
+  return {
+    ...profile,
+    accounts: profile.accounts.map((account) =>
+      account.calendars.some((c) => c.id === calendarId)
+        ? {
+            ...account,
+            calendars: account.calendars.map((c) =>
+              c.id === calendarId ? { ...c, [flag]: value } : c,
+            ),
+          }
+        : account,
+    ),
+  };
+}
+
+export interface FlagDeps {
+  getProfile(): Profile | null;
+  setProfile(profile: Profile): void;
+  /** Rolls back to what the service holds after a refusal. */
+  refreshProfile(): Promise<void>;
+  onFailed(): void;
+}
+
+/** Flips a calendar flag optimistically; a refusal shows the error and reloads the profile. */
+export async function setCalendarFlag(
+  deps: FlagDeps,
+  calendarId: string,
+  flag: CalendarFlag,
+  value: boolean,
+): Promise<void> {
+  const profile = deps.getProfile();
+  if (profile) deps.setProfile(withCalendarFlag(profile, calendarId, flag, value));
+  try {
+    const reply = await fetch(
+      `/api/calendars/${encodeURIComponent(calendarId)}`,
+      jsonInit("PATCH", { [flag]: value }),
+    );
+    if (reply.ok) return;
+  } catch {
+    // Same handling as a refusal.
+  }
+  deps.onFailed();
+  await deps.refreshProfile();
+}

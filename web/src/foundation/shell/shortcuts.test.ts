@@ -1,0 +1,160 @@
+// @vitest-environment jsdom
+import { describe, expect, test, vi } from "vitest";
+import { dispatchShortcut, SHORTCUTS, type KeyLike, type ShortcutActions } from "./shortcuts";
+
+function key(k: string, mods: Partial<KeyLike> = {}, target: EventTarget | null = document.body) {
+  const e = {
+    key: k,
+    metaKey: false,
+    ctrlKey: false,
+    altKey: false,
+    shiftKey: false,
+    target,
+    preventDefault: vi.fn(),
+    ...mods,
+  };
+  return e;
+}
+
+function actions() {
+  return {
+    togglePalette: vi.fn(),
+    newEvent: vi.fn(),
+    setView: vi.fn(),
+    today: vi.fn(),
+    toggleTasks: vi.fn(),
+    openDayLog: vi.fn(),
+    openWeeklyReview: vi.fn(),
+    step: vi.fn(),
+    toggleSidebar: vi.fn(),
+    timezone: vi.fn(),
+    openSettings: vi.fn(),
+    toggleHelp: vi.fn(),
+  } satisfies ShortcutActions;
+}
+
+const closed = { paletteOpen: false, captureInProgress: false };
+
+describe("dispatch with nothing open", () => {
+  test.each([
+    ["d", {}, "setView", ["day"]],
+    ["3", {}, "setView", ["3days"]],
+    ["W", { shiftKey: true }, "setView", ["week"]],
+    ["m", {}, "setView", ["month"]],
+    ["y", {}, "setView", ["year"]],
+    ["c", {}, "newEvent", []],
+    ["t", {}, "today", []],
+    ["l", {}, "toggleTasks", []],
+    ["j", {}, "openDayLog", []],
+    ["J", { shiftKey: true }, "openWeeklyReview", []],
+    ["ArrowLeft", {}, "step", [-1]],
+    ["ArrowRight", {}, "step", [1]],
+    ["[", {}, "toggleSidebar", []],
+    ["z", {}, "timezone", []],
+    ["s", {}, "openSettings", []],
+    ["?", { shiftKey: true }, "toggleHelp", []],
+    ["/", { metaKey: true }, "toggleHelp", []],
+    ["/", {}, "togglePalette", []],
+    ["k", { metaKey: true }, "togglePalette", []],
+    ["p", { metaKey: true }, "togglePalette", []],
+    [",", { metaKey: true }, "openSettings", []],
+    [",", { ctrlKey: true }, "openSettings", []],
+  ] as const)("%s %o -> %s", (k, mods, name, args) => {
+    const a = actions();
+    expect(dispatchShortcut(key(k, mods), closed, a)).toBe(true);
+    expect(a[name]).toHaveBeenCalledWith(...args);
+    const others = Object.entries(a).filter(([n, fn]) => n !== name && fn.mock.calls.length > 0);
+    expect(others).toEqual([]);
+  });
+
+  test.each([
+    ["d", { altKey: true }],
+    ["d", { metaKey: true }],
+    ["K", { metaKey: true }],
+    ["x", {}],
+    ["Escape", {}],
+  ])("%s %o is left alone", (k, mods) => {
+    const a = actions();
+    expect(dispatchShortcut(key(k, mods), closed, a)).toBe(false);
+  });
+
+  test("a shortcut whose feature is absent leaves the key alone", () => {
+    const e = key("c");
+    expect(dispatchShortcut(e, closed, {})).toBe(false);
+    expect(e.preventDefault).not.toHaveBeenCalled();
+  });
+});
+
+describe("text fields", () => {
+  test.each(["input", "textarea", "select"])("typing d into a %s switches nothing", (tag) => {
+    const field = document.createElement(tag);
+    const a = actions();
+    expect(dispatchShortcut(key("d", {}, field), closed, a)).toBe(false);
+    expect(dispatchShortcut(key("?", {}, field), closed, a)).toBe(false);
+    expect(dispatchShortcut(key("/", {}, field), closed, a)).toBe(false);
+    expect(a.setView).not.toHaveBeenCalled();
+    expect(a.toggleHelp).not.toHaveBeenCalled();
+    expect(a.togglePalette).not.toHaveBeenCalled();
+  });
+
+  test("a checkbox is not a text field", () => {
+    const box = document.createElement("input");
+    box.type = "checkbox";
+    const a = actions();
+    expect(dispatchShortcut(key("d", {}, box), closed, a)).toBe(true);
+  });
+
+  test("Command+P toggles the palette even from a text field", () => {
+    const field = document.createElement("input");
+    const a = actions();
+    const e = key("p", { metaKey: true }, field);
+    expect(dispatchShortcut(e, closed, a)).toBe(true);
+    expect(a.togglePalette).toHaveBeenCalledOnce();
+    expect(e.preventDefault).toHaveBeenCalled();
+  });
+});
+
+describe("with the palette open", () => {
+  test("plain keys and Escape are left to the palette", () => {
+    const a = actions();
+    const open = { paletteOpen: true, captureInProgress: false, closePalette: vi.fn() };
+    expect(dispatchShortcut(key("d"), open, a)).toBe(false);
+    expect(dispatchShortcut(key("Escape"), open, a)).toBe(false);
+    expect(dispatchShortcut(key(",", { metaKey: true }), open, a)).toBe(false);
+    expect(a.setView).not.toHaveBeenCalled();
+    expect(a.openSettings).not.toHaveBeenCalled();
+  });
+
+  test.each(["p", "P", "k", "K"])("Command+%s closes it unless a capture is running", (k) => {
+    const open = { paletteOpen: true, captureInProgress: false, closePalette: vi.fn() };
+    const e = key(k, { metaKey: true });
+    expect(dispatchShortcut(e, open, actions())).toBe(true);
+    expect(open.closePalette).toHaveBeenCalledOnce();
+    expect(e.preventDefault).toHaveBeenCalled();
+
+    const busy = { paletteOpen: true, captureInProgress: true, closePalette: vi.fn() };
+    expect(dispatchShortcut(key(k, { metaKey: true }), busy, actions())).toBe(true);
+    expect(busy.closePalette).not.toHaveBeenCalled();
+  });
+});
+
+test("the table keeps its order and display-only rows", () => {
+  expect(SHORTCUTS.map((s) => s.id)).toEqual([
+    "palette",
+    "capture",
+    "newEvent",
+    "views",
+    "threeDay",
+    "today",
+    "tasks",
+    "daylog",
+    "weeklyReview",
+    "step",
+    "zoom",
+    "sidebar",
+    "timezone",
+    "settings",
+    "help",
+  ]);
+  expect(SHORTCUTS.filter((s) => !s.handle).map((s) => s.id)).toEqual(["threeDay", "zoom"]);
+});
