@@ -19,9 +19,8 @@ template <class T>
 Outcome<T> on_main(MainThread& main, const std::shared_ptr<ManagerCell>& cell,
                    std::function<T(LocationManager&)> step, std::chrono::milliseconds timeout) {
   auto [sender, receiver] = one_shot<T>();
-  auto refused = main.post([cell, sender, step = std::move(step)] {
-    sender->send(step(cell->get()));
-  });
+  auto refused =
+      main.post([cell, sender, step = std::move(step)] { sender->send(step(cell->get())); });
   if (refused) return fail(*refused);
   // Our copy of the sender must go, or a dropped step would look like a slow one.
   sender.reset();

@@ -14,7 +14,8 @@ constexpr const char* kDesktopEntry = "share/applications/me.sorrelquint.ferrowi
 
 std::string shell_identifier() {
   auto now = std::chrono::system_clock::now().time_since_epoch();
-  return "shell-" + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+  return "shell-" +
+         std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
 }  // namespace
@@ -43,8 +44,9 @@ Outcome<std::string> NotificationService::request_permission() const {
   if (!ensure_bundled()) return fail(kUnbundled);
   auto centre = current_centre_();
   auto [sender, receiver] = one_shot<NotificationCentre::AuthorizationAnswer>();
-  centre->request_authorization(
-      [sender](NotificationCentre::AuthorizationAnswer answer) { sender->send(std::move(answer)); });
+  centre->request_authorization([sender](NotificationCentre::AuthorizationAnswer answer) {
+    sender->send(std::move(answer));
+  });
   sender.reset();
   auto answer = receiver.recv_timeout(timing_.permission);
   if (!answer) return fail(kPermissionTimedOut);
@@ -66,7 +68,8 @@ Outcome<NotificationAuthorization> NotificationService::authorization_status_blo
 Status NotificationService::post(NotificationCentre& centre, NotificationRequest request) const {
   // The inner optional is the centre's error; the outer one is "an answer arrived".
   auto [sender, receiver] = one_shot<std::optional<std::string>>();
-  centre.add(request, [sender](std::optional<std::string> error) { sender->send(std::move(error)); });
+  centre.add(request,
+             [sender](std::optional<std::string> error) { sender->send(std::move(error)); });
   sender.reset();
   auto answer = receiver.recv_timeout(timing_.posting);
   if (!answer) return fail(kPostingTimedOut);
@@ -104,12 +107,13 @@ bool NotificationService::shell_permission_granted() const {
 std::string NotificationService::shell_request_permission() const {
   auto centre = current_centre_();
   auto [sender, receiver] = one_shot<NotificationCentre::AuthorizationAnswer>();
-  centre->request_authorization(
-      [sender](NotificationCentre::AuthorizationAnswer answer) { sender->send(std::move(answer)); });
+  centre->request_authorization([sender](NotificationCentre::AuthorizationAnswer answer) {
+    sender->send(std::move(answer));
+  });
   sender.reset();
   auto answer = receiver.recv_timeout(timing_.permission);
-  bool granted = answer && std::holds_alternative<bool>(answer.value()) &&
-                 std::get<bool>(answer.value());
+  bool granted =
+      answer && std::holds_alternative<bool>(answer.value()) && std::get<bool>(answer.value());
   return granted ? "granted" : "denied";
 }
 

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "geolocation/position.hpp"
+
+namespace ferrowin {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A main loop on its own thread that can be made slow, lossy or closed.
+class FakeMainLoop : public MainThread {
+ public:
+  enum class Mode { kRun, kBusy, kDrop, kClosed };
+
+  FakeMainLoop() : thread_([this] { loop(); }) {}
+  ~FakeMainLoop() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  std::optional<std::string> post(std::function<void()> work) override {
+    std::lock_guard lock(mutex_);
+    ++posts;
+    if (mode == Mode::kClosed) return "event loop closed";
+    queue_.push_back(std::move(work));
+    wake_.notify_all();
+    return std::nullopt;
+  }
+
+  std::atomic<Mode> mode{Mode::kRun};
+  std::chrono::milliseconds busy_for{0};
+  std::atomic<int> posts{0};
+  std::thread::id id() const { return thread_.get_id(); }
+
+ private:
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      auto work = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      if (mode == Mode::kBusy) std::this_thread::sleep_for(busy_for);
+      if (mode == Mode::kDrop) {
+        work = nullptr;  // dropped without running
+      } else {
+        work();
+      }
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// Scripted manager: after `reads_until_change` reads, status and location change.
+struct Script {
+  Script(LocationAuthorization status = LocationAuthorization::kNotDetermined,
+         std::optional<Position> location = std::nullopt, int reads_until_change = -1,
+         LocationAuthorization later_status = LocationAuthorization::kNotDetermined,
+         std::optional<Position> later_location = std::nullopt)
+      : status(status),
+        location(location),
+        reads_until_change(reads_until_change),
+        later_status(later_status),
+        later_location(later_location) {}
+  LocationAuthorization status;
+  std::optional<Position> location;
+  int reads_until_change;
+  LocationAuthorization later_status;
+  std::optional<Position> later_location;
+};
+
+struct Record {
+  std::atomic<int> created{0}, requests{0}, starts{0}, stops{0}, reads{0};
+  std::atomic<bool> off_main{false};
+};
+
+class FakeManager : public LocationManager {
+ public:
+  FakeManager(Script script, Record& record, std::thread::id main)
+      : script_(script), record_(record), main_(main) {
+    ++record_.created;
+  }
+  LocationAuthorization authorization_status() override {
+    check();
+    return script_.status;
+  }
+  void request_when_in_use_authorization() override {
+    check();
+    ++record_.requests;
+  }
+  void start_updating_location() override {
+    check();
+    ++record_.starts;
+  }
+  void stop_updating_location() override {
+    check();
+    ++record_.stops;
+  }
+  std::optional<Position> location() override {
+    check();
+    if (++record_.reads == script_.reads_until_change + 1 && script_.reads_until_change >= 0) {
+      script_.status = script_.later_status;
+      script_.location = script_.later_location;
+    }
+    return script_.location;
+  }
+
+ private:
+  void check() {
+    if (std::this_thread::get_id() != main_) record_.off_main = true;
+  }
+  Script script_;
+  Record& record_;
+  std::thread::id main_;
+};
+
+const PollTiming kFast{50ms, 200ms, 5ms};
+
+struct Run {
+  Outcome<Position> result = fail("not run");
+  std::chrono::milliseconds took{0};
+};
+
+Run run(FakeMainLoop& loop, std::shared_ptr<ManagerCell> cell, PollTiming timing = kFast) {
+  auto start = std::chrono::steady_clock::now();
+  Run r;
+  r.result = poll_position(loop, std::move(cell), timing);
+  r.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+  return r;
+}
+
+std::shared_ptr<ManagerCell> cell_for(Script script, Record& record, FakeMainLoop& loop) {
+  return std::make_shared<ManagerCell>([script, &record, &loop] {
+    return std::make_unique<FakeManager>(script, record, loop.id());
+  });
+}
+
+TEST(PollPositionTest, Outcomes) {
+  const Position tokyo{35.68, 139.76};
+  struct Case {
+    const char* name;
+    Script script;
+    std::optional<Position> position;
+    const char* error;
+    int requests;
+  } cases[] = {
+      {"held location answers at the first poll",
+       {LocationAuthorization::kAuthorizedWhenInUse, tokyo},
+       tokyo,
+       nullptr,
+       0},
+      {"position after the prompt is allowed",
+       {LocationAuthorization::kNotDetermined, std::nullopt, 3,
+        LocationAuthorization::kAuthorizedWhenInUse, tokyo},
+       tokyo,
+       nullptr,
+       1},
+      {"prompt refused",
+       {LocationAuthorization::kNotDetermined, std::nullopt, 2, LocationAuthorization::kDenied,
+        std::nullopt},
+       std::nullopt,
+       "denied",
+       1},
+      {"denied", {LocationAuthorization::kDenied}, std::nullopt, "denied", 0},
+      {"restricted", {LocationAuthorization::kRestricted}, std::nullopt, "denied", 0},
+      {"position wins over a denied status",
+       {LocationAuthorization::kDenied, tokyo},
+       tokyo,
+       nullptr,
+       0},
+      {"no fix before the deadline",
+       {LocationAuthorization::kAuthorizedAlways},
+       std::nullopt,
+       "timeout",
+       0},
+      {"prompt never answered",
+       {LocationAuthorization::kNotDetermined},
+       std::nullopt,
+       "timeout",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMainLoop loop;
+    Record record;
+    auto r = run(loop, cell_for(c.script, record, loop));
+    if (c.position) {
+      ASSERT_TRUE(r.result.ok()) << r.result.error();
+      EXPECT_EQ(r.result.value(), *c.position);
+    } else {
+      ASSERT_FALSE(r.result.ok());
+      EXPECT_EQ(r.result.error(), c.error);
+    }
+    EXPECT_EQ(record.requests, c.requests);
+    EXPECT_EQ(record.starts, 1);
+    EXPECT_EQ(record.stops, 1);
+    EXPECT_FALSE(record.off_main) << "manager touched off the main thread";
+  }
+}
+
+TEST(PollPositionTest, FirstPollAnswersWithoutWaiting) {
+  FakeMainLoop loop;
+  Record record;
+  auto r =
+      run(loop, cell_for({LocationAuthorization::kAuthorizedAlways, Position{1, 2}}, record, loop),
+          PollTiming{3000ms, 30000ms, 400ms});
+  ASSERT_TRUE(r.result.ok());
+  EXPECT_EQ(record.reads, 1);
+  EXPECT_LT(r.took, 400ms);
+}
+
+TEST(PollPositionTest, TimeoutComesAfterTheDeadlineAndPollsAtTheInterval) {
+  FakeMainLoop loop;
+  Record record;
+  auto r = run(loop, cell_for({LocationAuthorization::kAuthorizedAlways}, record, loop),
+               PollTiming{200ms, 100ms, 20ms});
+  EXPECT_EQ(r.result.error(), "timeout");
+  EXPECT_GE(r.took, 100ms);
+  // Roughly deadline / interval reads, never a busy loop.
+  EXPECT_GE(record.reads, 3);
+  EXPECT_LE(record.reads, 7);
+}
+
+TEST(PollPositionTest, MainThreadTroubleEndsAtOnceWithoutStopping) {
+  struct Case {
+    FakeMainLoop::Mode mode;
+    const char* error;
+  } cases[] = {
+      {FakeMainLoop::Mode::kBusy, "timed out waiting on channel"},
+      {FakeMainLoop::Mode::kDrop, "channel is empty and sending half is closed"},
+      {FakeMainLoop::Mode::kClosed, "event loop closed"},
+  };
+  for (const auto& c : cases) {
+    FakeMainLoop loop;
+    loop.mode = c.mode;
+    loop.busy_for = 200ms;
+    Record record;
+    auto r = run(loop,
+                 cell_for({LocationAuthorization::kAuthorizedAlways, Position{1, 2}}, record, loop),
+                 PollTiming{30ms, 1000ms, 5ms});
+    ASSERT_FALSE(r.result.ok());
+    EXPECT_EQ(r.result.error(), c.error);
+    EXPECT_EQ(loop.posts, 1) << "nothing after the failed start step, not even stop";
+    EXPECT_LT(r.took, 150ms);
+  }
+}
+
+TEST(PollPositionTest, ReadStepTroubleSkipsTheStopStep) {
+  // Start runs, then the loop starts dropping work: the read fails and stop is not posted.
+  FakeMainLoop loop;
+  Record record;
+  auto cell = std::make_shared<ManagerCell>([&] {
+    return std::make_unique<FakeManager>(Script{LocationAuthorization::kAuthorizedAlways}, record,
+                                         loop.id());
+  });
+  std::thread switcher([&] {
+    while (record.starts == 0) std::this_thread::sleep_for(1ms);
+    loop.mode = FakeMainLoop::Mode::kDrop;
+  });
+  auto r = run(loop, cell, PollTiming{100ms, 5000ms, 20ms});
+  switcher.join();
+  EXPECT_EQ(r.result.error(), "channel is empty and sending half is closed");
+  EXPECT_EQ(record.stops, 0);
+}
+
+TEST(PollPositionTest, OneManagerForTheProcess) {
+  FakeMainLoop loop;
+  Record record;
+  auto cell = cell_for({LocationAuthorization::kAuthorizedAlways, Position{1, 2}}, record, loop);
+  EXPECT_TRUE(run(loop, cell).result.ok());
+  EXPECT_TRUE(run(loop, cell).result.ok());
+  EXPECT_EQ(record.created, 1);
+  EXPECT_EQ(record.starts, 2);
+  EXPECT_EQ(record.stops, 2);
+}
+
+}  // namespace
+}  // namespace ferrowin
