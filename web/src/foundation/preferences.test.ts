@@ -146,6 +146,14 @@ describe("tz-override", () => {
     },
   );
 
+  it("checks zones with the time toolkit by default", () => {
+    stored("tz-override", '{"tz":"Europe/Lisbon","city":"Lisbon"}');
+    expect(readTzOverride()).toEqual({ tz: "Europe/Lisbon", city: "Lisbon" });
+    stored("tz-override", '{"tz":"Europe/Atlantis"}');
+    expect(readTzOverride()).toBeNull();
+    expect(localStorage.getItem("tz-override")).toBeNull();
+  });
+
   it("is no override when absent", () => {
     expect(readTzOverride(isValidZone)).toBeNull();
   });

@@ -1,6 +1,7 @@
 // Device preferences: text values in the page's local storage, per device and
 // never sent to the cloud service. Storage can be disabled or full; every
 // access then falls back to an in-memory map that lives as long as the page.
+import { isValidZone } from "../calendar/time";
 
 /** Every key the client keeps in the preference store. */
 export type PreferenceKey =
@@ -139,7 +140,9 @@ export interface ZoneOverride {
  * The display-zone override, or null. A stored value that is not an object
  * naming a usable zone is removed, so it cannot come back on the next start.
  */
-export function readTzOverride(isValidZone: (zone: string) => boolean): ZoneOverride | null {
+export function readTzOverride(
+  isUsableZone: (zone: string) => boolean = isValidZone,
+): ZoneOverride | null {
   if (readPreference("tz-override") === null) return null;
   const value = readJson("tz-override");
   if (
@@ -148,7 +151,7 @@ export function readTzOverride(isValidZone: (zone: string) => boolean): ZoneOver
     !Array.isArray(value) &&
     "tz" in value &&
     typeof value.tz === "string" &&
-    isValidZone(value.tz)
+    isUsableZone(value.tz)
   ) {
     const city = "city" in value && typeof value.city === "string" ? value.city : undefined;
     return city === undefined ? { tz: value.tz } : { tz: value.tz, city };
