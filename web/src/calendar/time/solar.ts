@@ -38,7 +38,8 @@ export function solarDay(lat: number, lon: number, offset: number, dayOfYear: nu
 export function solarDayForZone(zone: Zone, date: IsoDate): SolarDay | undefined {
   const day = parseDate(date);
   const id = parseZone(zone);
-  const place = Object.hasOwn(zoneCoordinates, id) ? zoneCoordinates[id] : undefined;
+  const key = Object.hasOwn(zoneCoordinates, zone) ? zone : id;
+  const place = Object.hasOwn(zoneCoordinates, key) ? zoneCoordinates[key] : undefined;
   if (!place) return undefined;
   const noonUtc = Temporal.Instant.from(`${day.toString()}T12:00:00Z`);
   const offset = Math.round(noonUtc.toZonedDateTimeISO(id).offsetNanoseconds / 60e9);

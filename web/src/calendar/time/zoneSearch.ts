@@ -1,6 +1,7 @@
 import type { Temporal } from "temporal-polyfill";
 import { foldedCityIndex, type City } from "./cities";
 import { parseInstant, type Instant, type Zone } from "./values";
+import { zoneCoordinateRows } from "./zoneCoordinates.generated";
 import {
   abbreviationOf,
   aliasZone,
@@ -23,16 +24,22 @@ export interface ZoneMatch {
 
 export interface ZoneSearchOptions {
   cities?: readonly City[];
-  /** Defaults to every zone id the platform supports. */
+  /** Defaults to `supportedZones()`. */
   zones?: readonly Zone[];
   limit?: number;
 }
 
-let platformZones: readonly Zone[] | undefined;
+const knownZones: readonly Zone[] = Object.keys(zoneCoordinateRows);
 
+/**
+ * The zones offered by search: every zone of the IANA zone table, spelled the
+ * IANA way. The engines' own lists (Intl.supportedValuesOf) use retired CLDR
+ * spellings such as Asia/Calcutta and Europe/Kiev, which would repeat zones the
+ * abbreviation and city tables already name (Asia/Kolkata, Europe/Kyiv). A zone
+ * the engine cannot convert is skipped when searched.
+ */
 export function supportedZones(): readonly Zone[] {
-  platformZones ??= Intl.supportedValuesOf("timeZone");
-  return platformZones;
+  return knownZones;
 }
 
 const OFFSET_RE = /^(?:utc|gmt)?\s*([+-]\d{1,2})(?::?(00|30|45))?$/;
