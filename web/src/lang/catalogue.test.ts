@@ -214,18 +214,18 @@ describe("catalogue shape", () => {
   });
 
   it("translates every entry into Japanese", () => {
-    // Entries that are only the parameters and punctuation, or an international word.
-    const languageNeutral = new Set([
-      "capture.hint.gotIt",
-      "sync.atTime",
-      "tasks.due.withTime",
-      "tzt.range",
-    ]);
+    // Entries made only of their parameters and punctuation.
+    const languageNeutral = new Set(["sync.atTime", "tasks.due.withTime", "tzt.range"]);
     const japanese = /[\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Han}]/u;
     const untranslated = Object.keys(ja).filter(
       (key) => !languageNeutral.has(key) && !japanese.test(render(ja, key)),
     );
     expect(untranslated).toEqual([]);
+  });
+
+  it("writes parentheses full-width in Japanese", () => {
+    const halfWidth = Object.keys(ja).filter((key) => /[()]/.test(render(ja, key)));
+    expect(halfWidth).toEqual([]);
   });
 });
 

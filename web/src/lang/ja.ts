@@ -86,7 +86,7 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "settings.travel.buffer": "余裕時間",
   "settings.travel.home": "自宅",
   "settings.travel.work": "職場",
-  "settings.override.active": (zone) => `表示を切り替え中: ${zone}`,
+  "settings.override.active": (zone) => `別のタイムゾーンで表示中: ${zone}`,
   "settings.override.revert": "元に戻す",
   "settings.premium.caption":
     "フレンズ＆ファミリー ベータの期間中は無料です。機能をオフにすると、アプリ全体で非表示になります。",
@@ -264,7 +264,7 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "capture.hint.title": "✨ 新機能: なんでもキャプチャ",
   "capture.hint.body": "<1>「火曜13時 サムとランチ」</1>と入力するだけで、予定の下書きができます。",
   "capture.hint.image": "画像の貼り付けもできます: 招待メール、チラシ、チャットのメッセージなど。",
-  "capture.hint.gotIt": "OK",
+  "capture.hint.gotIt": "了解",
   "capture.tip":
     "ヒント: 次からは ⌘K を押して予定を入力するか、スクリーンショットをドロップするだけです",
   "capture.err.limit":
@@ -494,8 +494,8 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "place.remove": (label) => `${label}を削除`,
 
   // tzt
-  "tzt.aria": "タイムゾーンをまたいだスケジュール",
-  "tzt.title": "タイムゾーンをまたいで",
+  "tzt.aria": "タイムゾーンをまたいだ日程調整",
+  "tzt.title": "複数のタイムゾーン",
   "tzt.close": "タイムラインを閉じる",
   "tzt.band": "予定の時間",
   "tzt.range": (start, end) => `${start}〜${end}`,
