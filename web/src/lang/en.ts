@@ -479,7 +479,7 @@ export const en = {
   "form.time.endDate": "End date",
   "form.time.addEndDate": "+ end date",
   "form.time.allDay": "All day",
-  "form.time.tz": "Time zone",
+  "form.time.tz": "Timezone",
   "form.time.expand": "Expand to timeline",
   "form.time.timeline": "Timeline",
   "form.time.openTimeline": "Open timezone timeline",
