@@ -1,6 +1,6 @@
-import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { cityRows, cityZones } from "./cityTable.generated";
+import citySource from "./cityTable.generated.ts?raw";
 import { cityTable, isValidZone, zoneAbbreviations, zoneAliases, zoneCoordinates } from "./index";
 
 describe("built-in tables", () => {
@@ -34,10 +34,7 @@ describe("built-in tables", () => {
   });
 
   it("stores the cities compactly, largest first, with the count in the header", () => {
-    const header = readFileSync(new URL("./cityTable.generated.ts", import.meta.url), "utf8").slice(
-      0,
-      400,
-    );
+    const header = citySource.slice(0, 400);
     expect(header).toContain(`// ${cityRows.length} cities with at least 15000 people`);
     expect(cityRows.length).toBeGreaterThan(20000);
     expect(cityRows.findIndex((r, i) => i > 0 && r[5] > cityRows[i - 1][5])).toBe(-1);
