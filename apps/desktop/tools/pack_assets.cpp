@@ -70,8 +70,7 @@ std::string cpp_literal(const std::string& text) {
   return out + "\"";
 }
 
-bool write_if_changed(const fs::path& path, const std::string& content) {
-  if (auto old = read_file(path); old && *old == content) return true;
+bool write_file(const fs::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
   return static_cast<bool>(out);
@@ -171,8 +170,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!write_if_changed(out_dir / "assets_blob.S", asm_src.str()) ||
-      !write_if_changed(out_dir / "assets_table.cpp", cpp.str())) {
+  if (!write_file(out_dir / "assets_blob.S", asm_src.str()) ||
+      !write_file(out_dir / "assets_table.cpp", cpp.str())) {
     std::cerr << "pack_assets: cannot write the generated sources in " << out_dir.string() << "\n";
     return 1;
   }

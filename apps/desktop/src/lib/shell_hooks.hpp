@@ -17,6 +17,9 @@ namespace ferrowin {
 struct LaunchInfo {
   std::vector<std::string> args;  // command-line arguments without the program name
   std::string working_directory;
+  // True for --self-test, --automation and --bench-startup: launches that
+  // must run on their own, beside a running instance.
+  bool diagnostic = false;
 };
 
 struct ShellHooks {

@@ -1,0 +1,98 @@
+#include "lib/config.hpp"
+
+#include <cstdlib>
+
+namespace ferrowin {
+
+std::optional<std::string> process_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return std::nullopt;
+  return std::string(value);
+}
+
+std::string Configuration::app_origin() const {
+  return std::string(kAppScheme) + "://" + std::string(kAppHost);
+}
+
+std::string Configuration::start_url() const { return dev_url ? *dev_url : app_origin() + "/"; }
+
+std::optional<std::string> checked_dev_url(std::string_view url) {
+  std::string_view rest;
+  if (url.starts_with("http://")) {
+    rest = url.substr(7);
+  } else if (url.starts_with("https://")) {
+    rest = url.substr(8);
+  } else {
+    return std::nullopt;
+  }
+  auto end = rest.find_first_of("/?#");
+  auto authority = rest.substr(0, end);
+  if (authority.find('@') != std::string_view::npos) return std::nullopt;
+  std::string_view host = authority;
+  if (host.starts_with("[")) {
+    auto close = host.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    auto after = host.substr(close + 1);
+    if (!after.empty() && !after.starts_with(":")) return std::nullopt;
+    host = host.substr(0, close + 1);
+  } else if (auto colon = host.find(':'); colon != std::string_view::npos) {
+    host = host.substr(0, colon);
+  }
+  if (host != "localhost" && host != "127.0.0.1" && host != "[::1]") return std::nullopt;
+  std::string out(url);
+  if (end == std::string_view::npos) out += "/";
+  return out;
+}
+
+ConfigResult build_configuration(const AssetTable& assets, EnvLookup env) {
+  ConfigResult result;
+  if (!assets.find("/index.html")) {
+    result.error.message = "the embedded web client has no index.html";
+    return result;
+  }
+  Configuration config;
+  config.assets = assets;
+
+  if (auto url = env("FERROWIN_DEV_URL")) {
+    auto checked = checked_dev_url(*url);
+    if (!checked) {
+      result.error.message = "FERROWIN_DEV_URL must be an http address on localhost, not " + *url;
+      return result;
+    }
+    config.dev_url = *checked;
+  } else if (auto dev = env("FERROWIN_DEV"); dev && *dev != "0") {
+    config.dev_url = "http://localhost:" + std::to_string(kDevServerPort) + "/";
+  }
+
+  if (auto accel = env("FERROWIN_HARDWARE_ACCELERATION")) {
+    if (*accel == "never") {
+      config.acceleration = HardwareAcceleration::kNever;
+    } else if (*accel == "always") {
+      config.acceleration = HardwareAcceleration::kAlways;
+    } else {
+      result.error.message =
+          "FERROWIN_HARDWARE_ACCELERATION must be \"never\" or \"always\", not " + *accel;
+      return result;
+    }
+  }
+  result.config = std::move(config);
+  return result;
+}
+
+LaunchOptions parse_launch(const std::vector<std::string>& args) {
+  LaunchOptions options;
+  for (const auto& arg : args) {
+    if (arg == "--self-test") {
+      options.mode = LaunchMode::kSelfTest;
+    } else if (arg == "--automation") {
+      options.mode = LaunchMode::kAutomation;
+    } else if (arg == "--bench-startup") {
+      options.mode = LaunchMode::kBenchStartup;
+    } else {
+      options.passthrough.push_back(arg);
+    }
+  }
+  return options;
+}
+
+}  // namespace ferrowin

@@ -1,0 +1,123 @@
+#include "notifications/freedesktop_centre.hpp"
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace ferrowin {
+
+namespace {
+
+constexpr const char* kBusName = "org.freedesktop.Notifications";
+constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
+constexpr const char* kInterface = "org.freedesktop.Notifications";
+constexpr const char* kAppId = "me.sorrelquint.ferrowin";
+
+template <class Done>
+struct Call {
+  Done done;
+};
+
+std::string error_text(GError* error) {
+  if (!error) return "unknown error";
+  if (g_dbus_error_is_remote_error(error)) g_dbus_error_strip_remote_error(error);
+  return error->message;
+}
+
+// Calls `method` on the server; `done` receives the reply or the error's text, on the
+// thread that runs the default main context.
+template <class Done>
+void call_server(const char* method, GVariant* parameters, Done done) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) {
+    if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
+    done(nullptr, error_text(error));
+    g_clear_error(&error);
+    return;
+  }
+  auto call = std::make_unique<Call<Done>>(Call<Done>{std::move(done)});
+  g_dbus_connection_call(
+      bus, kBusName, kObjectPath, kInterface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
+      -1, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Call<Done>> call(static_cast<Call<Done>*>(data));
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        call->done(reply, reply ? std::string() : error_text(error));
+        if (reply) g_variant_unref(reply);
+        g_clear_error(&error);
+      },
+      call.release());
+  g_object_unref(bus);
+}
+
+class FreedesktopCentre final : public NotificationCentre {
+ public:
+  void request_authorization(std::function<void(AuthorizationAnswer)> done) override {
+    call_server("GetServerInformation", nullptr,
+                [done = std::move(done)](GVariant* reply, const std::string& error) {
+                  if (reply) {
+                    done(true);
+                  } else {
+                    done(error);
+                  }
+                });
+  }
+
+  void notification_settings(std::function<void(NotificationAuthorization)> done) override {
+    call_server("GetServerInformation", nullptr,
+                [done = std::move(done)](GVariant* reply, const std::string&) {
+                  done(reply ? NotificationAuthorization::kAuthorized
+                             : NotificationAuthorization::kNotDetermined);
+                });
+  }
+
+  void add(const NotificationRequest& request,
+           std::function<void(std::optional<std::string>)> done) override {
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(kAppId));
+    g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(1));
+    const gchar* const no_actions[] = {nullptr};
+    // No sound hint: nudges are silent.
+    GVariant* parameters =
+        g_variant_new("(susss^asa{sv}i)", "Ferrowin", 0u, kAppId, request.title.c_str(),
+                      request.body ? request.body->c_str() : "", no_actions, &hints, -1);
+    call_server("Notify", parameters,
+                [done = std::move(done)](GVariant* reply, const std::string& error) {
+                  if (reply) {
+                    done(std::nullopt);
+                  } else {
+                    done(error);
+                  }
+                });
+  }
+};
+
+std::string executable_path() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : path.string();
+}
+
+}  // namespace
+
+std::shared_ptr<NotificationCentre> make_freedesktop_centre() {
+  return std::make_shared<FreedesktopCentre>();
+}
+
+std::shared_ptr<NotificationService> make_host_notification_service() {
+  auto centre = make_freedesktop_centre();
+  return std::make_shared<NotificationService>(
+      [] {
+        return is_installed_build(executable_path(), [](const std::string& path) {
+          return access(path.c_str(), R_OK) == 0;
+        });
+      },
+      [centre] { return centre; });
+}
+
+}  // namespace ferrowin
