@@ -1,0 +1,127 @@
+// Debian's Chromium driven by playwright-core: one browser per test file and a
+// fresh context (own storage, own emulation) per test. No browser is ever
+// downloaded; FERROWIN_CHROMIUM points elsewhere when needed.
+import { afterAll, afterEach, beforeAll } from "vitest";
+import {
+  chromium,
+  type Browser,
+  type BrowserContext,
+  type BrowserContextOptions,
+  type Page,
+} from "playwright-core";
+
+export const CHROMIUM_ARGS = [
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+export function chromiumPath(): string {
+  return process.env.FERROWIN_CHROMIUM || "/usr/bin/chromium";
+}
+
+export function launchBrowser(): Promise<Browser> {
+  return chromium.launch({ executablePath: chromiumPath(), args: CHROMIUM_ARGS });
+}
+
+export interface OpenedPage {
+  context: BrowserContext;
+  page: Page;
+  /** Uncaught exceptions and console errors of the page, as text. */
+  errors: string[];
+}
+
+export async function openPage(
+  browser: Browser,
+  options: BrowserContextOptions = {},
+): Promise<OpenedPage> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 840 }, ...options });
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on("pageerror", (error) => errors.push(`pageerror: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(`console: ${message.text()}`);
+  });
+  return { context, page, errors };
+}
+
+export interface BrowserSuite {
+  /** A new page in a new context, closed after the current test. */
+  open(options?: BrowserContextOptions): Promise<OpenedPage>;
+  browser(): Browser;
+}
+
+/** Registers the hooks of a test file that drives the browser. */
+export function setupBrowser(): BrowserSuite {
+  let browser: Browser | undefined;
+  const contexts: BrowserContext[] = [];
+
+  beforeAll(async () => {
+    browser = await launchBrowser();
+  });
+  afterEach(async () => {
+    await Promise.all(contexts.splice(0).map((context) => context.close().catch(() => {})));
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+
+  const current = () => {
+    if (!browser) throw new Error("the browser is not running; call open() inside a test");
+    return browser;
+  };
+
+  return {
+    browser: current,
+    async open(options) {
+      const opened = await openPage(current(), options);
+      contexts.push(opened.context);
+      return opened;
+    },
+  };
+}
+
+/** Replaces local storage with one that throws on every call, before any page script. */
+export async function breakLocalStorage(context: BrowserContext): Promise<void> {
+  await context.addInitScript(() => {
+    const fail = () => {
+      throw new DOMException("The operation is insecure.", "SecurityError");
+    };
+    const broken = {
+      getItem: fail,
+      setItem: fail,
+      removeItem: fail,
+      clear: fail,
+      key: fail,
+      get length(): number {
+        return fail();
+      },
+    };
+    Object.defineProperty(window, "localStorage", { configurable: true, get: () => broken });
+  });
+}
+
+/** Stores preferences for the page's origin before its scripts run, on the first load only. */
+export async function seedLocalStorage(
+  context: BrowserContext,
+  values: Record<string, string>,
+): Promise<void> {
+  await context.addInitScript((seed: Record<string, string>) => {
+    if (sessionStorage.getItem("e2e:seeded")) return;
+    sessionStorage.setItem("e2e:seeded", "1");
+    for (const [key, value] of Object.entries(seed)) localStorage.setItem(key, value);
+  }, values);
+}
+
+/** A latch: `wait` resolves once `release` was called. */
+export function gate(): { wait: Promise<void>; release: () => void } {
+  let release!: () => void;
+  const wait = new Promise<void>((done) => {
+    release = done;
+  });
+  return { wait, release };
+}
