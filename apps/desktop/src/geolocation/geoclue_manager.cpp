@@ -65,8 +65,7 @@ class GeoclueManager final : public LocationManager {
     if (state_->simple || state_->cancellable) return;
     state_->cancellable.reset(g_cancellable_new());
     auto call = std::make_unique<StartCall>(StartCall{
-        state_,
-        GObjectPtr<GCancellable>(G_CANCELLABLE(g_object_ref(state_->cancellable.get())))});
+        state_, GObjectPtr<GCancellable>(G_CANCELLABLE(g_object_ref(state_->cancellable.get())))});
     state_->deadline_source = g_timeout_add_full(
         G_PRIORITY_DEFAULT, static_cast<guint>(deadline_.count()),
         [](gpointer data) -> gboolean {
@@ -115,8 +114,7 @@ class GeoclueManager final : public LocationManager {
     state->simple.reset(simple);
     state->status = LocationAuthorization::kAuthorizedWhenInUse;
     g_signal_connect_swapped(simple, "notify::location",
-                             G_CALLBACK(+[](GeoclueState* s) { s->read_location(); }),
-                             state.get());
+                             G_CALLBACK(+[](GeoclueState* s) { s->read_location(); }), state.get());
     state->read_location();
   }
 
