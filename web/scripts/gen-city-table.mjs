@@ -47,16 +47,18 @@ const zones = [...new Set(cities.map((c) => c.zone))].sort();
 const zoneIndex = new Map(zones.map((z, i) => [z, i]));
 const countries = new Set(cities.map((c) => c.country));
 
-const rows = cities.map((c) =>
-  JSON.stringify([
-    c.id,
-    c.name,
-    c.ascii === c.name ? 0 : c.ascii,
-    c.country,
-    zoneIndex.get(c.zone),
-    c.pop,
-  ]),
-);
+const rows = cities.map((c) => [
+  c.id,
+  c.name,
+  c.ascii === c.name ? 0 : c.ascii,
+  c.country,
+  zoneIndex.get(c.zone),
+  c.pop,
+]);
+
+// The rows travel as one JSON text: engines parse JSON far faster than an
+// equally large array literal, which keeps the chunk's first use quick.
+const json = JSON.stringify(rows).replaceAll("\\", "\\\\").replaceAll("'", "\\'");
 
 writeFileSync(
   out,
@@ -64,11 +66,10 @@ writeFileSync(
     `// ${cities.length} cities with at least ${MIN_POPULATION} people (smallest ${cities.at(-1).pop}),` +
     ` ${countries.size} countries, ${zones.length} zones; largest first.\n` +
     `// Loaded on demand through a dynamic import so it never weighs on the main script.\n` +
+    `// Row: [GeoNames id, name, ASCII name or 0 when equal to the name, country, zone index, population].\n` +
     `export type CityRow = readonly [number, string, string | 0, string, number, number];\n` +
     `export const cityZones: readonly string[] = ${JSON.stringify(zones)};\n` +
-    `export const cityRows: readonly CityRow[] = [\n` +
-    rows.join(",\n") +
-    `\n];\n`,
+    `export const cityRows: readonly CityRow[] = JSON.parse(\n'${json}',\n);\n`,
 );
 console.log(
   `wrote ${cities.length} cities, ${zones.length} zones, ${countries.size} countries to ${out}`,

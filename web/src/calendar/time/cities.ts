@@ -51,9 +51,10 @@ const foldedLists = new WeakMap<readonly City[], FoldedCities>();
 export function foldedCityIndex(cities: readonly City[]): FoldedCities {
   let folded = foldedLists.get(cities);
   if (!folded) {
+    const names = cities.map((c) => foldText(c.name));
     folded = {
-      names: cities.map((c) => foldText(c.name)),
-      asciis: cities.map((c) => foldText(c.ascii)),
+      names,
+      asciis: cities.map((c, i) => (c.ascii === c.name ? names[i] : foldText(c.ascii))),
     };
     foldedLists.set(cities, folded);
   }

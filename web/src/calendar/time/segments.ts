@@ -1,8 +1,9 @@
+import type { Temporal } from "temporal-polyfill";
 import { epochDay } from "./epochDay";
 import {
+  inZone,
   parseDate,
   parseInstant,
-  parseZone,
   requireInteger,
   type Instant,
   type IsoDate,
@@ -15,6 +16,12 @@ export interface DaySegment {
   /** Wall-clock minutes of day, end exclusive. */
   startMinutes: number;
   endMinutes: number;
+}
+
+// A day starts at midnight, or where a transition skips midnight within its
+// first hours; later times cannot be a start of day and skip the costly lookup.
+function isDayStart(t: Temporal.ZonedDateTime): boolean {
+  return t.hour < 3 && t.epochNanoseconds === t.startOfDay().epochNanoseconds;
 }
 
 function requireDayCount(days: number): number {
@@ -37,17 +44,16 @@ export function splitAcrossDays(
   days = 7,
 ): DaySegment[] {
   requireDayCount(days);
-  const tz = parseZone(zone);
-  const zs = parseInstant(start.utc).toZonedDateTimeISO(tz);
-  const ze = parseInstant(end.utc).toZonedDateTimeISO(tz);
+  const zs = inZone(parseInstant(start.utc), zone);
+  const ze = inZone(parseInstant(end.utc), zs.timeZoneId);
   if (ze.epochNanoseconds < zs.epochNanoseconds) {
     throw new RangeError(`interval ends (${end.utc}) before it starts (${start.utc})`);
   }
   const first = epochDay(parseDate(rangeStart));
   const startDay = epochDay(zs.toPlainDate()) - first;
   let endDay = epochDay(ze.toPlainDate()) - first;
-  const startsAtDayStart = zs.epochNanoseconds === zs.startOfDay().epochNanoseconds;
-  const endsAtDayStart = ze.epochNanoseconds === ze.startOfDay().epochNanoseconds;
+  const startsAtDayStart = isDayStart(zs);
+  const endsAtDayStart = isDayStart(ze);
   // Ending exactly at a day's beginning leaves that day untouched; the day before runs to 1440.
   if (endsAtDayStart) endDay -= 1;
 

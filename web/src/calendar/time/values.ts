@@ -77,9 +77,20 @@ export function parseZone(zone: Zone): string {
   throw new RangeError(`unknown time zone ${describe(zone)}`);
 }
 
+/** An instant seen in a zone; one conversion, which also proves the zone usable. */
+export function inZone(at: Temporal.Instant, zone: Zone): Temporal.ZonedDateTime {
+  if (typeof zone === "string" && ZONE_RE.test(zone)) {
+    try {
+      return at.toZonedDateTimeISO(zone);
+    } catch {
+      // reported below with the offending value
+    }
+  }
+  throw new RangeError(`unknown time zone ${describe(zone)}`);
+}
+
 export function toZoned(instant: Instant, zone: Zone): Temporal.ZonedDateTime {
-  const at = parseInstant(instant);
-  return at.toZonedDateTimeISO(parseZone(zone));
+  return inZone(parseInstant(instant), zone);
 }
 
 /** Prints a date, refusing years the four-digit form cannot hold. */

@@ -89,5 +89,10 @@ export function formatUtcOffset(minutes: number): string {
 
 /** Canonical decomposition, combining marks removed, lower-cased: Zürich → zurich. */
 export function foldText(text: string): string {
+  // Plain ASCII has nothing to decompose; skipping it makes folding the city table cheap.
+  if (ASCII_RE.test(text)) return text.toLowerCase();
   return text.normalize("NFD").replace(/\p{M}/gu, "").toLowerCase();
 }
+
+// eslint-disable-next-line no-control-regex -- the whole ASCII range is meant
+const ASCII_RE = /^[\x00-\x7f]*$/;
