@@ -1,7 +1,359 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { setCalendarFlag } from "./accounts/calendarFlags";
+import { useCloudSettings } from "./accounts/useCloudSettings";
+import {
+  displayList as prepareDisplayList,
+  useCalendarData,
+  useMinuteClock,
+} from "./calendar/model";
+import {
+  dateInZone,
+  isValidZone,
+  journalDate,
+  minutesInZone,
+  stepAnchor,
+  viewRange,
+  type IsoDate,
+  type ViewKind,
+} from "./calendar/time";
+import { identifyUser, track } from "./foundation/analytics";
+import { checkForUpdate, routeExternalLinks, shellBridge } from "./foundation/bridge";
+import { MainLayout } from "./foundation/layout/MainLayout";
+import { useLayoutState } from "./foundation/layout/useLayoutState";
+import {
+  readCaptureHintSeen,
+  readTzOverride,
+  readView,
+  removePreference,
+  writePreference,
+  type ZoneOverride,
+} from "./foundation/preferences";
+import { sessionScreen } from "./foundation/session/profile";
+import {
+  LinkedScreen,
+  ServiceDownScreen,
+  SignInScreen,
+  Splash,
+} from "./foundation/session/screens";
+import {
+  acceptMoveOffer,
+  loadProfile,
+  refreshProfile,
+  signOut,
+} from "./foundation/session/session";
+import { useSession } from "./foundation/session/useSession";
+import {
+  calendarIdsFlagged,
+  defaultCalendar,
+  resolveZones,
+  writableCalendars,
+  zoneGutters,
+} from "./foundation/shell/derive";
+import { keyboardDraftStart } from "./foundation/shell/navigation";
+import { Toast, useToast } from "./foundation/shell/toast";
+import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
+import { useTaskData } from "./foundation/shell/useTaskData";
+import { syncAgoText } from "./foundation/sync/syncText";
+import { useLiveSync } from "./foundation/sync/useLiveSync";
+import {
+  applyLanguage,
+  languagePreference,
+  LocaleContext,
+  resolveLocale,
+  translatorFor,
+} from "./lang";
+import { applyTheme, storedTheme } from "./theme";
+import "./App.css";
+
+const OPEN_SETTINGS_EVENT = "app:open-settings";
+const deviceZoneNow = () => Intl.DateTimeFormat().resolvedOptions().timeZone;
+
+/** Drafts and open surfaces that later features render; the shell owns their state. */
+interface EditorDraft {
+  mode: "create";
+  calendarId: string;
+  date: IsoDate;
+  minutes: number;
+  durationMinutes: number;
+}
+
 export function App() {
+  const inShell = shellBridge() !== null;
+  const [toast, showToast] = useToast();
+  const [theme] = useState(storedTheme);
+  const [langPref] = useState(languagePreference);
+  const locale = resolveLocale(langPref);
+  const t = translatorFor(locale);
+  const tRef = useRef(t);
+  useEffect(() => {
+    tRef.current = t;
+  });
+  useEffect(() => applyTheme(theme), [theme]);
+  useEffect(() => applyLanguage(langPref), [langPref]);
+
+  const [session, sessionStore] = useSession({ toast: (key) => showToast(tRef.current(key)) });
+  const profile = session.profile;
+  const signedIn = profile !== null;
+
+  const onSettingsSaveFailed = useCallback(
+    () => showToast(tRef.current("err.settingsSave")),
+    [showToast],
+  );
+  const { settings } = useCloudSettings(signedIn, onSettingsSaveFailed);
+
+  // Zones and the visible range.
+  const [deviceZone] = useState(deviceZoneNow);
+  const now = useMinuteClock();
+  const [storedOverride, setStoredOverride] = useState<ZoneOverride | null>(() =>
+    readTzOverride(isValidZone),
+  );
+  const zones = resolveZones(deviceZone, settings, storedOverride);
+  const { displayZone, primaryZone } = zones;
+  useEffect(() => {
+    if (storedOverride && storedOverride.tz === primaryZone) {
+      removePreference("tz-override");
+      setStoredOverride(null);
+    }
+  }, [storedOverride, primaryZone]);
+  const setOverride = useCallback(
+    (next: ZoneOverride | null) => {
+      if (!next || next.tz === primaryZone) {
+        if (readTzOverride(isValidZone)) track("tz_override_reverted");
+        removePreference("tz-override");
+        setStoredOverride(null);
+        return;
+      }
+      writePreference("tz-override", JSON.stringify(next));
+      track("tz_override_set", { tz: next.tz });
+      setStoredOverride(next);
+    },
+    [primaryZone],
+  );
+
+  const [view, setView] = useState<ViewKind>(readView);
+  const [anchor, setAnchor] = useState<IsoDate>(() =>
+    dateInZone(deviceZone, new Date().toISOString()),
+  );
+  const range = viewRange(view, anchor);
+  const today = dateInZone(displayZone, now);
+  const journalToday = journalDate(displayZone, now);
+
+  const calendar = useCalendarData({
+    enabled: signedIn,
+    start: range.start,
+    days: range.days,
+    zone: displayZone,
+  });
+  const hiddenIds = useMemo(() => calendarIdsFlagged(profile, "hidden"), [profile]);
+  const shownEvents = useMemo(
+    () => prepareDisplayList(calendar.events, hiddenIds),
+    [calendar.events, hiddenIds],
+  );
+  const writable = useMemo(() => writableCalendars(profile), [profile]);
+  const defaultCal = defaultCalendar(writable);
+  const gutters = zoneGutters(settings, zones);
+
+  const layout = useLayoutState();
+  const tasks = useTaskData(
+    signedIn,
+    layout.tasksOpen,
+    (profile?.connections ?? []).some((c) => !c.needsReauth),
+  );
+
+  const [lastSyncSignal, setLastSyncSignal] = useState<number | null>(null);
+  useLiveSync(signedIn, profile?.push ?? true, {
+    reloadEvents: calendar.reload,
+    reloadAnnotations: () => undefined,
+    reloadTasksIfRequested: tasks.reloadIfRequested,
+    refreshProfile: () => refreshProfile(sessionStore),
+    onSyncSignal: setLastSyncSignal,
+    onTaskCreateFailed: () => showToast(t("err.taskCreate")),
+  });
+
+  const userId = profile?.userId;
+  useEffect(() => {
+    if (userId) identifyUser(userId);
+  }, [userId]);
+
+  // Overlays and feature surfaces.
+  const [helpOpen, setHelpOpen] = useState(false);
+  const [settingsTab, setSettingsTab] = useState<string | null>(null);
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  const [captureHintSeen, setCaptureHintSeen] = useState(readCaptureHintSeen);
+  const [editor, setEditor] = useState<EditorDraft | null>(null);
+  const [dayLogDate, setDayLogDate] = useState<IsoDate | null>(null);
+  const [overridePickerOpen, setOverridePickerOpen] = useState(false);
+  // Rendered by the event editor, the day log and the zone tools as they arrive.
+  void [editor, dayLogDate, overridePickerOpen];
+
+  const openSettings = useCallback((tab = "accounts") => {
+    setSettingsTab(tab);
+    track("settings_opened", { tab });
+  }, []);
+  const markCaptureHintSeen = useCallback(() => {
+    writePreference("capture-hint", "1");
+    setCaptureHintSeen(true);
+  }, []);
+  const togglePalette = useCallback(() => {
+    setPaletteOpen((open) => !open);
+    markCaptureHintSeen();
+  }, [markCaptureHintSeen]);
+  const switchView = useCallback((next: ViewKind) => {
+    writePreference("view", next);
+    setView(next);
+    track("view_switched", { view: next });
+  }, []);
+  const step = useCallback((dir: -1 | 1) => setAnchor((a) => stepAnchor(view, a, dir)), [view]);
+  const goToday = useCallback(
+    () => setAnchor(dateInZone(displayZone, new Date().toISOString())),
+    [displayZone],
+  );
+
+  useEffect(() => {
+    const onOpen = () => openSettings();
+    window.addEventListener(OPEN_SETTINGS_EVENT, onOpen);
+    if (!inShell) return () => window.removeEventListener(OPEN_SETTINGS_EVENT, onOpen);
+    const stopRouting = routeExternalLinks();
+    void checkForUpdate();
+    return () => {
+      window.removeEventListener(OPEN_SETTINGS_EVENT, onOpen);
+      stopRouting();
+    };
+  }, [inShell, openSettings]);
+
+  useShellKeyboard(
+    { paletteOpen, captureInProgress: false, closePalette: () => setPaletteOpen(false) },
+    signedIn
+      ? {
+          togglePalette,
+          newEvent: defaultCal
+            ? () => {
+                const start = keyboardDraftStart(today, minutesInZone(now, displayZone));
+                setEditor({
+                  mode: "create",
+                  calendarId: defaultCal.id,
+                  ...start,
+                  durationMinutes: settings.defaultEventMinutes,
+                });
+              }
+            : undefined,
+          setView: switchView,
+          today: goToday,
+          toggleTasks: layout.toggleTasks,
+          openDayLog: () => setDayLogDate(journalToday),
+          step,
+          toggleSidebar: layout.toggleSidebar,
+          timezone: () => (zones.override ? setOverride(null) : setOverridePickerOpen(true)),
+          openSettings: () => openSettings(),
+          toggleHelp: () => setHelpOpen((open) => !open),
+        }
+      : {},
+    {
+      helpOpen,
+      closeHelp: () => setHelpOpen(false),
+      overrideActive: zones.override !== null,
+      revertOverride: () => setOverride(null),
+      tasksOpen: layout.tasksOpen,
+      closeTasks: () => layout.setTasksOpen(false),
+    },
+  );
+
+  const rootRef = useRef<HTMLDivElement>(null);
+  const screen = sessionScreen(session);
+  const localeValue = useMemo(() => ({ t, locale }), [t, locale]);
+
+  let body;
+  if (screen === "linked") body = <LinkedScreen t={t} email={session.linkedEmail ?? ""} />;
+  else if (screen === "splash") body = <Splash />;
+  else if (screen === "serviceDown")
+    body = <ServiceDownScreen t={t} onRetry={() => void loadProfile(sessionStore)} />;
+  else if (screen === "signIn" || !profile)
+    body = <SignInScreen t={t} authError={session.authError} />;
+  else
+    body = (
+      <MainLayout
+        rootRef={rootRef}
+        inShell={inShell}
+        layout={layout}
+        session={session}
+        profile={profile}
+        view={view}
+        range={range}
+        displayList={shownEvents}
+        displayZone={displayZone}
+        gutterCount={gutters.length}
+        today={today}
+        now={now}
+        timeFormat={settings.timeFormat}
+        locale={locale}
+        topBar={{
+          anchor,
+          quickAddAvailable: settings.premiumQuickadd && defaultCal !== undefined,
+          captureHintSeen,
+          onShowSidebar: layout.toggleSidebar,
+          onMonthView: (date) => {
+            setAnchor(date);
+            switchView("month");
+          },
+          onToday: goToday,
+          onOpenPalette: togglePalette,
+          onCaptureHintSeen: markCaptureHintSeen,
+          onOpenSettings: () => openSettings(),
+          onOpenTasks: () => layout.setTasksOpen(true),
+        }}
+        banners={{
+          offline: calendar.offline,
+          onRetryNow: calendar.retryNow,
+          onDismissAuthError: () => sessionStore.set({ authError: null }),
+          onAcceptMove: () =>
+            void acceptMoveOffer(sessionStore, () => showToast(t("err.moveOfferExpired"))),
+          onDismissMove: () => sessionStore.set({ moveOffer: null }),
+          onDismissWelcome: () => sessionStore.set({ welcome: false }),
+          onDismissContacts: () => sessionStore.set({ contacts: false }),
+          onOpenAccounts: () => openSettings("accounts"),
+        }}
+        tasks={{
+          canRefresh: (profile.connections ?? []).some((c) => !c.needsReauth),
+          refreshing: tasks.refreshing,
+          justSynced: tasks.justSynced,
+          lastSyncedText:
+            tasks.data.lastSyncedAt === null
+              ? null
+              : syncAgoText(t, tasks.data.lastSyncedAt, now, settings.timeFormat, locale),
+          onRefresh: tasks.refresh,
+        }}
+        onFlag={(calendarId, flag, value) =>
+          void setCalendarFlag(
+            {
+              getProfile: () => sessionStore.get().profile,
+              setProfile: (p) => sessionStore.set({ profile: p }),
+              refreshProfile: () => refreshProfile(sessionStore),
+              onFailed: () => showToast(t("err.changeSave")),
+            },
+            calendarId,
+            flag,
+            value,
+          )
+        }
+        onStep={step}
+        onOpenSettings={() => openSettings()}
+        helpOpen={helpOpen}
+        onCloseHelp={() => setHelpOpen(false)}
+        settingsTab={settingsTab}
+        onCloseSettings={() => setSettingsTab(null)}
+        syncStatus={{ push: profile.push, degraded: profile.degraded, lastSync: lastSyncSignal }}
+        onSignOut={() => {
+          setSettingsTab(null);
+          signOut(sessionStore);
+        }}
+        t={t}
+      />
+    );
+
   return (
-    <div className="splash" role="status">
-      Ferrowin
-    </div>
+    <LocaleContext.Provider value={localeValue}>
+      {body}
+      <Toast toast={toast} onClose={() => showToast(null)} t={t} />
+    </LocaleContext.Provider>
   );
 }

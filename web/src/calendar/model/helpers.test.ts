@@ -14,6 +14,7 @@ import {
 } from "./helpers";
 import { makeEvent } from "./testEvents";
 import type { Attendee } from "./types";
+import type { Translate } from "../../foundation/shell/translate";
 
 describe("retryDelay", () => {
   test.each([
@@ -36,7 +37,8 @@ describe("retryDelay", () => {
 });
 
 test("displayTitle localizes exactly the untitled placeholder", () => {
-  const t = (k: string) => (k === "task.noTitle" ? "（タイトルなし）" : undefined);
+  const t = ((k: string) =>
+    k === "task.noTitle" ? "（タイトルなし）" : "") as unknown as Translate;
   expect(displayTitle({ title: "(no title)" }, t)).toBe("（タイトルなし）");
   expect(displayTitle({ title: "(no title) x" }, t)).toBe("(no title) x");
 });

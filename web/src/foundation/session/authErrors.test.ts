@@ -1,7 +1,9 @@
 import { expect, test } from "vitest";
+import type { Translate } from "../shell/translate";
 import { AUTH_ERRORS, describeAuthError } from "./authErrors";
 
-const t = (key: string, ...args: unknown[]) => (args.length ? `${key}(${args.join(",")})` : key);
+const t = ((key: string, ...args: unknown[]) =>
+  args.length ? `${key}(${args.join(",")})` : key) as unknown as Translate;
 
 test.each([
   ["access_denied", "err.auth.access_denied", true],

@@ -36,7 +36,7 @@ export function LinkedScreen({ t, email }: { t: Translate; email: string }) {
       <h1 className="session-brand">Ferrowin</h1>
       <p className="session-title">{t("splash.linked.title")}</p>
       <p className="session-body">
-        {renderMarkup(t("splash.linked.body", email) ?? "", { 1: (s: string) => <b>{s}</b> })}
+        {renderMarkup(t("splash.linked.body", email) ?? "", { 1: (s: ReactNode) => <b>{s}</b> })}
       </p>
     </Screen>
   );
@@ -90,8 +90,8 @@ export function SignInScreen({ t, authError }: { t: Translate; authError: string
       <HeroWeek />
       <p className="session-legal">
         {renderMarkup(t("splash.legal") ?? "", {
-          1: (s: string) => <ExternalLink href={TERMS_URL}>{s}</ExternalLink>,
-          2: (s: string) => <ExternalLink href={PRIVACY_URL}>{s}</ExternalLink>,
+          1: (s: ReactNode) => <ExternalLink href={TERMS_URL}>{s}</ExternalLink>,
+          2: (s: ReactNode) => <ExternalLink href={PRIVACY_URL}>{s}</ExternalLink>,
         })}
       </p>
     </Screen>

@@ -1,7 +1,9 @@
 import { describe, expect, test } from "vitest";
+import type { Translate } from "../shell/translate";
 import { syncAgoText, syncedText } from "./syncText";
 
-const t = (key: string, ...args: unknown[]) => (args.length ? `${key}:${args.join(",")}` : key);
+const t = ((key: string, ...args: unknown[]) =>
+  args.length ? `${key}:${args.join(",")}` : key) as unknown as Translate;
 const NOW = Date.parse("2026-03-02T12:00:00Z");
 const ago = (min: number) => NOW - min * 60_000;
 

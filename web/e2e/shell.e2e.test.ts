@@ -1,0 +1,169 @@
+// The signed-in shell against a real ferrowin-cloud serving the built client:
+// sign-in through the consent page, the layout with the demo calendars, view
+// switching from the keyboard, hiding a calendar, a 401 mid-session, the
+// service going away and coming back, live sync and the service-down screen.
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { seedLocalStorage, setupBrowser } from "./support/browser";
+import { startCloud, type Cloud } from "./support/cloud";
+
+const DEMO_EMAIL = "alex.morgan@example.com";
+
+const suite = setupBrowser();
+let cloud: Cloud;
+
+beforeAll(async () => {
+  cloud = await startCloud();
+});
+afterAll(async () => {
+  await cloud?.stop();
+});
+beforeEach(async () => {
+  await cloud.hook("seed", { fixture: "demo" });
+});
+
+async function mintToken(email = DEMO_EMAIL): Promise<string> {
+  const { token } = await cloud.hook<{ token: string }>("session", { email });
+  return token;
+}
+
+/** A page signed in with a stored session token, showing the main layout. */
+async function signedInPage(): Promise<{ page: Page; token: string }> {
+  const token = await mintToken();
+  const { page, context } = await suite.open();
+  await seedLocalStorage(context, { "desktop-token": token });
+  await page.goto(cloud.url);
+  await page.waitForSelector(".app .sidebar");
+  return { page, token };
+}
+
+const storedToken = (page: Page) => page.evaluate(() => localStorage.getItem("desktop-token"));
+
+describe("signing in on the web", () => {
+  it("signs in through the consent page, stays signed in, hides a calendar and keeps the view", async () => {
+    const { page, errors } = await suite.open();
+    await page.goto(cloud.url);
+    await page.getByRole("link", { name: "Sign in with Google" }).click();
+    await page.locator("#email").fill(DEMO_EMAIL);
+    await page.getByRole("button", { name: "Allow" }).click();
+
+    await page.waitForSelector(".app .sidebar");
+    const calendars = await page.locator(".sidebar .calendar-name").allTextContents();
+    expect(calendars).toEqual(expect.arrayContaining(["Team", "Holidays", "Family"]));
+    await page.waitForSelector(".range-event");
+
+    await page.reload();
+    await page.waitForSelector(".app .sidebar");
+    await page.waitForSelector(".range-event");
+
+    // Hide the calendar of the first listed event: its events leave the stage.
+    const calendarId = await page.locator(".range-event").first().getAttribute("data-calendar-id");
+    expect(calendarId).toBeTruthy();
+    const ofCalendar = page.locator(`.range-event[data-calendar-id="${calendarId}"]`);
+    expect(await ofCalendar.count()).toBeGreaterThan(0);
+    await page.locator(`.calendar-item[data-calendar-id="${calendarId}"] .calendar-toggle`).click();
+    await expect.poll(() => ofCalendar.count()).toBe(0);
+    await expect
+      .poll(() =>
+        page.locator(`.calendar-item[data-calendar-id="${calendarId}"]`).getAttribute("class"),
+      )
+      .toContain("hidden");
+
+    // The flag reached the service: after a reload the calendar is still hidden.
+    await page.reload();
+    await page.waitForSelector(".app .sidebar");
+    expect(
+      await page.locator(`.calendar-item[data-calendar-id="${calendarId}"]`).getAttribute("class"),
+    ).toContain("hidden");
+
+    // Views from the keyboard; the choice survives a reload.
+    await page.keyboard.press("m");
+    await page.waitForSelector(".range-list.view-month");
+    expect(await page.locator("h1.view-title button").count()).toBe(0);
+    await page.keyboard.press("d");
+    await page.waitForSelector(".range-list.view-day");
+    await page.keyboard.press("m");
+    await page.waitForSelector(".range-list.view-month");
+    await page.reload();
+    await page.waitForSelector(".range-list.view-month");
+    expect(await page.evaluate(() => localStorage.getItem("view"))).toBe("month");
+
+    // Typing into a text field switches nothing.
+    await page.evaluate(() => document.body.appendChild(document.createElement("input")).focus());
+    await page.keyboard.press("w");
+    expect(await page.locator(".range-list.view-month").count()).toBe(1);
+    expect(errors).toEqual([]);
+  });
+});
+
+describe("a signed-in session", () => {
+  it("returns to sign-in on a 401 without removing the stored token", async () => {
+    const { page, token } = await signedInPage();
+    await cloud.hook("faults", { method: "GET", path: "/api/events*", status: 401, times: 1 });
+    await page.keyboard.press("ArrowRight");
+    await page.getByRole("link", { name: "Sign in with Google" }).waitFor();
+    expect(await page.locator(".app").count()).toBe(0);
+    expect(await storedToken(page)).toBe(token);
+  });
+
+  it("shows the offline banner while the service is gone and recovers without a reload", async () => {
+    const { page } = await signedInPage();
+    await page.waitForSelector(".range-event");
+    await page.evaluate(() => ((window as unknown as { marker: number }).marker = 1));
+    await cloud.kill();
+    await page.keyboard.press("ArrowRight");
+    const banner = page.getByText("You're offline; showing the last loaded events");
+    await banner.waitFor();
+    expect(await page.locator(".range-event").count()).toBeGreaterThan(0);
+
+    await cloud.restart();
+    await banner.waitFor({ state: "detached", timeout: 20_000 });
+    expect(await page.evaluate(() => (window as unknown as { marker?: number }).marker)).toBe(1);
+    expect(await page.locator(".app .sidebar").count()).toBe(1);
+  });
+
+  it("shows a change made elsewhere without any user action", async () => {
+    const { page } = await signedInPage();
+    const me = await (
+      await fetch(`${cloud.url}/api/me`, {
+        headers: { authorization: `Bearer ${await mintToken()}` },
+      })
+    ).json();
+    const primary = me.accounts[0].calendars.find((c: { isPrimary: boolean }) => c.isPrimary);
+    const zone = await page.evaluate(() => Intl.DateTimeFormat().resolvedOptions().timeZone);
+    const today = await page.evaluate(() => {
+      const d = new Date();
+      const pad = (n: number) => String(n).padStart(2, "0");
+      return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+    });
+    // Give the socket a moment to be open before the change is made.
+    await page.waitForTimeout(500);
+    await cloud.hook("external", {
+      email: DEMO_EMAIL,
+      op: "create",
+      event: {
+        calendarId: primary.id,
+        title: "Injected elsewhere",
+        allDay: false,
+        busy: true,
+        start: `${today}T06:00`,
+        end: `${today}T06:30`,
+        tz: zone,
+      },
+    });
+    await page.getByText("Injected elsewhere").waitFor({ timeout: 10_000 });
+  });
+
+  it("shows the service-down screen and recovers with Try again", async () => {
+    const token = await mintToken();
+    await cloud.hook("faults", { method: "GET", path: "/api/me", status: 503, times: 1 });
+    const { page, context } = await suite.open();
+    await seedLocalStorage(context, { "desktop-token": token });
+    await page.goto(cloud.url);
+    await page
+      .getByText("Can't reach Ferrowin right now. The server may still be starting up.")
+      .waitFor();
+    await page.getByRole("button", { name: "Try again" }).click();
+    await page.waitForSelector(".app .sidebar");
+  });
+});

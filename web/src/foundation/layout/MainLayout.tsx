@@ -1,0 +1,185 @@
+import type { RefObject } from "react";
+import type { CalendarEvent } from "../../calendar/model";
+import type { ClockFormat, IsoDate, Locale, ViewKind, ViewRange, Zone } from "../../calendar/time";
+import {
+  SIDEBAR_DEFAULT_WIDTH,
+  SIDEBAR_MAX_WIDTH,
+  SIDEBAR_MIN_WIDTH,
+  TASKS_DEFAULT_WIDTH,
+  TASKS_MAX_WIDTH,
+  TASKS_MIN_WIDTH,
+} from "../preferences";
+import type { Profile, SessionState } from "../session/profile";
+import { STEP_UNIT_KEYS } from "../shell/navigation";
+import type { Translate } from "../shell/translate";
+import { Banners, type BannersProps } from "./Banners";
+import { PeekSidebar } from "./PeekSidebar";
+import { ResizeHandle } from "./ResizeHandle";
+import { SettingsFrame, type SyncStatus } from "./SettingsFrame";
+import { ShortcutsHelp } from "./ShortcutsHelp";
+import { Sidebar, type FlagChange } from "./Sidebar";
+import { Stage } from "./Stage";
+import { TasksRail } from "./TasksRail";
+import { TopBar, type TopBarProps } from "./TopBar";
+import type { LayoutState } from "./useLayoutState";
+
+const PRIMARY_GUTTER_PX = 64;
+const EXTRA_GUTTER_PX = 52;
+
+export interface MainLayoutProps {
+  rootRef: RefObject<HTMLDivElement | null>;
+  inShell: boolean;
+  layout: LayoutState;
+  session: SessionState;
+  profile: Profile;
+  view: ViewKind;
+  range: ViewRange;
+  displayList: CalendarEvent[];
+  displayZone: Zone;
+  gutterCount: number;
+  today: IsoDate;
+  now: string;
+  timeFormat: ClockFormat;
+  locale: Locale;
+  topBar: Omit<
+    TopBarProps,
+    "view" | "range" | "today" | "locale" | "sidebarOpen" | "tasksOpen" | "t"
+  >;
+  banners: Omit<BannersProps, "session" | "t">;
+  tasks: {
+    canRefresh: boolean;
+    refreshing: boolean;
+    justSynced: boolean;
+    lastSyncedText: string | null;
+    onRefresh(): void;
+  };
+  onFlag: FlagChange;
+  onStep(direction: -1 | 1): void;
+  onOpenSettings(): void;
+  helpOpen: boolean;
+  onCloseHelp(): void;
+  settingsTab: string | null;
+  onCloseSettings(): void;
+  onSignOut(): void;
+  syncStatus: SyncStatus;
+  t: Translate;
+}
+
+/** The signed-in window: sidebar, main column with top bar and stage, tasks rail, overlays. */
+export function MainLayout(p: MainLayoutProps) {
+  const { layout, t } = p;
+  const rootClass =
+    "app" +
+    (layout.sidebarOpen ? "" : " sidebar-hidden") +
+    (p.inShell && !layout.fullscreen ? " titlebar-overlay" : "") +
+    (layout.dragging.sidebar || layout.dragging.tasks ? " resizing" : "");
+  const content = { profile: p.profile, onFlag: p.onFlag, t };
+  const gridView = p.view !== "month" && p.view !== "year";
+  const navInset = gridView ? PRIMARY_GUTTER_PX + EXTRA_GUTTER_PX * p.gutterCount : 0;
+
+  return (
+    <div
+      ref={p.rootRef}
+      className={rootClass}
+      style={{
+        ["--sidebar-width" as string]: `${layout.sidebarWidth}px`,
+        ["--tasks-width" as string]: `${layout.tasksWidth}px`,
+      }}
+    >
+      {layout.sidebarOpen ? (
+        <Sidebar
+          {...content}
+          onHide={layout.toggleSidebar}
+          onOpenSettings={p.onOpenSettings}
+          resizer={
+            <ResizeHandle
+              className="sidebar-resizer"
+              rootRef={p.rootRef}
+              spec={{
+                property: "--sidebar-width",
+                min: SIDEBAR_MIN_WIDTH,
+                max: SIDEBAR_MAX_WIDTH,
+                defaultWidth: SIDEBAR_DEFAULT_WIDTH,
+                widthAt: (x) => x,
+              }}
+              onDragging={(d) => layout.setDragging("sidebar", d)}
+              onCommit={layout.commitSidebarWidth}
+              t={t}
+            />
+          }
+        />
+      ) : (
+        <PeekSidebar
+          {...content}
+          peek={layout.peek}
+          setPeek={layout.setPeek}
+          rootRef={p.rootRef}
+          timers={layout.peekTimers}
+        />
+      )}
+      <main className="main">
+        <TopBar
+          {...p.topBar}
+          view={p.view}
+          range={p.range}
+          today={p.today}
+          locale={p.locale}
+          sidebarOpen={layout.sidebarOpen}
+          tasksOpen={layout.tasksOpen}
+          t={t}
+        />
+        <Banners {...p.banners} session={p.session} t={t} />
+        <Stage
+          view={p.view}
+          range={p.range}
+          events={p.displayList}
+          displayZone={p.displayZone}
+          today={p.today}
+          now={p.now}
+          timeFormat={p.timeFormat}
+          locale={p.locale}
+          navInset={navInset}
+          onStep={p.onStep}
+          unitText={t(STEP_UNIT_KEYS[p.view])}
+          t={t}
+        />
+      </main>
+      {layout.tasksOpen && (
+        <TasksRail
+          {...p.tasks}
+          onHide={() => layout.setTasksOpen(false)}
+          resizer={
+            <ResizeHandle
+              className="tasks-resizer"
+              rootRef={p.rootRef}
+              spec={{
+                property: "--tasks-width",
+                min: TASKS_MIN_WIDTH,
+                max: TASKS_MAX_WIDTH,
+                defaultWidth: TASKS_DEFAULT_WIDTH,
+                widthAt: (x) => window.innerWidth - x,
+              }}
+              onDragging={(d) => layout.setDragging("tasks", d)}
+              onCommit={layout.commitTasksWidth}
+              t={t}
+            />
+          }
+          t={t}
+        />
+      )}
+      {p.helpOpen && <ShortcutsHelp onClose={p.onCloseHelp} t={t} />}
+      {p.settingsTab !== null && (
+        <SettingsFrame
+          tab={p.settingsTab}
+          onClose={p.onCloseSettings}
+          onSignOut={p.onSignOut}
+          syncStatus={p.syncStatus}
+          now={p.now}
+          timeFormat={p.timeFormat}
+          locale={p.locale}
+          t={t}
+        />
+      )}
+    </div>
+  );
+}

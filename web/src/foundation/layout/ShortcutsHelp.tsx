@@ -1,0 +1,40 @@
+import { SHORTCUTS } from "../shell/shortcuts";
+import type { Translate } from "../shell/translate";
+
+/** The list of keyboard shortcuts, in table order. */
+export function ShortcutsHelp({ onClose, t }: { onClose(): void; t: Translate }) {
+  return (
+    <div className="overlay" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+      <div
+        className="modal shortcuts-help"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="shortcuts-title"
+      >
+        <header className="modal-header">
+          <h2 id="shortcuts-title">{t("settings.shortcuts.title")}</h2>
+          <button
+            type="button"
+            className="modal-close"
+            aria-label={t("action.close")}
+            onClick={onClose}
+          >
+            ×
+          </button>
+        </header>
+        <ul className="shortcut-list">
+          {SHORTCUTS.map((s) => (
+            <li key={s.id}>
+              <span className="shortcut-keys">
+                {s.keys.map((k) => (
+                  <kbd key={k}>{k}</kbd>
+                ))}
+              </span>
+              <span>{t(s.labelKey)}</span>
+            </li>
+          ))}
+        </ul>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,119 @@
+import {
+  isoWeekNumber,
+  type IsoDate,
+  type Locale,
+  type ViewKind,
+  type ViewRange,
+} from "../../calendar/time";
+import { dragRegion } from "../session/screens";
+import { titleDate, todayChip, viewTitle } from "../shell/navigation";
+import type { Translate } from "../shell/translate";
+import { renderMarkup } from "../../lang";
+import { ChecklistIcon, GearIcon, PanelLeftIcon } from "./icons";
+
+export interface TopBarProps {
+  view: ViewKind;
+  anchor: IsoDate;
+  range: ViewRange;
+  today: IsoDate;
+  locale: Locale;
+  sidebarOpen: boolean;
+  tasksOpen: boolean;
+  quickAddAvailable: boolean;
+  captureHintSeen: boolean;
+  onShowSidebar(): void;
+  onMonthView(date: IsoDate): void;
+  onToday(): void;
+  onOpenPalette(): void;
+  onCaptureHintSeen(): void;
+  onOpenSettings(): void;
+  onOpenTasks(): void;
+  t: Translate;
+}
+
+export function TopBar(p: TopBarProps) {
+  const { t } = p;
+  const date = titleDate(p.view, p.anchor, p.range);
+  const title = viewTitle(p.view, date, p.locale);
+  const chip = todayChip(p.view, p.anchor, p.range, p.today);
+  return (
+    <header className="topbar" {...dragRegion()}>
+      {!p.sidebarOpen && (
+        <button
+          type="button"
+          className="icon-button"
+          aria-label={t("sidebar.show")}
+          title={t("sidebar.showTitle")}
+          onClick={p.onShowSidebar}
+        >
+          <PanelLeftIcon />
+        </button>
+      )}
+      {p.view === "month" ? (
+        <h1 className="view-title">{title}</h1>
+      ) : (
+        <h1 className="view-title">
+          <button type="button" title={t("topbar.monthView")} onClick={() => p.onMonthView(date)}>
+            {title}
+          </button>
+        </h1>
+      )}
+      {p.view === "week" && (
+        <span className="week-chip">{t("topbar.week", isoWeekNumber(p.range.start))}</span>
+      )}
+      {chip && (
+        <button type="button" className={`today-chip ${chip}`} onClick={p.onToday}>
+          {chip === "before" && <span aria-hidden="true">← </span>}
+          {t("topbar.today")}
+          {chip === "after" && <span aria-hidden="true"> →</span>}
+        </button>
+      )}
+      <div className="topbar-spacer" />
+      {p.quickAddAvailable && (
+        <div className="capture-wrap">
+          <button
+            type="button"
+            className="capture-trigger"
+            title={t("capture.title")}
+            onClick={p.onOpenPalette}
+          >
+            <span>{t("capture.placeholder")}</span>
+            <kbd>⌘K</kbd>
+          </button>
+          {!p.captureHintSeen && (
+            <div className="capture-hint" role="note">
+              <strong>{t("capture.hint.title")}</strong>
+              <p>{renderMarkup(t("capture.hint.body"), { 1: (s) => <em>{s}</em> })}</p>
+              <p>{t("capture.hint.image")}</p>
+              <button type="button" onClick={p.onCaptureHintSeen}>
+                {t("capture.hint.gotIt")}
+              </button>
+            </div>
+          )}
+        </div>
+      )}
+      {!p.sidebarOpen && (
+        <button
+          type="button"
+          className="icon-button"
+          aria-label={t("settings.title")}
+          title={t("topbar.settingsTitle")}
+          onClick={p.onOpenSettings}
+        >
+          <GearIcon />
+        </button>
+      )}
+      {!p.tasksOpen && (
+        <button
+          type="button"
+          className="icon-button"
+          aria-label={t("tasks.title")}
+          title={t("topbar.tasksTitle")}
+          onClick={p.onOpenTasks}
+        >
+          <ChecklistIcon />
+        </button>
+      )}
+    </header>
+  );
+}
