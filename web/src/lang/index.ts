@@ -4,7 +4,6 @@ import { cloneElement, createContext, isValidElement, useContext, type ReactNode
 import { readPreference, writePreference } from "../foundation/preferences";
 import { en, type MessageKey } from "./en";
 import { ja } from "./ja";
-import type { Param } from "./types";
 
 export type { MessageKey };
 
@@ -69,7 +68,7 @@ export function makeTranslator(dict: Readonly<Partial<Record<string, unknown>>>)
     const entry = Object.hasOwn(dict, key) ? dict[key] : undefined;
     if (typeof entry === "string") return entry;
     if (typeof entry === "function")
-      return String((entry as (...a: Param[]) => unknown)(...params));
+      return String((entry as (...a: unknown[]) => unknown)(...params));
     return "";
   };
 }
