@@ -44,7 +44,7 @@ inline ApiError forbidden(std::string msg) { return {403, std::move(msg)}; }
 }  // namespace ferrowin::cloud
 
 // Propagates an ApiError out of the enclosing function returning a Result.
-#define FW_TRY(var, expr)                                   \
-  auto var##_result_ = (expr);                              \
-  if (!var##_result_.ok()) return var##_result_.error();    \
+#define FW_TRY(var, expr)                                \
+  auto var##_result_ = (expr);                           \
+  if (!var##_result_.ok()) return var##_result_.error(); \
   auto var = std::move(var##_result_).value()

@@ -1,0 +1,78 @@
+#pragma once
+// The service behind the socket layer: authenticates, routes and answers every HTTP
+// request, and owns the per-instance state (knobs, fault rules, events domain).
+// Everything runs on the I/O thread, so no locking.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "auth/sessions.hpp"
+#include "auth/signin.hpp"
+#include "core/clock.hpp"
+#include "core/knobs.hpp"
+#include "http/message.hpp"
+#include "store/sqlite.hpp"
+#include "testing/faults.hpp"
+
+#if FERROWIN_WITH_EVENTS
+#include "events/event_service.hpp"
+#endif
+
+namespace ferrowin::cloud {
+
+struct ServiceOptions {
+  bool test_hooks = false;
+  std::optional<std::filesystem::path> web_root;
+};
+
+class Service {
+ public:
+  Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, ServiceOptions options);
+  ~Service();
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+
+  http::Response handle(const http::Request& request);
+  // The session behind a socket handshake's `?token=`, or nothing.
+  std::optional<auth::Session> authenticate_socket(std::string_view query);
+  // Seeds the demo fixture unless it is already there. Returns whether it seeded.
+  bool seed_demo_if_missing();
+
+ private:
+  using Segments = std::vector<std::string>;
+
+  http::Response route(const http::Request& request);
+  http::Response route_auth(const http::Request& request, const Segments& seg);
+  http::Response route_api(const http::Request& request, const auth::Session& session,
+                           const Segments& seg);
+  http::Response route_events(const http::Request& request, const std::string& user,
+                              const Segments& seg);
+  http::Response route_local(const http::Request& request, const Segments& seg);
+  std::optional<auth::Session> authenticate(const http::Request& request);
+  nlohmann::json seed_demo();
+  void notify(const std::string& user_id) { sink_.changed(user_id); }
+
+  store::Database& db_;
+  ServiceClock& clock_;
+  ChangeSink& sink_;
+  ServiceOptions options_;
+  Knobs knobs_;
+  testing::FaultRules faults_;
+  auth::SignIn signin_;
+#if FERROWIN_WITH_EVENTS
+  std::unique_ptr<events::EventService> events_;
+#endif
+};
+
+// CORS: the shell's page origin and local development origins.
+bool allowed_origin(std::string_view origin);
+// Splits "/a/b%2Fc" into decoded segments {"a", "b/c"}; nothing for a malformed escape.
+std::optional<std::vector<std::string>> split_path(std::string_view path);
+// A file under `root` for a request path, or the client's index.html for unknown
+// extension-less paths; nothing when the path escapes the root or no file fits.
+http::Response serve_static(const std::filesystem::path& root, std::string_view path);
+
+}  // namespace ferrowin::cloud

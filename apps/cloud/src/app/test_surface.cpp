@@ -1,0 +1,198 @@
+// The local test surface under /_local/: only mounted with --test-hooks, on loopback.
+#include "accounts/accounts.hpp"
+#include "app/service.hpp"
+#include "core/instant.hpp"
+#include "demo/seed.hpp"
+
+namespace ferrowin::cloud {
+namespace {
+
+using http::Response;
+using nlohmann::json;
+
+Response bad(std::string_view why) { return Response::error(400, why); }
+
+json clock_json(const ServiceClock& clock) {
+  return {{"now", instant::format_ms(clock.now_ms())},
+          {"ms", clock.now_ms()},
+          {"frozen", clock.frozen()}};
+}
+
+json knobs_json(const Knobs& k) {
+  return {{"push", k.push},
+          {"degraded", k.degraded},
+          {"maps", k.maps},
+          {"jpTransit", k.jp_transit},
+          {"otherUserOutcome", k.other_user_outcome}};
+}
+
+}  // namespace
+
+http::Response Service::route_local(const http::Request& request, const Segments& seg) {
+  const std::string& m = request.method;
+  json body = json::object();
+  if (!text::trim(request.body).empty()) {
+    body = json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return bad("The body must be a JSON object.");
+  }
+  auto path_is = [&](std::initializer_list<const char*> parts) {
+    if (seg.size() != parts.size() + 1) return false;
+    std::size_t i = 1;
+    for (const char* p : parts) {
+      if (seg[i++] != p) return false;
+    }
+    return true;
+  };
+
+  if (path_is({"reset"}) && m == "POST") {
+    demo::wipe(db_);
+    knobs_ = Knobs{};
+    faults_.clear();
+    sink_.drop_all();
+    return Response::json(200, json::object());
+  }
+  if (path_is({"seed"}) && m == "POST") {
+    std::string fixture = body.value("fixture", "demo");
+    if (fixture != "demo" && fixture != "empty") return bad("fixture must be demo or empty.");
+    demo::wipe(db_);
+    knobs_ = Knobs{};
+    faults_.clear();
+    sink_.drop_all();
+    if (fixture == "empty") return Response::json(200, json::object());
+    return Response::json(200, seed_demo());
+  }
+  if (path_is({"clock"})) {
+    if (m == "GET") return Response::json(200, clock_json(clock_));
+    if (m != "POST") return Response::error(405, "method_not_allowed");
+    if (!body.contains("now")) return bad("now must be an instant such as 2026-03-02T09:00:00Z.");
+    std::optional<std::int64_t> ms;
+    if (body["now"].is_number_integer()) ms = body["now"].get<std::int64_t>();
+    if (body["now"].is_string()) ms = instant::parse_ms(body["now"].get<std::string>());
+    if (!ms) return bad("now must be an instant such as 2026-03-02T09:00:00Z, or epoch ms.");
+    bool frozen = body.value("frozen", true);
+    clock_.set(std::chrono::system_clock::time_point(std::chrono::milliseconds(*ms)), frozen);
+    return Response::json(200, clock_json(clock_));
+  }
+  if (path_is({"clock", "advance"}) && m == "POST") {
+    if (!body.contains("ms") || !body["ms"].is_number_integer())
+      return bad("ms must be a whole number.");
+    clock_.advance(std::chrono::milliseconds(body["ms"].get<std::int64_t>()));
+    return Response::json(200, clock_json(clock_));
+  }
+  if (path_is({"knobs"})) {
+    if (m == "GET") return Response::json(200, knobs_json(knobs_));
+    if (m != "POST") return Response::error(405, "method_not_allowed");
+    Knobs next = knobs_;
+    for (const auto& [key, target] : {std::pair<const char*, bool*>{"push", &next.push},
+                                      {"degraded", &next.degraded},
+                                      {"maps", &next.maps},
+                                      {"jpTransit", &next.jp_transit}}) {
+      if (!body.contains(key)) continue;
+      if (!body[key].is_boolean()) return bad(std::string(key) + " must be true or false.");
+      *target = body[key].get<bool>();
+    }
+    if (body.contains("otherUserOutcome")) {
+      const auto& v = body["otherUserOutcome"];
+      if (!v.is_string() || (v != "" && v != "error" && v != "move" && v != "409")) {
+        return bad("otherUserOutcome must be \"\", \"error\", \"move\" or \"409\".");
+      }
+      next.other_user_outcome = v.get<std::string>();
+    }
+    std::vector<std::string> touched;
+    if (body.contains("needsReauth")) {
+      if (!body["needsReauth"].is_object()) {
+        return bad("needsReauth maps account e-mails or ids to true or false.");
+      }
+      store::Transaction tx(db_);
+      for (const auto& [who, flag] : body["needsReauth"].items()) {
+        if (!flag.is_boolean()) return bad("needsReauth values must be true or false.");
+        auto account = accounts::account_by_email(db_, who);
+        if (!account) account = accounts::account_by_id(db_, who);
+        if (!account) return Response::error(404, "No account " + who + ".");
+        store::Statement(db_, "UPDATE accounts SET needs_reauth = ? WHERE id = ?")
+            .bind(1, flag.get<bool>())
+            .bind(2, account->id)
+            .run();
+        touched.push_back(account->user_id);
+      }
+      tx.commit();
+    }
+    knobs_ = next;
+    for (const auto& u : touched) notify(u);
+    return Response::json(200, knobs_json(knobs_));
+  }
+  if (path_is({"session"}) && m == "POST") {
+    if (!body.contains("email") || !body["email"].is_string() ||
+        body["email"].get<std::string>().find('@') == std::string::npos) {
+      return bad("email must be an e-mail address.");
+    }
+    std::string email = text::ascii_lower(text::trim(body["email"].get<std::string>()));
+    store::Transaction tx(db_);
+    bool created = false;
+    std::string user;
+    if (auto account = accounts::account_by_email(db_, email)) {
+      user = account->user_id;
+    } else {
+      user = accounts::create_user(db_, clock_.now_ms());
+      accounts::add_account(db_, user, email, "", true, "calendar,contacts,offline",
+                            clock_.now_ms());
+      accounts::remember_identity(db_, email, "");
+      created = true;
+    }
+    std::string token = auth::create_session(db_, user, clock_.now_ms());
+    tx.commit();
+    return Response::json(200, {{"token", token}, {"userId", user}, {"created", created}});
+  }
+  if (path_is({"external"}) && m == "POST") {
+    // A change made outside this client (another device, Google itself), then the
+    // notice the user's sockets would get for it.
+    if (!body.contains("email") || !body["email"].is_string())
+      return bad("email must name an account.");
+    auto account = accounts::account_by_email(db_, body["email"].get<std::string>());
+    if (!account) return Response::error(404, "No account with that e-mail.");
+    std::string op = body.value("op", "touch");
+    json result = json::object();
+#if FERROWIN_WITH_EVENTS
+    const std::string& user = account->user_id;
+    std::string id =
+        body.contains("id") && body["id"].is_string() ? body["id"].get<std::string>() : "";
+    json event = body.contains("event") ? body["event"] : json::object();
+    if (op == "create") {
+      auto r = events_->create(user, event);
+      if (!r.ok()) return Response::error(r.error().status, r.error().error);
+      result = r.value();
+    } else if (op == "update") {
+      auto r = events_->update(user, id, event);
+      if (!r.ok()) return Response::error(r.error().status, r.error().error);
+    } else if (op == "delete") {
+      auto r = events_->remove(user, id);
+      if (!r.ok()) return Response::error(r.error().status, r.error().error);
+    } else if (op != "touch") {
+      return bad("op must be create, update, delete or touch.");
+    }
+#else
+    if (op != "touch") return bad("op must be touch.");
+#endif
+    notify(account->user_id);
+    return Response::json(200, result);
+  }
+  if (path_is({"sockets", "drop"}) && m == "POST") {
+    sink_.drop_all();
+    return Response::json(200, json::object());
+  }
+  if (path_is({"faults"})) {
+    if (m == "GET") return Response::json(200, faults_.describe());
+    if (m == "DELETE") {
+      faults_.clear();
+      return Response::json(200, json::object());
+    }
+    if (m != "POST") return Response::error(405, "method_not_allowed");
+    auto rule = testing::FaultRules::parse(body);
+    if (!rule.ok()) return Response::error(rule.error().status, rule.error().error);
+    faults_.add(rule.value());
+    return Response::json(200, faults_.describe());
+  }
+  return Response::error(404, "not_found");
+}
+
+}  // namespace ferrowin::cloud

@@ -1,0 +1,28 @@
+#pragma once
+// Switches the local test surface flips to reach every client branch. Owned by the
+// service instance; defaults are what a healthy hosted service would report.
+#include <string>
+
+namespace ferrowin::cloud {
+
+struct Knobs {
+  bool push = true;
+  bool degraded = false;
+  bool maps = true;
+  bool jp_transit = true;
+  // How a sign-in of an identity owned by another user resolves: "" picks by the
+  // situation, or "error", "move", "409".
+  std::string other_user_outcome;
+};
+
+// Receives the consequences of committed changes: live-sync notices and socket
+// shutdowns. The network layer implements it; tests record the calls.
+class ChangeSink {
+ public:
+  virtual ~ChangeSink() = default;
+  virtual void changed(const std::string& user_id) = 0;
+  virtual void session_revoked(const std::string& token_hash) = 0;
+  virtual void drop_all() = 0;
+};
+
+}  // namespace ferrowin::cloud

@@ -1,0 +1,153 @@
+// ferrowin-cloud: the local cloud service.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "app/service.hpp"
+#include "server/server.hpp"
+#include "store/core_schema.hpp"
+#include "store/migrations.hpp"
+#include "sync/hub.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: ferrowin-cloud --db PATH [--listen HOST:PORT] [--demo] [--web-root DIR] "
+    "[--test-hooks]\n"
+    "\n"
+    "The Ferrowin cloud service on this machine: HTTP and WebSocket, one SQLite database.\n"
+    "\n"
+    "  --listen HOST:PORT  address to listen on (default 127.0.0.1:8787; port 0 picks one)\n"
+    "  --db PATH           SQLite database file, created and migrated as needed\n"
+    "  --demo              seed the demo account when the database does not have it\n"
+    "  --web-root DIR      also serve the built web client from DIR\n"
+    "  --test-hooks        enable the /_local/ test surface (loopback only)\n"
+    "  --help              show this help\n";
+
+struct Options {
+  std::string listen = "127.0.0.1:8787";
+  std::string db;
+  bool demo = false;
+  bool test_hooks = false;
+  std::optional<std::filesystem::path> web_root;
+};
+
+int fail(const std::string& message, int code = 1) {
+  std::cerr << "ferrowin-cloud: " << message << '\n';
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace asio = boost::asio;
+  using namespace ferrowin::cloud;
+  Options opt;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](const char* name) -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      (void)name;
+      return std::string(argv[++i]);
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--listen" || arg == "--db" || arg == "--web-root") {
+      auto v = value(arg.c_str());
+      if (!v || v->empty()) return fail(arg + " needs a value (see --help)", 2);
+      if (arg == "--listen")
+        opt.listen = *v;
+      else if (arg == "--db")
+        opt.db = *v;
+      else
+        opt.web_root = *v;
+    } else if (arg == "--demo") {
+      opt.demo = true;
+    } else if (arg == "--test-hooks") {
+      opt.test_hooks = true;
+    } else {
+      return fail("unknown option " + arg + " (see --help)", 2);
+    }
+  }
+  if (opt.db.empty()) return fail("--db PATH is required (see --help)", 2);
+
+  auto colon = opt.listen.rfind(':');
+  if (colon == std::string::npos) return fail("--listen must be HOST:PORT, got " + opt.listen, 2);
+  std::string host = opt.listen.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  if (host == "localhost") host = "127.0.0.1";
+  boost::system::error_code ec;
+  auto address = asio::ip::make_address(host, ec);
+  if (ec) return fail("--listen host must be an IP address, got " + host, 2);
+  int port = -1;
+  try {
+    std::size_t used = 0;
+    port = std::stoi(opt.listen.substr(colon + 1), &used);
+    if (used != opt.listen.size() - colon - 1) port = -1;
+  } catch (const std::exception&) {
+    port = -1;
+  }
+  if (port < 0 || port > 65535) return fail("--listen port must be 0 to 65535", 2);
+  if (opt.test_hooks && !address.is_loopback()) {
+    return fail("--test-hooks is only allowed when listening on loopback", 2);
+  }
+  if (opt.web_root && !std::filesystem::is_directory(*opt.web_root)) {
+    return fail("--web-root " + opt.web_root->string() + " is not a directory", 2);
+  }
+
+  std::optional<store::Database> db;
+  try {
+    db.emplace(opt.db);
+  } catch (const std::exception& e) {
+    return fail(std::string(e.what()));
+  }
+  try {
+    store::migrate(*db, store::all_migrations());
+  } catch (const std::exception& e) {
+    return fail("cannot migrate database " + opt.db + ": " + e.what());
+  }
+
+  asio::io_context ioc{1};
+  ServiceClock clock;
+  sync::Hub hub(ioc);
+  Service service(*db, clock, hub, {.test_hooks = opt.test_hooks, .web_root = opt.web_root});
+  if (opt.demo) {
+    try {
+      if (service.seed_demo_if_missing()) std::cerr << "ferrowin-cloud: seeded the demo account\n";
+    } catch (const std::exception& e) {
+      return fail(std::string("cannot seed the demo account: ") + e.what());
+    }
+  }
+
+  std::shared_ptr<server::Listener> listener;
+  try {
+    listener = std::make_shared<server::Listener>(
+        ioc, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)), service, hub);
+  } catch (const boost::system::system_error& e) {
+    return fail("cannot listen on " + opt.listen + ": " + e.code().message());
+  }
+  listener->start();
+  if (!address.is_loopback()) {
+    std::cerr << "ferrowin-cloud: warning: listening beyond loopback on " << opt.listen << '\n';
+  }
+  auto ep = listener->local_endpoint();
+  std::cerr << "ferrowin-cloud: listening on http://" << ep.address().to_string() << ':'
+            << ep.port() << (opt.test_hooks ? " (test hooks on)" : "") << '\n';
+
+  asio::signal_set signals(ioc, SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code&, int sig) {
+    std::cerr << "ferrowin-cloud: " << (sig == SIGINT ? "SIGINT" : "SIGTERM") << ", stopping\n";
+    listener->stop();
+    hub.drop_all();
+    ioc.stop();
+  });
+  ioc.run();
+  return 0;
+}

@@ -1,0 +1,281 @@
+#include "server/server.hpp"
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <deque>
+#include <iostream>
+
+namespace ferrowin::cloud::server {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+namespace websocket = boost::beast::websocket;
+using tcp = boost::asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+void log_line(std::string_view method, std::string_view target, int status, Clock::time_point t0) {
+  // Only the path: queries can carry tokens and codes.
+  std::string_view path = target.substr(0, target.find('?'));
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
+  std::cerr << method << ' ' << path << ' ' << status << ' ' << us / 1000 << '.'
+            << (us % 1000) / 100 << "ms\n";
+}
+
+bhttp::response<bhttp::string_body> to_beast(const http::Response& r, unsigned version,
+                                             bool keep_alive, bool head) {
+  bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(r.status), version};
+  res.set(bhttp::field::server, "ferrowin-cloud");
+  if (!r.content_type.empty()) res.set(bhttp::field::content_type, r.content_type);
+  res.set(bhttp::field::cache_control, "no-store");
+  for (const auto& [k, v] : r.headers) {
+    if (k == "Cache-Control")
+      res.set(bhttp::field::cache_control, v);
+    else
+      res.insert(k, v);
+  }
+  res.keep_alive(keep_alive);
+  res.body() = r.body;
+  res.prepare_payload();
+  if (head) res.body().clear();
+  return res;
+}
+
+class WsSession : public sync::NoticeSocket, public std::enable_shared_from_this<WsSession> {
+ public:
+  WsSession(tcp::socket socket, sync::Hub& hub, auth::Session session)
+      : ws_(std::move(socket)), hub_(hub), session_(std::move(session)) {}
+
+  const std::string& user_id() const override { return session_.user_id; }
+  const std::string& token_hash() const override { return session_.token_hash; }
+
+  void run(bhttp::request<bhttp::string_body> req) {
+    websocket::stream_base::timeout opt{};
+    opt.handshake_timeout = std::chrono::seconds(30);
+    opt.idle_timeout = std::chrono::seconds(30);  // a ping goes out at half of it
+    opt.keep_alive_pings = true;
+    ws_.set_option(opt);
+    ws_.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& res) { res.set(bhttp::field::server, "ferrowin-cloud"); }));
+    ws_.read_message_max(64 * 1024);
+    ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
+      if (ec) return;
+      self->hub_.attach(self);
+      self->read();
+    });
+  }
+
+  void send(const std::string& text) override {
+    if (closing_) return;
+    // Notices carry no payload, so one queued copy stands for any number.
+    if (writing_ && queue_.size() >= 2 && queue_.back() == text) return;
+    queue_.push_back(text);
+    if (!writing_) write();
+  }
+
+  void close() override {
+    if (closing_) return;
+    closing_ = true;
+    // The front message may be in flight; its buffer must live until it completes.
+    while (queue_.size() > (writing_ ? 1U : 0U)) queue_.pop_back();
+    if (writing_) return;  // closed once the write in flight completes
+    ws_.async_close(websocket::close_code::going_away,
+                    [self = shared_from_this()](beast::error_code) {});
+  }
+
+ private:
+  void read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return;  // closed: the hub forgets us once the last reference goes
+      self->buffer_.consume(self->buffer_.size());
+      self->read();
+    });
+  }
+
+  void write() {
+    writing_ = true;
+    ws_.text(true);
+    ws_.async_write(asio::buffer(queue_.front()),
+                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                      self->writing_ = false;
+                      if (!self->queue_.empty()) self->queue_.pop_front();
+                      if (ec) return;
+                      if (self->closing_) {
+                        self->closing_ = false;
+                        self->close();
+                        return;
+                      }
+                      if (!self->queue_.empty()) self->write();
+                    });
+  }
+
+  websocket::stream<beast::tcp_stream> ws_;
+  beast::flat_buffer buffer_;
+  sync::Hub& hub_;
+  auth::Session session_;
+  std::deque<std::string> queue_;
+  bool writing_ = false;
+  bool closing_ = false;
+};
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(tcp::socket socket, Service& service, sync::Hub& hub)
+      : stream_(std::move(socket)), service_(service), hub_(hub) {}
+
+  void start() { read(); }
+
+ private:
+  void read() {
+    parser_.emplace();
+    parser_->body_limit(kBodyLimit);
+    parser_->header_limit(16 * 1024);
+    stream_.expires_after(std::chrono::seconds(30));
+    t0_ = Clock::now();
+    bhttp::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+  }
+
+  void on_read(beast::error_code ec) {
+    if (ec == bhttp::error::body_limit) {
+      const auto& req = parser_->get();
+      http::Response r = http::Response::error(413, "The request body is larger than 1 MiB.");
+      send(std::string(req.method_string()), std::string(req.target()), r, req.version(), false,
+           std::string(req[bhttp::field::origin]));
+      return;
+    }
+    if (ec) {
+      if (ec != bhttp::error::end_of_stream && ec != beast::error::timeout &&
+          ec != asio::error::connection_reset && ec != asio::error::eof) {
+        // Unparseable request: answer once, then hang up.
+        http::Response r = http::Response::error(400, "The request could not be read.");
+        send("?", "?", r, 11, false, "");
+        return;
+      }
+      beast::error_code ignored;
+      stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      return;
+    }
+    auto req = parser_->release();
+    std::string target(req.target());
+    std::string method(req.method_string());
+    if (websocket::is_upgrade(req)) {
+      upgrade(std::move(req));
+      return;
+    }
+    http::Request r;
+    r.method = method;
+    auto q = target.find('?');
+    r.path = target.substr(0, q);
+    if (q != std::string::npos) r.query = target.substr(q + 1);
+    for (const auto& field : req) {
+      std::string name(field.name_string());
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      r.headers.emplace(std::move(name), std::string(field.value()));
+    }
+    r.body = std::move(req.body());
+    http::Response res = service_.handle(r);
+    std::string origin(req[bhttp::field::origin]);
+    if (res.delay_ms > 0) {
+      auto timer = std::make_shared<asio::steady_timer>(stream_.get_executor(),
+                                                        std::chrono::milliseconds(res.delay_ms));
+      timer->async_wait([self = shared_from_this(), timer, method, target, res,
+                         version = req.version(), keep = req.keep_alive()](beast::error_code) {
+        self->send(method, target, res, version, keep, "");
+      });
+      return;
+    }
+    send(method, target, res, req.version(), req.keep_alive(), "", method == "HEAD");
+  }
+
+  void upgrade(bhttp::request<bhttp::string_body> req) {
+    std::string target(req.target());
+    auto q = target.find('?');
+    std::string path = target.substr(0, q);
+    std::optional<auth::Session> session;
+    if (path == "/api/ws") {
+      session = service_.authenticate_socket(q == std::string::npos ? "" : target.substr(q + 1));
+    }
+    if (!session) {
+      std::string origin(req[bhttp::field::origin]);
+      http::Response r = http::Response::error(path == "/api/ws" ? 401 : 404,
+                                               path == "/api/ws" ? "unauthorized" : "not_found");
+      if (!origin.empty() && allowed_origin(origin)) {
+        r.set_header("Access-Control-Allow-Origin", origin);
+        r.set_header("Vary", "Origin");
+      }
+      send("GET", target, r, req.version(), false, "");
+      return;
+    }
+    log_line("GET", target, 101, t0_);
+    stream_.expires_never();
+    std::make_shared<WsSession>(stream_.release_socket(), hub_, std::move(*session))
+        ->run(std::move(req));
+  }
+
+  void send(const std::string& method, const std::string& target, const http::Response& r,
+            unsigned version, bool keep_alive, std::string_view origin, bool head = false) {
+    http::Response copy = r;
+    if (!origin.empty() && allowed_origin(origin)) {
+      copy.set_header("Access-Control-Allow-Origin", std::string(origin));
+      copy.set_header("Vary", "Origin");
+    }
+    log_line(method, target, r.status, t0_);
+    auto res = std::make_shared<bhttp::response<bhttp::string_body>>(
+        to_beast(copy, version, keep_alive, head));
+    stream_.expires_after(std::chrono::seconds(30));
+    bhttp::async_write(stream_, *res,
+                       [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
+                         if (ec) return;
+                         if (res->need_eof()) {
+                           beast::error_code ignored;
+                           self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                           return;
+                         }
+                         self->read();
+                       });
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  Service& service_;
+  sync::Hub& hub_;
+  Clock::time_point t0_;
+};
+
+}  // namespace
+
+Listener::Listener(asio::io_context& ioc, const tcp::endpoint& endpoint, Service& service,
+                   sync::Hub& hub)
+    : ioc_(ioc), acceptor_(ioc), service_(service), hub_(hub) {
+  acceptor_.open(endpoint.protocol());
+  acceptor_.set_option(asio::socket_base::reuse_address(true));
+  acceptor_.bind(endpoint);
+  acceptor_.listen(asio::socket_base::max_listen_connections);
+}
+
+void Listener::start() { accept(); }
+
+void Listener::stop() {
+  beast::error_code ignored;
+  acceptor_.close(ignored);
+}
+
+void Listener::accept() {
+  acceptor_.async_accept(
+      ioc_, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted) return;
+        if (!ec) {
+          std::make_shared<HttpSession>(std::move(socket), self->service_, self->hub_)->start();
+        }
+        if (self->acceptor_.is_open()) self->accept();
+      });
+}
+
+}  // namespace ferrowin::cloud::server

@@ -1,0 +1,119 @@
+#include "store/core_schema.hpp"
+
+#if FERROWIN_WITH_EVENTS
+#include "events/schema.hpp"
+#endif
+
+namespace ferrowin::cloud::store {
+
+// Secrets (session tokens, sign-in states and codes, link tokens, move offers) are
+// keyed by their SHA-256 hash; the clear value only ever exists on the client.
+// Times are epoch milliseconds.
+std::string core_schema_v1() {
+  return R"sql(
+CREATE TABLE users (
+  id TEXT PRIMARY KEY,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE sessions (
+  token_hash TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  created_at INTEGER NOT NULL,
+  revoked_at INTEGER
+);
+CREATE INDEX sessions_user ON sessions(user_id);
+CREATE TABLE auth_states (
+  state_hash TEXT PRIMARY KEY,
+  provider TEXT NOT NULL,
+  client TEXT NOT NULL,
+  scheme TEXT NOT NULL,
+  link_user_id TEXT REFERENCES users(id) ON DELETE CASCADE,
+  link_via TEXT NOT NULL DEFAULT '',
+  tasks INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE auth_codes (
+  code_hash TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  link_user_id TEXT,
+  created INTEGER NOT NULL DEFAULT 0,
+  people INTEGER NOT NULL DEFAULT 0,
+  conflict INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL,
+  used_at INTEGER
+);
+CREATE TABLE link_tokens (
+  token_hash TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  expires_at INTEGER NOT NULL
+);
+CREATE TABLE move_offers (
+  token_hash TEXT PRIMARY KEY,
+  account_id TEXT NOT NULL,
+  from_user_id TEXT NOT NULL,
+  to_user_id TEXT NOT NULL,
+  expires_at INTEGER NOT NULL
+);
+CREATE TABLE identities (
+  email TEXT PRIMARY KEY,
+  display_name TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE accounts (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  email TEXT NOT NULL UNIQUE,
+  display_name TEXT NOT NULL DEFAULT '',
+  is_primary INTEGER NOT NULL DEFAULT 0,
+  needs_reauth INTEGER NOT NULL DEFAULT 0,
+  last_synced_at INTEGER,
+  grants TEXT NOT NULL DEFAULT '',
+  added_at INTEGER NOT NULL
+);
+CREATE INDEX accounts_user ON accounts(user_id);
+CREATE TABLE calendars (
+  id TEXT PRIMARY KEY,
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  summary TEXT NOT NULL,
+  color TEXT NOT NULL,
+  access_role TEXT NOT NULL,
+  is_primary INTEGER NOT NULL DEFAULT 0,
+  hidden INTEGER NOT NULL DEFAULT 0,
+  informational INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX calendars_account ON calendars(account_id);
+CREATE TABLE contacts (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  email TEXT NOT NULL,
+  name TEXT NOT NULL DEFAULT '',
+  source TEXT NOT NULL DEFAULT 'seed',
+  last_used INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (user_id, email)
+);
+CREATE TABLE settings (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  json TEXT NOT NULL
+);
+CREATE TABLE task_connections (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  provider TEXT NOT NULL,
+  account_id TEXT,
+  display_name TEXT NOT NULL DEFAULT '',
+  needs_reauth INTEGER NOT NULL DEFAULT 0,
+  needs_write_scope INTEGER NOT NULL DEFAULT 0,
+  last_synced_at INTEGER,
+  first_sync_due_at INTEGER
+);
+CREATE INDEX task_connections_user ON task_connections(user_id);
+)sql";
+}
+
+std::vector<Migration> all_migrations() {
+  std::vector<Migration> list{{1, "core", core_schema_v1()}};
+#if FERROWIN_WITH_EVENTS
+  list.push_back({2, "events", events::schema_v1()});
+#endif
+  return list;
+}
+
+}  // namespace ferrowin::cloud::store

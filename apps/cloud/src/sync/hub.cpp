@@ -1,0 +1,59 @@
+#include "sync/hub.hpp"
+
+namespace ferrowin::cloud::sync {
+
+void Hub::attach(const std::shared_ptr<NoticeSocket>& socket) {
+  sockets_[socket->user_id()].push_back(socket);
+}
+
+std::vector<std::shared_ptr<NoticeSocket>> Hub::live(const std::string& user_id) {
+  std::vector<std::shared_ptr<NoticeSocket>> out;
+  auto it = sockets_.find(user_id);
+  if (it == sockets_.end()) return out;
+  auto& list = it->second;
+  std::erase_if(list, [&](const std::weak_ptr<NoticeSocket>& w) {
+    auto s = w.lock();
+    if (s) out.push_back(std::move(s));
+    return !s;
+  });
+  if (list.empty()) sockets_.erase(it);
+  return out;
+}
+
+void Hub::changed(const std::string& user_id) {
+  // The first change opens the window; later ones ride along with it.
+  if (!pending_.insert(user_id).second) return;
+  auto timer = std::make_shared<boost::asio::steady_timer>(ioc_, coalesce_);
+  timer->async_wait([this, timer, user_id](const boost::system::error_code&) { flush(user_id); });
+}
+
+void Hub::flush(const std::string& user_id) {
+  pending_.erase(user_id);
+  for (const auto& s : live(user_id)) s->send(R"({"type":"changed"})");
+}
+
+void Hub::session_revoked(const std::string& token_hash) {
+  for (auto& [user, list] : sockets_) {
+    for (const auto& w : list) {
+      if (auto s = w.lock(); s && s->token_hash() == token_hash) s->close();
+    }
+  }
+}
+
+void Hub::drop_all() {
+  for (auto& [user, list] : sockets_) {
+    for (const auto& w : list) {
+      if (auto s = w.lock()) s->close();
+    }
+  }
+}
+
+std::size_t Hub::socket_count() {
+  std::size_t n = 0;
+  std::vector<std::string> users;
+  for (const auto& [user, list] : sockets_) users.push_back(user);
+  for (const auto& u : users) n += live(u).size();
+  return n;
+}
+
+}  // namespace ferrowin::cloud::sync
