@@ -1,0 +1,64 @@
+#pragma once
+// The events domain of the cloud service: window queries with repeat expansion,
+// writes with per-occurrence exceptions, answers and auto-decline. Each method
+// runs in its own transaction and returns the JSON body of its route.
+#include <chrono>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+#include "store/sqlite.hpp"
+
+namespace ferrowin::cloud::events {
+
+// The calendars the demo fixture puts events into, filled in when the demo
+// accounts and calendars are created. Empty ids are skipped.
+struct DemoCalendars {
+  std::string primary;        // first account's primary calendar (owner)
+  std::string primary_email;  // first account's e-mail
+  std::string second;         // second account's primary calendar (owner)
+  std::string second_email;   // second account's e-mail
+  std::string team;           // shared calendar (writer)
+  std::string colleague;      // read-only calendar (reader)
+  std::string holidays;       // read-only all-day calendar (reader)
+  std::string family;         // informational calendar
+  std::string hidden;         // calendar hidden by default
+};
+
+class EventService {
+ public:
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+  EventService(store::Database& db, Clock now);
+
+  // GET /api/events?start&days&tz: {events, completions}.
+  Result<nlohmann::json> list(std::string_view user_id, std::string_view start,
+                              std::string_view days, std::string_view tz);
+  // POST /api/events: {id}; answered with 201.
+  Result<nlohmann::json> create(std::string_view user_id, const nlohmann::json& body);
+  // PATCH /api/events/{id}: {}.
+  Result<nlohmann::json> update(std::string_view user_id, std::string_view id,
+                                const nlohmann::json& body);
+  // DELETE /api/events/{id}.
+  Status remove(std::string_view user_id, std::string_view id);
+  // POST /api/events/{id}/rsvp: {}.
+  Result<nlohmann::json> rsvp(std::string_view user_id, std::string_view id,
+                              const nlohmann::json& body);
+  // POST /api/events/{id}/auto-decline: {}.
+  Result<nlohmann::json> auto_decline(std::string_view user_id, std::string_view id,
+                                      const nlohmann::json& body);
+  // Seeds the event part of the demo fixture into the given calendars, relative to now().
+  void seed_demo(std::string_view user_id, const DemoCalendars& calendars);
+
+ private:
+  std::string new_id();
+  std::string now_text() const;
+
+  store::Database& db_;
+  Clock now_;
+  std::mt19937_64 rng_;
+};
+
+}  // namespace ferrowin::cloud::events

@@ -1,0 +1,86 @@
+#pragma once
+// Rows of the event tables and the statements that read and write them. Shared by
+// the service and the demo seeding; everything goes through bound parameters.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "events/event_write.hpp"
+#include "events/recurrence.hpp"
+#include "store/sqlite.hpp"
+
+namespace ferrowin::cloud::events {
+
+struct EventRow {
+  std::string id, calendar_id, ical_uid, title = "(no title)";
+  Timing timing;
+  std::optional<std::string> rrule;
+  std::string status = "confirmed";
+  bool busy = true;
+  std::optional<std::string> event_type, auto_decline_mode, color, meeting_url, location, place_id,
+      place_name, description, organizer_email, travel_for_event_id;
+  std::optional<double> lat, lng;
+  std::string updated_at;
+};
+
+// Overrides of one occurrence of a series; unset members follow the series.
+struct ExceptionRow {
+  std::string series_id, original_start;
+  bool cancelled = false;
+  std::optional<std::string> title;
+  std::optional<Timing> timing;
+  std::optional<std::string> status;
+  std::optional<bool> busy;
+  std::optional<std::string> event_type, auto_decline_mode, color, meeting_url, location, place_id,
+      place_name, description;
+  std::optional<double> lat, lng;
+  std::string updated_at;
+};
+
+struct Guest {
+  std::optional<std::string> email;
+  std::string name;
+  std::string status = "needsAction";
+  bool organizer = false;
+};
+
+// The calendar an event lives in, as the event record shows it.
+struct CalendarInfo {
+  std::string id, summary, color, access_role, account_id, account_email;
+  bool writable() const { return access_role == "owner" || access_role == "writer"; }
+};
+
+inline constexpr const char* kAllOccurrences = "*";
+
+std::vector<CalendarInfo> user_calendars(const store::Database& db, std::string_view user_id);
+
+void insert_event(store::Database& db, EventRow row);
+void save_event(store::Database& db, EventRow row);
+std::optional<EventRow> load_event(const store::Database& db, std::string_view id);
+// Reads an event row from a statement selecting kEventColumns.
+EventRow read_event(const store::Statement& st);
+extern const char* const kEventColumns;
+
+std::vector<ExceptionRow> load_exceptions(const store::Database& db, std::string_view series_id);
+void save_exception(store::Database& db, const ExceptionRow& ex);
+
+// Guests of an occurrence: its own list when one was written, else the series'.
+std::vector<Guest> load_guests(const store::Database& db, const std::string& ical_uid,
+                               const std::string& occurrence);
+void replace_guests(store::Database& db, const std::string& ical_uid, const std::string& occurrence,
+                    const std::vector<Guest>& guests);
+
+// Occurrence keys: the original start as stored ("...Z" or a date), and the
+// compact suffix of the occurrence id.
+std::string occurrence_key(const EventRow& series, const Occurrence& occ);
+std::string occurrence_id(const EventRow& series, const Occurrence& occ);
+
+// The record of one occurrence of a series, before exceptions.
+EventRow occurrence_row(const EventRow& series, const Occurrence& occ);
+void apply_exception(EventRow& row, const ExceptionRow& ex);
+
+// The first wall of a series (all-day: midnight of its start date) and its zone.
+LocalSeconds series_first_wall(const EventRow& series);
+const date::time_zone* series_zone(const EventRow& series);
+
+}  // namespace ferrowin::cloud::events

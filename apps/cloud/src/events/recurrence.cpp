@@ -1,0 +1,147 @@
+#include "events/recurrence.hpp"
+
+#include <libical/ical.h>
+
+#include <memory>
+
+namespace ferrowin::cloud::events {
+namespace {
+
+// Guards against rules that produce huge numbers of occurrences before a window.
+constexpr int kMaxSteps = 200000;
+
+struct IterDeleter {
+  void operator()(icalrecur_iterator* it) const { icalrecur_iterator_free(it); }
+};
+
+icaltimetype to_ical(LocalSeconds wall, bool all_day) {
+  const auto day = date::floor<date::days>(wall);
+  const date::year_month_day ymd{day};
+  const date::hh_mm_ss<std::chrono::seconds> hms{wall - day};
+  icaltimetype t = icaltime_null_time();
+  t.year = static_cast<int>(ymd.year());
+  t.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  t.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  t.is_date = all_day ? 1 : 0;
+  if (!all_day) {
+    t.hour = static_cast<int>(hms.hours().count());
+    t.minute = static_cast<int>(hms.minutes().count());
+    t.second = static_cast<int>(hms.seconds().count());
+  }
+  return t;  // floating: no zone
+}
+
+LocalSeconds from_ical(const icaltimetype& t) {
+  const date::year_month_day ymd{date::year{t.year}, date::month(static_cast<unsigned>(t.month)),
+                                 date::day(static_cast<unsigned>(t.day))};
+  return LocalSeconds{date::local_days{ymd}.time_since_epoch()} + std::chrono::hours(t.hour) +
+         std::chrono::minutes(t.minute) + std::chrono::seconds(t.second);
+}
+
+struct ParsedRule {
+  icalrecurrencetype rec;
+  // UNTIL taken out of the rule and applied here: libical compares it to the
+  // floating walls as if they were UTC, which is wrong in any other zone.
+  std::optional<Seconds> until_instant;
+  std::optional<date::year_month_day> until_date;
+};
+
+std::optional<ParsedRule> parse(const std::string& rule) {
+  icalerror_clear_errno();
+  ParsedRule p{icalrecurrencetype_from_string(rule.c_str()), std::nullopt, std::nullopt};
+  if (p.rec.freq == ICAL_NO_RECURRENCE || icalerrno != ICAL_NO_ERROR) return std::nullopt;
+  if (!icaltime_is_null_time(p.rec.until)) {
+    const icaltimetype u = p.rec.until;
+    if (u.is_date) {
+      p.until_date =
+          date::year_month_day{date::year{u.year}, date::month(static_cast<unsigned>(u.month)),
+                               date::day(static_cast<unsigned>(u.day))};
+    } else {
+      p.until_instant = Seconds{from_ical(u).time_since_epoch()};
+    }
+    p.rec.until = icaltime_null_time();
+  }
+  return p;
+}
+
+bool allowed_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '=' || c == ';' || c == ',' ||
+         c == '-' || c == '+';
+}
+
+}  // namespace
+
+RuleCheck check_rule_line(std::string_view line) {
+  constexpr std::string_view prefix = "RRULE:";
+  if (line.substr(0, prefix.size()) != prefix) {
+    return {std::nullopt, "The repeat rule must be one line starting with \"RRULE:\"."};
+  }
+  std::string rule(line.substr(prefix.size()));
+  if (rule.empty() || rule.size() > 300) {
+    return {std::nullopt, "The repeat rule is empty or too long."};
+  }
+  for (char c : rule) {
+    if (!allowed_char(c)) return {std::nullopt, "The repeat rule contains invalid characters."};
+  }
+  auto parsed = parse(rule);
+  if (!parsed) return {std::nullopt, "The repeat rule could not be understood."};
+  const auto freq = parsed->rec.freq;
+  if (freq != ICAL_DAILY_RECURRENCE && freq != ICAL_WEEKLY_RECURRENCE &&
+      freq != ICAL_MONTHLY_RECURRENCE && freq != ICAL_YEARLY_RECURRENCE) {
+    return {std::nullopt, "Events can repeat daily, weekly, monthly or yearly."};
+  }
+  if (parsed->rec.count < 0 || parsed->rec.count > 5000) {
+    return {std::nullopt, "A repeat can have at most 5,000 occurrences."};
+  }
+  if (parsed->rec.interval < 1) {
+    return {std::nullopt, "The repeat interval must be at least 1."};
+  }
+  return {rule, {}};
+}
+
+void for_each_occurrence(const std::string& rule, LocalSeconds first_wall, bool all_day,
+                         const date::time_zone* zone,
+                         const std::function<bool(const Occurrence&)>& visit) {
+  auto parsed = parse(rule);
+  if (!parsed) return;
+  std::unique_ptr<icalrecur_iterator, IterDeleter> it(
+      icalrecur_iterator_new(parsed->rec, to_ical(first_wall, all_day)));
+  if (!it) return;
+  for (int step = 0; step < kMaxSteps; ++step) {
+    const icaltimetype next = icalrecur_iterator_next(it.get());
+    if (icaltime_is_null_time(next)) return;
+    const LocalSeconds wall = from_ical(next);
+    const Seconds instant = (all_day || zone == nullptr) ? Seconds{wall.time_since_epoch()}
+                                                         : wall_to_instant(wall, *zone);
+    if (parsed->until_instant) {
+      // An all-day series compares dates: UNTIL's UTC date still counts.
+      if (all_day
+              ? date::floor<date::days>(instant) > date::floor<date::days>(*parsed->until_instant)
+              : instant > *parsed->until_instant) {
+        return;
+      }
+    }
+    if (parsed->until_date &&
+        date::year_month_day{date::floor<date::days>(wall)} > *parsed->until_date) {
+      return;
+    }
+    if (!visit({wall, instant})) return;
+  }
+}
+
+std::optional<Occurrence> last_occurrence(const std::string& rule, LocalSeconds first_wall,
+                                          bool all_day, const date::time_zone* zone) {
+  auto parsed = parse(rule);
+  if (!parsed) return std::nullopt;
+  if (parsed->rec.count == 0 && !parsed->until_instant && !parsed->until_date) return std::nullopt;
+  std::optional<Occurrence> last;
+  int seen = 0;
+  for_each_occurrence(rule, first_wall, all_day, zone, [&](const Occurrence& o) {
+    last = o;
+    return ++seen < kMaxSteps;
+  });
+  if (seen >= kMaxSteps) return std::nullopt;  // too long to bound: treat as endless
+  return last;
+}
+
+}  // namespace ferrowin::cloud::events

@@ -1,0 +1,39 @@
+#pragma once
+// Repeat rules: one RFC 5545 RRULE per series, expanded in the series' own zone.
+// libical walks the rule over floating wall times; each wall is then placed in the
+// zone, so a 09:00 meeting stays at 09:00 across daylight-saving changes.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "events/time_forms.hpp"
+
+namespace ferrowin::cloud::events {
+
+// Checks a `recurrence` line ("RRULE:FREQ=...") and returns the rule without the
+// prefix, or a sentence saying what is wrong.
+struct RuleCheck {
+  std::optional<std::string> rule;
+  std::string error;
+};
+RuleCheck check_rule_line(std::string_view line);
+
+// One occurrence as the rule produces it: its wall (all-day: local midnight of
+// its date) and, for timed series, the instant of that wall in the zone.
+struct Occurrence {
+  LocalSeconds wall;
+  Seconds instant;  // all-day: the wall read as UTC
+};
+
+// Calls `visit` for each occurrence in order until it returns false or the rule
+// ends. `zone` is null for all-day series.
+void for_each_occurrence(const std::string& rule, LocalSeconds first_wall, bool all_day,
+                         const date::time_zone* zone,
+                         const std::function<bool(const Occurrence&)>& visit);
+
+// The start of the last occurrence, or nullopt when the rule never ends.
+std::optional<Occurrence> last_occurrence(const std::string& rule, LocalSeconds first_wall,
+                                          bool all_day, const date::time_zone* zone);
+
+}  // namespace ferrowin::cloud::events

@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+namespace ferrowin::cloud::events {
+
+// SQL creating the event tables: single events and series masters, per-occurrence
+// exceptions, and guests shared by all copies of a meeting.
+const std::string& schema_v1();
+
+}  // namespace ferrowin::cloud::events
