@@ -506,8 +506,34 @@ describe("external links", () => {
     expect(window.open).toBe(pageOpen);
   });
 
+  it.each([
+    ["https://www.google.com/maps/search/?api=1&query=Tokyo", true],
+    ["http://example.com", true],
+    ["mailto:someone@example.com", true],
+    ["tel:+81312345678", true],
+    ["javascript:alert(1)", false],
+    ["JavaScript:alert(1)", false],
+    ["file:///etc/passwd", false],
+    ["data:text/html,<script>alert(1)</script>", false],
+    ["ferrowin://auth?code=x", false],
+    ["not a url", false],
+  ])("opens %j: %s", async (url, opens) => {
+    await openExternal(url);
+    expect(openUrl.mock.calls).toEqual(opens ? [[url]] : []);
+  });
+
+  it("opens a new tab outside the shell, for openable addresses only", async () => {
+    delete (globalThis as Record<string, unknown>)[SHELL_GLOBAL];
+    const open = vi.spyOn(window, "open").mockImplementation(() => null);
+    await openExternal("https://example.com/privacy/");
+    await openExternal("javascript:alert(1)");
+    expect(open.mock.calls).toEqual([
+      ["https://example.com/privacy/", "_blank", "noopener,noreferrer"],
+    ]);
+  });
+
   it("ignores opener failures", async () => {
-    install({ opener: { openUrl: () => Promise.reject("scheme not allowed") } });
-    await expect(openExternal("file:///etc/passwd")).resolves.toBeUndefined();
+    install({ opener: { openUrl: () => Promise.reject("opener unavailable") } });
+    await expect(openExternal("https://example.com/")).resolves.toBeUndefined();
   });
 });

@@ -21,5 +21,5 @@ export {
 export { getCurrentPosition, type Position } from "./position";
 export { FULLSCREEN_SETTLE_MS, setWindowTheme, watchFullscreen, type WindowTheme } from "./window";
 export { checkForUpdate } from "./updates";
-export { openExternal, routeExternalLinks } from "./links";
+export { isOpenableAddress, openExternal, routeExternalLinks } from "./links";
 export { listenDeepLinks } from "./deep-links";

@@ -1,10 +1,24 @@
 import { shellBridge, type StopListening } from "./shell";
 
+// The schemes the host's opener accepts. Anything else (javascript:, file:,
+// data:) is refused here as well, so a crafted link in event data cannot run
+// script or reach local files in a plain browser either.
+const OPENABLE_SCHEMES = new Set(["http:", "https:", "mailto:", "tel:"]);
+
+export function isOpenableAddress(url: string): boolean {
+  try {
+    return OPENABLE_SCHEMES.has(new URL(url).protocol);
+  } catch {
+    return false;
+  }
+}
+
 /**
  * Opens an address in the system's default browser. In a plain browser it
  * opens a new tab that cannot reach back into this page.
  */
 export async function openExternal(url: string): Promise<void> {
+  if (!isOpenableAddress(url)) return;
   const shell = shellBridge();
   try {
     if (!shell) {
