@@ -43,6 +43,14 @@ export function cityTable(): Promise<readonly City[]> {
 export interface FoldedCities {
   names: string[];
   asciis: string[];
+  /**
+   * Every city's folded name, and its folded ASCII name when different, each
+   * after a line feed, in table order; native substring search over one text
+   * is far quicker than testing each city in turn.
+   */
+  text: string;
+  /** Offset in `text` where each city's first line feed stands. */
+  starts: Int32Array;
 }
 
 const foldedLists = new WeakMap<readonly City[], FoldedCities>();
@@ -51,12 +59,70 @@ const foldedLists = new WeakMap<readonly City[], FoldedCities>();
 export function foldedCityIndex(cities: readonly City[]): FoldedCities {
   let folded = foldedLists.get(cities);
   if (!folded) {
-    const names = cities.map((c) => foldText(c.name));
-    folded = {
-      names,
-      asciis: cities.map((c, i) => (c.ascii === c.name ? names[i] : foldText(c.ascii))),
-    };
+    // Folding one joined text is much cheaper than folding each name; line feeds
+    // survive folding, so the text splits back into the same fields.
+    const line = (text: string) => (text.includes("\n") ? text.replaceAll("\n", " ") : text);
+    const raw = cities
+      .map((c) =>
+        c.ascii === c.name ? `\n${line(c.name)}` : `\n${line(c.name)}\n${line(c.ascii)}`,
+      )
+      .join("");
+    const text = foldText(raw);
+    const fields = text.split("\n");
+    const names: string[] = new Array<string>(cities.length);
+    const asciis: string[] = new Array<string>(cities.length);
+    const starts = new Int32Array(cities.length);
+    let field = 1;
+    let offset = 0;
+    for (let i = 0; i < cities.length; i++) {
+      starts[i] = offset;
+      const name = fields[field++];
+      names[i] = name;
+      offset += 1 + name.length;
+      if (cities[i].ascii === cities[i].name) {
+        asciis[i] = name;
+      } else {
+        asciis[i] = fields[field++];
+        offset += 1 + asciis[i].length;
+      }
+    }
+    folded = { names, asciis, text, starts };
     foldedLists.set(cities, folded);
   }
   return folded;
+}
+
+function cityAt(starts: Int32Array, position: number): number {
+  let lo = 0;
+  let hi = starts.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (starts[mid] <= position) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+/**
+ * Indices, in table order, of the cities whose folded name or folded ASCII name
+ * starts with (`prefix`) or contains the folded query; stops once `visit` says so.
+ */
+export function scanCities(
+  folded: FoldedCities,
+  query: string,
+  prefix: boolean,
+  visit: (index: number) => boolean,
+): void {
+  if (query === "" || query.includes("\n")) return;
+  const { text, starts } = folded;
+  const needle = prefix ? `\n${query}` : query;
+  let from = 0;
+  for (;;) {
+    const hit = text.indexOf(needle, from);
+    if (hit < 0) return;
+    const index = cityAt(starts, hit);
+    if (!visit(index)) return;
+    if (index + 1 >= starts.length) return;
+    from = starts[index + 1];
+  }
 }

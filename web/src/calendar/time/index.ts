@@ -54,7 +54,14 @@ export {
   zoneCity,
   zoneLabel,
 } from "./zoneNames";
-export { cityTable, expandCityTable, foldedCityIndex, type City } from "./cities";
+export {
+  cityTable,
+  expandCityTable,
+  foldedCityIndex,
+  scanCities,
+  type City,
+  type FoldedCities,
+} from "./cities";
 export {
   parseOffsetQuery,
   searchZones,

@@ -1,6 +1,8 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import {
   cityTable,
+  foldedCityIndex,
+  scanCities,
   foldText,
   formatUtcOffset,
   parseOffsetQuery,
@@ -192,4 +194,35 @@ describe("searchZones", () => {
     expect(found.map((m) => m.zone)).toEqual(["Asia/Tokyo", "Asia/Seoul"]);
     expect(searchZones("mars", WINTER, { zones: ["Mars/Olympus"] })).toEqual([]);
   });
+});
+
+describe("city scan", () => {
+  it("folds every name as foldText does", () => {
+    const folded = foldedCityIndex(cities);
+    const wrong = cities.findIndex(
+      (c, i) => folded.names[i] !== foldText(c.name) || folded.asciis[i] !== foldText(c.ascii),
+    );
+    expect(wrong).toBe(-1);
+    expect(foldedCityIndex(cities)).toBe(folded);
+  });
+
+  it.each(["a", "san", "york", "zur", "o", "lo", "qqq", "ü", "-", "ch"])(
+    "finds the same cities as testing each one for %j",
+    (q) => {
+      const folded = foldedCityIndex(cities);
+      for (const prefix of [true, false]) {
+        const want: number[] = [];
+        cities.forEach((_, i) => {
+          const test = (s: string) => (prefix ? s.startsWith(q) : s.includes(q));
+          if (test(folded.names[i]) || test(folded.asciis[i])) want.push(i);
+        });
+        const got: number[] = [];
+        scanCities(folded, q, prefix, (i) => {
+          got.push(i);
+          return true;
+        });
+        expect(got).toEqual(want);
+      }
+    },
+  );
 });

@@ -1,5 +1,4 @@
-import type { Temporal } from "temporal-polyfill";
-import { foldedCityIndex, type City } from "./cities";
+import { foldedCityIndex, scanCities, type City } from "./cities";
 import { parseInstant, type Instant, type Zone } from "./values";
 import { zoneCoordinateRows } from "./zoneCoordinates.generated";
 import {
@@ -54,6 +53,15 @@ export function parseOffsetQuery(query: string): number | undefined {
   return sign * (hours * 60 + minutes);
 }
 
+// Searches run on every keystroke with the same minute-clock instant; the
+// zones' offsets at that instant are kept until the instant changes.
+let offsetMemo: { now: Instant; offsets: Map<Zone, number | undefined> } | undefined;
+
+function offsetsAt(now: Instant): Map<Zone, number | undefined> {
+  if (offsetMemo?.now !== now) offsetMemo = { now, offsets: new Map() };
+  return offsetMemo.offsets;
+}
+
 /**
  * Zones and cities a search text means, at most `limit`, in the order found:
  * alias, zones at an offset, cities whose folded name starts with and then
@@ -73,13 +81,12 @@ export function searchZones(
   const matches: ZoneMatch[] = [];
   if (limit <= 0) return matches;
 
-  const offsets = new Map<Zone, number | undefined>();
+  const offsets = offsetsAt(now);
   const offsetAt = (zone: Zone): number | undefined => {
     if (offsets.has(zone)) return offsets.get(zone);
     let offset: number | undefined;
     try {
-      const zdt: Temporal.ZonedDateTime = at.toZonedDateTimeISO(zone);
-      offset = Math.round(zdt.offsetNanoseconds / 60e9);
+      offset = Math.round(at.toZonedDateTimeISO(zone).offsetNanoseconds / 60e9);
     } catch {
       offset = undefined;
     }
@@ -138,12 +145,15 @@ export function searchZones(
         id: city.id,
       });
     };
-    const { names, asciis } = folded;
-    for (let i = 0; i < cities.length && !full(); i++) {
-      if (names[i].startsWith(fq) || asciis[i].startsWith(fq)) addCity(i);
-    }
-    for (let i = 0; i < cities.length && !full(); i++) {
-      if (names[i].includes(fq) || asciis[i].includes(fq)) addCity(i);
+    scanCities(folded, fq, true, (i) => {
+      addCity(i);
+      return !full();
+    });
+    if (!full()) {
+      scanCities(folded, fq, false, (i) => {
+        addCity(i);
+        return !full();
+      });
     }
   }
 
