@@ -1,9 +1,165 @@
 // @vitest-environment jsdom
-import { render, screen } from "@testing-library/react";
-import { expect, test } from "vitest";
-import { App } from "./App";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, expect, test, vi } from "vitest";
 
-test("renders the splash", () => {
+// The first render loads the whole client; allow for a cold start.
+vi.setConfig({ testTimeout: 20_000 });
+import { App } from "./App";
+import type { Profile } from "./foundation/session/profile";
+import { makeApiFetch } from "./foundation/transport";
+
+const PROFILE: Profile = {
+  userId: "u1",
+  push: true,
+  degraded: false,
+  maps: true,
+  jpTransit: true,
+  accounts: [
+    {
+      id: "acc_1",
+      email: "alex@example.com",
+      displayName: "",
+      isPrimary: true,
+      needsReauth: false,
+      lastSyncedAt: null,
+      calendars: [
+        {
+          id: "cal_a",
+          summary: "Alex",
+          color: "#2383e2",
+          accessRole: "owner",
+          isPrimary: true,
+          hidden: false,
+          informational: false,
+        },
+        {
+          id: "cal_b",
+          summary: "Team",
+          color: "#1a9fb0",
+          accessRole: "writer",
+          isPrimary: false,
+          hidden: false,
+          informational: false,
+        },
+      ],
+    },
+  ],
+};
+
+function event(id: string, calendarId: string, title: string) {
+  const today = new Date().toISOString().slice(0, 10);
+  const tomorrow = new Date(Date.now() + 86_400_000).toISOString().slice(0, 10);
+  return {
+    id,
+    title,
+    allDay: true,
+    startWall: today,
+    endWall: tomorrow,
+    status: "confirmed",
+    busy: true,
+    color: "#2383e2",
+    calendarId,
+    calendarSummary: calendarId,
+    accountEmail: "alex@example.com",
+    accessRole: "owner",
+  };
+}
+
+const json = (body: unknown, status = 200) => new Response(JSON.stringify(body), { status });
+
+function serve(routes: Record<string, () => Response>) {
+  const native = vi.fn(async (url: string) => {
+    const path = url.replace("http://127.0.0.1:8787", "").split("?")[0];
+    const route = routes[path];
+    return route ? route() : json({}, 404);
+  });
+  vi.stubGlobal(
+    "WebSocket",
+    class {
+      static CONNECTING = 0;
+      static OPEN = 1;
+      readyState = 0;
+      close() {}
+    },
+  );
+  vi.stubGlobal("fetch", makeApiFetch(native as unknown as typeof fetch, "http://127.0.0.1:8787"));
+  return native;
+}
+
+beforeEach(() => localStorage.clear());
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
+
+test("signed out, the sign-in screen offers Google sign-in", async () => {
+  serve({ "/api/me": () => json({ error: "unauthorized" }, 401) });
   render(<App />);
-  expect(screen.getByRole("status").textContent).toBe("Ferrowin");
+  expect(await screen.findByRole("link", { name: "Sign in with Google" })).toBeTruthy();
+});
+
+test("signed in, the layout lists the calendars and hides a hidden calendar's events", async () => {
+  let profile = PROFILE;
+  serve({
+    "/api/me": () => json(profile),
+    "/api/settings": () => json({}),
+    "/api/sync": () => json({}),
+    "/api/events": () =>
+      json({ events: [event("e1", "cal_a", "Planning"), event("e2", "cal_b", "Standup")] }),
+    "/api/calendars/cal_b": () => {
+      profile = {
+        ...profile,
+        accounts: [
+          {
+            ...profile.accounts[0],
+            calendars: profile.accounts[0].calendars.map((c) =>
+              c.id === "cal_b" ? { ...c, hidden: true } : c,
+            ),
+          },
+        ],
+      };
+      return json({});
+    },
+  });
+  render(<App />);
+  expect(await screen.findByText("Standup")).toBeTruthy();
+  expect(screen.getByText("Planning")).toBeTruthy();
+  fireEvent.click(
+    document.querySelector("[data-calendar-id=cal_b] .calendar-toggle") as HTMLElement,
+  );
+  await waitFor(() => expect(screen.queryByText("Standup")).toBeNull());
+  expect(screen.getByText("Planning")).toBeTruthy();
+});
+
+test("a refused calendar change shows the error and rolls back", async () => {
+  serve({
+    "/api/me": () => json(PROFILE),
+    "/api/settings": () => json({}),
+    "/api/events": () => json({ events: [event("e2", "cal_b", "Standup")] }),
+    "/api/calendars/cal_b": () => json({ error: "nope" }, 500),
+  });
+  render(<App />);
+  await screen.findByText("Standup");
+  const toggle = document.querySelector("[data-calendar-id=cal_b] .calendar-toggle") as HTMLElement;
+  fireEvent.click(toggle);
+  expect(await screen.findByText("Couldn't save the change; reverted")).toBeTruthy();
+  await waitFor(() => expect(screen.getByText("Standup")).toBeTruthy());
+});
+
+test("a 401 while signed in brings back the sign-in screen and keeps the token", async () => {
+  localStorage.setItem("desktop-token", "tok");
+  let events = () => json({ events: [] });
+  serve({
+    "/api/me": () => json(PROFILE),
+    "/api/settings": () => json({}),
+    "/api/events": () => events(),
+  });
+  render(<App />);
+  await screen.findByText("Team");
+  events = () => json({ error: "unauthorized" }, 401);
+  await act(async () => {
+    fireEvent.keyDown(window, { key: "ArrowRight" });
+  });
+  expect(await screen.findByRole("link", { name: "Sign in with Google" })).toBeTruthy();
+  expect(localStorage.getItem("desktop-token")).toBe("tok");
 });

@@ -1,0 +1,103 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { resolveApiBase } from "./config";
+import { apiSocketUrl, makeApiFetch, requestLinkToken } from "./transport";
+
+const BASE = "https://api.example.com";
+
+beforeEach(() => localStorage.clear());
+afterEach(() => vi.unstubAllGlobals());
+
+function wrapped(status = 200) {
+  const native = vi.fn(async () => new Response("{}", { status }));
+  const notify = vi.fn();
+  return { native, notify, fetch: makeApiFetch(native as unknown as typeof fetch, BASE, notify) };
+}
+
+describe("request wrapper", () => {
+  test.each(["/api/me", "/apixyz", "/auth/logout", "/api/events?start=2026-03-02&days=7"])(
+    "%s goes to the base with the bearer token",
+    async (path) => {
+      localStorage.setItem("desktop-token", "tok");
+      const w = wrapped();
+      await w.fetch(path, {
+        method: "POST",
+        headers: { Authorization: "Bearer other", "x-a": "1" },
+      });
+      const [url, init] = w.native.mock.calls[0] as unknown as [string, RequestInit];
+      expect(url).toBe(BASE + path);
+      const headers = new Headers(init.headers);
+      expect(headers.get("authorization")).toBe("Bearer tok");
+      expect(headers.get("x-a")).toBe("1");
+      expect(headers.has("content-type")).toBe(false);
+      expect(init.method).toBe("POST");
+    },
+  );
+
+  test("without a stored token no authorization header is sent", async () => {
+    const w = wrapped();
+    await w.fetch("/api/me");
+    const [, init] = w.native.mock.calls[0] as unknown as [string, RequestInit];
+    expect(new Headers(init.headers).has("authorization")).toBe(false);
+  });
+
+  test.each([
+    ["https://elsewhere.example/api/me"],
+    ["/assets/x.js"],
+    [new Request("https://api.example.com/api/me")],
+  ])("%s passes through untouched", async (input) => {
+    localStorage.setItem("desktop-token", "tok");
+    const w = wrapped();
+    await w.fetch(input as RequestInfo);
+    expect(w.native).toHaveBeenCalledWith(input, undefined);
+  });
+
+  test("a 401 is announced and still handed to the caller", async () => {
+    const w = wrapped(401);
+    const reply = await w.fetch("/api/events");
+    expect(reply.status).toBe(401);
+    expect(w.notify).toHaveBeenCalledOnce();
+    await wrapped(500).fetch("/api/events");
+  });
+});
+
+describe("socket address", () => {
+  test("wss for an https base, with the token", () => {
+    localStorage.setItem("desktop-token", "a b");
+    expect(apiSocketUrl("/api/ws", BASE)).toBe("wss://api.example.com/api/ws?token=a+b");
+  });
+  test("ws for a plain base and no token parameter when signed out", () => {
+    expect(apiSocketUrl("/api/ws", "http://127.0.0.1:8787")).toBe("ws://127.0.0.1:8787/api/ws");
+  });
+});
+
+describe("API base", () => {
+  test.each([
+    ["https://api.example.com/", undefined, "https://api.example.com"],
+    [undefined, { protocol: "http:", origin: "http://127.0.0.1:4000" }, "http://127.0.0.1:4000"],
+    ["", { protocol: "ferrowin:", origin: "null" }, "http://127.0.0.1:8787"],
+    [undefined, undefined, "http://127.0.0.1:8787"],
+  ])("configured %s, page %o -> %s", (configured, page, base) => {
+    expect(resolveApiBase(configured, page)).toBe(base);
+  });
+});
+
+describe("requestLinkToken", () => {
+  test.each([
+    [200, { token: "lt" }, "lt"],
+    [401, {}, undefined],
+  ])("status %i", async (status, body, expected) => {
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => new Response(JSON.stringify(body), { status })),
+    );
+    expect(await requestLinkToken()).toBe(expected);
+  });
+  test("other statuses fail with the status as message", async () => {
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => new Response("{}", { status: 503 })),
+    );
+    await expect(requestLinkToken()).rejects.toThrow("503");
+  });
+});
