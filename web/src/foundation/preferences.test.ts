@@ -199,6 +199,28 @@ describe("storage that throws", () => {
   });
 });
 
+describe("storage that refuses writes but still reads", () => {
+  it("reads back the refused change, not the older stored value", () => {
+    localStorage.setItem("view", "week");
+    localStorage.setItem("hour-height", "72");
+    const quota = () => {
+      throw new DOMException("quota exceeded", "QuotaExceededError");
+    };
+    const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(quota);
+    const removeItem = vi.spyOn(Storage.prototype, "removeItem").mockImplementation(quota);
+    writePreference("view", "month");
+    removePreference("hour-height");
+    expect(readView()).toBe("month");
+    expect(readHourHeight()).toBe(44);
+
+    setItem.mockRestore();
+    removeItem.mockRestore();
+    writePreference("view", "day");
+    expect(readView()).toBe("day");
+    expect(localStorage.getItem("view")).toBe("day");
+  });
+});
+
 describe("working storage", () => {
   it("writes through to local storage", () => {
     writePreference("tasks-width", "333");

@@ -21,7 +21,10 @@ export type PreferenceKey =
   | "tasks-folded"
   | "dev-bias";
 
-const memory = new Map<string, string>();
+// Changes that storage refused, by key; null records a removal. They take
+// precedence over storage, so a write refused for quota while reads still work
+// is not shadowed by the older stored value.
+const memory = new Map<string, string | null>();
 
 function storage(): Storage {
   // Reading `localStorage` itself throws when the browser blocks storage.
@@ -29,16 +32,18 @@ function storage(): Storage {
 }
 
 export function readPreference(key: PreferenceKey): string | null {
+  if (memory.has(key)) return memory.get(key) ?? null;
   try {
     return storage().getItem(key);
   } catch {
-    return memory.get(key) ?? null;
+    return null;
   }
 }
 
 export function writePreference(key: PreferenceKey, value: string): void {
   try {
     storage().setItem(key, value);
+    memory.delete(key);
   } catch {
     memory.set(key, value);
   }
@@ -47,8 +52,9 @@ export function writePreference(key: PreferenceKey, value: string): void {
 export function removePreference(key: PreferenceKey): void {
   try {
     storage().removeItem(key);
-  } catch {
     memory.delete(key);
+  } catch {
+    memory.set(key, null);
   }
 }
 
