@@ -140,6 +140,18 @@ const cases: [string, () => unknown, string][] = [
   ],
   ["dayPhase of NaN", () => time.dayPhase(Number.NaN, undefined), "NaN"],
   ["reviewPrompt of a bad date", () => time.reviewPrompt("2026-02-29"), "2026-02-29"],
+  [
+    "weekSummary in an unknown zone",
+    () =>
+      time.weekSummary({
+        weekStart: "2026-02-09",
+        tz: "Asia/Nowhere",
+        events: [],
+        completions: [],
+        annotations: [],
+      }),
+    "Asia/Nowhere",
+  ],
   ["searchZones at a bad now", () => time.searchZones("tokyo", "now"), "now"],
 ];
 

@@ -1,7 +1,14 @@
 import { addDays, weekdayIndex, weekStartOf } from "./dates";
 import { allDayIndices, splitAcrossDays } from "./segments";
 import { dateInZone } from "./zoned";
-import type { Instant, IsoDate, WallClock, Zone } from "./values";
+import {
+  parseDate,
+  parseZone,
+  type Instant,
+  type IsoDate,
+  type WallClock,
+  type Zone,
+} from "./values";
 
 export interface ReviewPrompt {
   weekStart: IsoDate;
@@ -80,6 +87,8 @@ export interface WeekSummary<Mood = unknown> {
 
 export function weekSummary<Mood>(input: WeekInput<Mood>): WeekSummary<Mood> {
   const { weekStart, tz } = input;
+  parseDate(weekStart);
+  parseZone(tz);
   const days: WeekDaySummary<Mood>[] = Array.from({ length: 7 }, (_, i) => {
     const date = addDays(weekStart, i);
     const annotation = input.annotations.find((a) => a.date === date);
