@@ -5,7 +5,13 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { breakLocalStorage, gate, seedLocalStorage, setupBrowser } from "./support/browser";
+import {
+  breakLocalStorage,
+  gate,
+  pngPixel,
+  seedLocalStorage,
+  setupBrowser,
+} from "./support/browser";
 import { DIST_DIR, startStaticServer, type StaticServer } from "./support/static-server";
 
 const DARK_BG = "rgb(33, 33, 33)";
@@ -96,6 +102,8 @@ describe("first paint", () => {
         colorScheme,
         rendered: false,
       });
+      // What is actually painted while the client script is still held back.
+      expect(pngPixel(await page.screenshot(), 640, 420)).toBe(background);
 
       release();
       await clientRendered(page);

@@ -1,6 +1,7 @@
 // Debian's Chromium driven by playwright-core: one browser per test file and a
 // fresh context (own storage, own emulation) per test. No browser is ever
 // downloaded; FERROWIN_CHROMIUM points elsewhere when needed.
+import { inflateSync } from "node:zlib";
 import { afterAll, afterEach, beforeAll } from "vitest";
 import {
   chromium,
@@ -124,4 +125,62 @@ export function gate(): { wait: Promise<void>; release: () => void } {
     release = done;
   });
   return { wait, release };
+}
+
+/**
+ * The colour of the pixel at (x, y) of a PNG screenshot, as "rgb(r, g, b)".
+ * Handles the 8-bit, non-interlaced RGB and RGBA images Chromium produces.
+ */
+export function pngPixel(png: Buffer, x: number, y: number): string {
+  if (png.readUInt32BE(0) !== 0x89504e47) throw new Error("not a PNG");
+  let offset = 8;
+  let width = 0;
+  let channels = 0;
+  const data: Buffer[] = [];
+  while (offset < png.length) {
+    const length = png.readUInt32BE(offset);
+    const type = png.toString("latin1", offset + 4, offset + 8);
+    const chunk = png.subarray(offset + 8, offset + 8 + length);
+    if (type === "IHDR") {
+      width = chunk.readUInt32BE(0);
+      const [depth, colour, , , interlace] = chunk.subarray(8, 13);
+      if (depth !== 8 || interlace !== 0 || (colour !== 2 && colour !== 6)) {
+        throw new Error(`unsupported PNG (depth ${depth}, colour ${colour})`);
+      }
+      channels = colour === 6 ? 4 : 3;
+    } else if (type === "IDAT") {
+      data.push(chunk);
+    }
+    offset += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  let previous = Buffer.alloc(stride);
+  let row = Buffer.alloc(stride);
+  for (let line = 0; line <= y; line += 1) {
+    const start = line * (stride + 1);
+    const filter = raw[start];
+    row = Buffer.alloc(stride);
+    for (let i = 0; i < stride; i += 1) {
+      const value = raw[start + 1 + i];
+      const left = i >= channels ? row[i - channels] : 0;
+      const up = previous[i];
+      const upLeft = i >= channels ? previous[i - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft;
+        const pa = Math.abs(p - left);
+        const pb = Math.abs(p - up);
+        const pc = Math.abs(p - upLeft);
+        predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      row[i] = (value + predicted) & 0xff;
+    }
+    previous = row;
+  }
+  const at = x * channels;
+  return `rgb(${row[at]}, ${row[at + 1]}, ${row[at + 2]})`;
 }
