@@ -10,7 +10,7 @@ import {
   TASKS_MIN_WIDTH,
 } from "../preferences";
 import type { Profile, SessionState } from "../session/profile";
-import { STEP_UNIT_KEYS } from "../shell/navigation";
+import { STEP_UNIT_KEYS, titleDate, viewTitle } from "../shell/navigation";
 import type { Translate } from "../shell/translate";
 import { Banners, type BannersProps } from "./Banners";
 import { PeekSidebar } from "./PeekSidebar";
@@ -130,6 +130,7 @@ export function MainLayout(p: MainLayoutProps) {
         />
         <Banners {...p.banners} session={p.session} t={t} />
         <Stage
+          label={viewTitle(p.view, titleDate(p.view, p.topBar.anchor, p.range), p.locale)}
           view={p.view}
           range={p.range}
           events={p.displayList}

@@ -58,6 +58,8 @@ export function entriesByDay(events: CalendarEvent[], range: ViewRange, zone: Zo
 }
 
 export interface StageProps {
+  /** Accessible name of the list: the view's title. */
+  label: string;
   view: ViewKind;
   range: ViewRange;
   events: CalendarEvent[];
@@ -85,7 +87,7 @@ export function Stage(p: StageProps) {
   return (
     <div className="stage-row">
       <div className="stage" style={{ ["--grid-nav-inset" as string]: `${p.navInset}px` }}>
-        <section className={`range-list view-${p.view}`} aria-label={t("sidebar.calendars")}>
+        <section className={`range-list view-${p.view}`} aria-label={p.label}>
           {days.map((entries, i) => {
             const date = addDays(p.range.start, i);
             if (entries.length === 0) return null;
