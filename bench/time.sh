@@ -8,3 +8,5 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 (cd "$web/bench/time" && "$web/node_modules/.bin/vite" build --logLevel error --outDir "$out" --emptyOutDir)
 cd "$web" && node bench/time-run.mjs "$out"
+# Other work on the machine inflates every figure above; the load says how much.
+echo "time_bench_load_average: $(cut -d' ' -f1 /proc/loadavg)"

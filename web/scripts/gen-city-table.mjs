@@ -33,8 +33,14 @@ for await (const line of createInterface({ input: createReadStream(source, "utf8
   if (!(pop >= MIN_POPULATION)) continue;
   const id = Number(col[0]);
   const [name, ascii, country, zone] = [col[1], col[2], col[8], col[17]];
-  if (!Number.isInteger(id) || !name || !/^[A-Z]{2}$/.test(country) || !zone.includes("/")) {
-    if (!zone) continue; // a handful of rows carry no zone; they cannot be offered
+  if (!zone) continue; // a row without a zone cannot be offered
+  if (
+    !Number.isInteger(id) ||
+    !name ||
+    /\n/.test(name + ascii) ||
+    !/^[A-Z]{2}$/.test(country) ||
+    !zone.includes("/")
+  ) {
     throw new Error(`line ${lineNo}: unexpected row ${JSON.stringify(col.slice(0, 3))}`);
   }
   cities.push({ id, name, ascii, country, zone, pop });
@@ -56,6 +62,15 @@ const rows = cities.map((c) => [
   c.pop,
 ]);
 
+// Folded the way the client folds search text (canonical decomposition, marks
+// removed, lower case): each city as a line feed and its name, plus a line feed
+// and its ASCII name when that differs. Shipping it spares the first search
+// folding every name on the page.
+const fold = (text) => text.normalize("NFD").replace(/\p{M}/gu, "").toLowerCase();
+const foldedText = cities
+  .map((c) => (c.ascii === c.name ? `\n${fold(c.name)}` : `\n${fold(c.name)}\n${fold(c.ascii)}`))
+  .join("");
+
 // The rows travel as one JSON text: engines parse JSON far faster than an
 // equally large array literal, which keeps the chunk's first use quick.
 const json = JSON.stringify(rows).replaceAll("\\", "\\\\").replaceAll("'", "\\'");
@@ -69,7 +84,8 @@ writeFileSync(
     `// Row: [GeoNames id, name, ASCII name or 0 when equal to the name, country, zone index, population].\n` +
     `export type CityRow = readonly [number, string, string | 0, string, number, number];\n` +
     `export const cityZones: readonly string[] = ${JSON.stringify(zones)};\n` +
-    `export const cityRows: readonly CityRow[] = JSON.parse(\n'${json}',\n);\n`,
+    `export const cityRows: readonly CityRow[] = JSON.parse(\n'${json}',\n);\n` +
+    `export const cityFoldedText: string = ${JSON.stringify(foldedText)};\n`,
 );
 console.log(
   `wrote ${cities.length} cities, ${zones.length} zones, ${countries.size} countries to ${out}`,

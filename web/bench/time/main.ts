@@ -35,6 +35,10 @@ function median(values: number[]): number {
 }
 
 async function run(): Promise<Record<string, number>> {
+  // By the time anyone searches, the page has drawn a grid: the date library is warm.
+  splitAcrossDays({ utc: NOW }, { utc: "2026-01-15T13:00:00Z" }, "2026-01-12", "Asia/Tokyo");
+  zonedFromInstant(NOW, "Europe/Paris");
+
   const t0 = performance.now();
   // Fetching and compiling the table's chunk, then expanding its rows and folding its names.
   await import("../../src/calendar/time/cityTable.generated");

@@ -13,14 +13,20 @@ export interface City {
 }
 
 export function expandCityTable(rows: readonly CityRow[], zones: readonly string[]): City[] {
-  return rows.map(([id, name, ascii, country, zone, pop]) => ({
-    id,
-    name,
-    ascii: ascii === 0 ? name : ascii,
-    country,
-    zone: zones[zone],
-    pop,
-  }));
+  const cities = new Array<City>(rows.length);
+  for (let i = 0; i < rows.length; i++) {
+    const row = rows[i];
+    const name = row[1];
+    cities[i] = {
+      id: row[0],
+      name,
+      ascii: row[2] === 0 ? name : row[2],
+      country: row[3],
+      zone: zones[row[4]],
+      pop: row[5],
+    };
+  }
+  return cities;
 }
 
 let expanded: Promise<readonly City[]> | undefined;
@@ -31,7 +37,13 @@ let expanded: Promise<readonly City[]> | undefined;
  */
 export function cityTable(): Promise<readonly City[]> {
   expanded ??= import("./cityTable.generated").then(
-    (m) => expandCityTable(m.cityRows, m.cityZones),
+    (m) => {
+      const cities = expandCityTable(m.cityRows, m.cityZones);
+      // The chunk carries its names already folded; use them when they line up.
+      const index = indexFoldedText(cities, m.cityFoldedText);
+      if (index) foldedLists.set(cities, index);
+      return cities;
+    },
     (error: unknown) => {
       expanded = undefined; // let a later call retry
       throw error;
@@ -41,55 +53,59 @@ export function cityTable(): Promise<readonly City[]> {
 }
 
 export interface FoldedCities {
-  names: string[];
-  asciis: string[];
   /**
-   * Every city's folded name, and its folded ASCII name when different, each
-   * after a line feed, in table order; native substring search over one text
-   * is far quicker than testing each city in turn.
+   * Each city in table order as a line feed and its folded name, plus a line
+   * feed and its folded ASCII name when that differs from the name. Native
+   * substring search over one text is far quicker than testing each city.
    */
   text: string;
-  /** Offset in `text` where each city's first line feed stands. */
+  /** Offset in `text` of each city's first line feed. */
   starts: Int32Array;
 }
 
 const foldedLists = new WeakMap<readonly City[], FoldedCities>();
 
+const hasOwnAscii = (c: City) => c.ascii !== c.name;
+const oneLine = (text: string) => (text.includes("\n") ? text.replaceAll("\n", " ") : text);
+
+/** Locates the cities in a folded text; undefined when the text does not fit the list. */
+function indexFoldedText(cities: readonly City[], text: string): FoldedCities | undefined {
+  const starts = new Int32Array(cities.length);
+  let at = 0;
+  for (let i = 0; i < cities.length; i++) {
+    if (text[at] !== "\n") return undefined;
+    starts[i] = at;
+    for (let fields = hasOwnAscii(cities[i]) ? 2 : 1; fields > 0; fields--) {
+      const next = text.indexOf("\n", at + 1);
+      at = next < 0 ? text.length : next;
+    }
+  }
+  return at === text.length ? { text, starts } : undefined;
+}
+
 /** Folded names of a city list, computed once per list and kept beside it. */
 export function foldedCityIndex(cities: readonly City[]): FoldedCities {
   let folded = foldedLists.get(cities);
   if (!folded) {
-    // Folding one joined text is much cheaper than folding each name; line feeds
-    // survive folding, so the text splits back into the same fields.
-    const line = (text: string) => (text.includes("\n") ? text.replaceAll("\n", " ") : text);
+    // Folding one joined text is cheaper than folding each name; line feeds
+    // survive folding, so the cities can be found in it again.
     const raw = cities
       .map((c) =>
-        c.ascii === c.name ? `\n${line(c.name)}` : `\n${line(c.name)}\n${line(c.ascii)}`,
+        hasOwnAscii(c) ? `\n${oneLine(c.name)}\n${oneLine(c.ascii)}` : `\n${oneLine(c.name)}`,
       )
       .join("");
-    const text = foldText(raw);
-    const fields = text.split("\n");
-    const names: string[] = new Array<string>(cities.length);
-    const asciis: string[] = new Array<string>(cities.length);
-    const starts = new Int32Array(cities.length);
-    let field = 1;
-    let offset = 0;
-    for (let i = 0; i < cities.length; i++) {
-      starts[i] = offset;
-      const name = fields[field++];
-      names[i] = name;
-      offset += 1 + name.length;
-      if (cities[i].ascii === cities[i].name) {
-        asciis[i] = name;
-      } else {
-        asciis[i] = fields[field++];
-        offset += 1 + asciis[i].length;
-      }
-    }
-    folded = { names, asciis, text, starts };
+    folded = indexFoldedText(cities, foldText(raw));
+    if (!folded) throw new Error("folding changed the city list's line structure");
     foldedLists.set(cities, folded);
   }
   return folded;
+}
+
+/** The folded name of the city at an index of its list. */
+export function foldedCityName(folded: FoldedCities, index: number): string {
+  const start = folded.starts[index] + 1;
+  const end = folded.text.indexOf("\n", start);
+  return folded.text.slice(start, end < 0 ? folded.text.length : end);
 }
 
 function cityAt(starts: Int32Array, position: number): number {

@@ -58,6 +58,7 @@ export {
   cityTable,
   expandCityTable,
   foldedCityIndex,
+  foldedCityName,
   scanCities,
   type City,
   type FoldedCities,

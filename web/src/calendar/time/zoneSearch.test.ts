@@ -2,6 +2,7 @@ import { beforeAll, describe, expect, it } from "vitest";
 import {
   cityTable,
   foldedCityIndex,
+  foldedCityName,
   scanCities,
   foldText,
   formatUtcOffset,
@@ -10,6 +11,7 @@ import {
   zoneCity,
   zoneLabel,
   type City,
+  type FoldedCities,
 } from "./index";
 
 const WINTER = "2026-01-15T12:00:00Z";
@@ -197,13 +199,36 @@ describe("searchZones", () => {
 });
 
 describe("city scan", () => {
-  it("folds every name as foldText does", () => {
+  // Both name fields of each city, read back out of the folded text.
+  const fieldsOf = (folded: FoldedCities, i: number) => {
+    const end = i + 1 < folded.starts.length ? folded.starts[i + 1] : folded.text.length;
+    return folded.text.slice(folded.starts[i] + 1, end).split("\n");
+  };
+
+  it("ships names folded exactly as foldText folds them", () => {
     const folded = foldedCityIndex(cities);
-    const wrong = cities.findIndex(
-      (c, i) => folded.names[i] !== foldText(c.name) || folded.asciis[i] !== foldText(c.ascii),
-    );
+    const wrong = cities.findIndex((c, i) => {
+      const [name, ascii = name] = fieldsOf(folded, i);
+      return name !== foldText(c.name) || ascii !== foldText(c.ascii);
+    });
     expect(wrong).toBe(-1);
+    expect(foldedCityName(folded, 0)).toBe(foldText(cities[0].name));
     expect(foldedCityIndex(cities)).toBe(folded);
+  });
+
+  it("folds a list of its own the same way", () => {
+    const own: City[] = [
+      { id: 1, name: "Zürich", ascii: "Zurich", country: "CH", zone: "Europe/Zurich", pop: 1 },
+      { id: 2, name: "Łódź", ascii: "Lodz", country: "PL", zone: "Europe/Warsaw", pop: 1 },
+      { id: 3, name: "Oslo", ascii: "Oslo", country: "NO", zone: "Europe/Oslo", pop: 1 },
+    ];
+    const folded = foldedCityIndex(own);
+    expect(own.map((_, i) => fieldsOf(folded, i))).toEqual([
+      ["zurich", "zurich"],
+      ["łodz", "lodz"],
+      ["oslo"],
+    ]);
+    expect(searchZones("lodz", WINTER, { cities: own }).map((m) => m.city)).toEqual(["Łódź"]);
   });
 
   it.each(["a", "san", "york", "zur", "o", "lo", "qqq", "ü", "-", "ch"])(
@@ -212,9 +237,9 @@ describe("city scan", () => {
       const folded = foldedCityIndex(cities);
       for (const prefix of [true, false]) {
         const want: number[] = [];
-        cities.forEach((_, i) => {
+        cities.forEach((c, i) => {
           const test = (s: string) => (prefix ? s.startsWith(q) : s.includes(q));
-          if (test(folded.names[i]) || test(folded.asciis[i])) want.push(i);
+          if (test(foldText(c.name)) || test(foldText(c.ascii))) want.push(i);
         });
         const got: number[] = [];
         scanCities(folded, q, prefix, (i) => {

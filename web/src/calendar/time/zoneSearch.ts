@@ -1,4 +1,4 @@
-import { foldedCityIndex, scanCities, type City } from "./cities";
+import { foldedCityIndex, foldedCityName, scanCities, type City } from "./cities";
 import { parseInstant, type Instant, type Zone } from "./values";
 import { zoneCoordinateRows } from "./zoneCoordinates.generated";
 import {
@@ -134,7 +134,7 @@ export function searchZones(
       const offset = offsetAt(city.zone);
       if (offset === undefined) return;
       citiesAdded.add(i);
-      cityNamesAdded.add(folded.names[i]);
+      cityNamesAdded.add(foldedCityName(folded, i));
       const label = abbreviationOf(city.zone);
       matches.push({
         zone: city.zone,
