@@ -28,10 +28,13 @@ async function mintToken(email = DEMO_EMAIL): Promise<string> {
 }
 
 /** A page signed in with a stored session token, showing the main layout. */
-async function signedInPage(): Promise<{ page: Page; token: string }> {
+async function signedInPage(
+  beforeLoad: (page: Page) => void = () => undefined,
+): Promise<{ page: Page; token: string }> {
   const token = await mintToken();
   const { page, context } = await suite.open();
   await seedLocalStorage(context, { "desktop-token": token });
+  beforeLoad(page);
   await page.goto(cloud.url);
   await page.waitForSelector(".app .sidebar");
   return { page, token };
@@ -92,7 +95,8 @@ describe("signing in on the web", () => {
     await page.evaluate(() => document.body.appendChild(document.createElement("input")).focus());
     await page.keyboard.press("w");
     expect(await page.locator(".range-list.view-month").count()).toBe(1);
-    expect(errors).toEqual([]);
+    // Refused requests (401 before sign-in) log console errors; script errors must not happen.
+    expect(errors.filter((e) => e.startsWith("pageerror"))).toEqual([]);
   });
 });
 
@@ -111,9 +115,11 @@ describe("a signed-in session", () => {
     await page.waitForSelector(".range-event");
     await page.evaluate(() => ((window as unknown as { marker: number }).marker = 1));
     await cloud.kill();
+    // Step away and back: both loads fail, and the last loaded events stay on screen.
     await page.keyboard.press("ArrowRight");
     const banner = page.getByText("You're offline; showing the last loaded events");
     await banner.waitFor();
+    await page.keyboard.press("ArrowLeft");
     expect(await page.locator(".range-event").count()).toBeGreaterThan(0);
 
     await cloud.restart();
@@ -123,7 +129,10 @@ describe("a signed-in session", () => {
   });
 
   it("shows a change made elsewhere without any user action", async () => {
-    const { page } = await signedInPage();
+    const frames: string[] = [];
+    const { page } = await signedInPage((p) =>
+      p.on("websocket", (ws) => ws.on("framereceived", (f) => frames.push(String(f.payload)))),
+    );
     const me = await (
       await fetch(`${cloud.url}/api/me`, {
         headers: { authorization: `Bearer ${await mintToken()}` },
@@ -137,7 +146,7 @@ describe("a signed-in session", () => {
       return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
     });
     // Give the socket a moment to be open before the change is made.
-    await page.waitForTimeout(500);
+    await page.waitForTimeout(1_000);
     await cloud.hook("external", {
       email: DEMO_EMAIL,
       op: "create",
@@ -152,6 +161,8 @@ describe("a signed-in session", () => {
       },
     });
     await page.getByText("Injected elsewhere").waitFor({ timeout: 10_000 });
+    // It came through the socket's change notice, not a reload of the page.
+    expect(frames.length).toBeGreaterThan(0);
   });
 
   it("shows the service-down screen and recovers with Try again", async () => {
