@@ -6,7 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export FERROWIN_CLOUD_BIN="${FERROWIN_CLOUD_BIN:-$root/build/apps/cloud/ferrowin-cloud}"
 export FERROWIN_CHROMIUM="${FERROWIN_CHROMIUM:-/usr/bin/chromium}"
-if [[ ! -f "$root/web/dist/index.html" ]]; then
+dist="${FERROWIN_WEB_DIST:-$root/web/dist}"
+if [[ ! -f "$dist/index.html" ]]; then
   echo "web/dist/index.html is missing: build the client first" >&2
   exit 1
 fi
@@ -25,7 +26,7 @@ trap cleanup EXIT
 port="$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')"
 url="http://127.0.0.1:$port"
 "$FERROWIN_CLOUD_BIN" --listen "127.0.0.1:$port" --db "$work/cloud.sqlite" --demo --test-hooks \
-  --web-root "$root/web/dist" >"$work/cloud.log" 2>&1 &
+  --web-root "$dist" >"$work/cloud.log" 2>&1 &
 cloud_pid=$!
 for _ in $(seq 1 200); do
   curl -s -o /dev/null "$url/api/me" && break
