@@ -1,0 +1,87 @@
+#pragma once
+
+// The menu bar as data: the standard menus plus the host's two items, "Reload" at the top
+// of View and "Settings…" under About in the application menu. Rendering it, and the
+// items' actions, live in menu_gtk.cpp.
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "lib/commands_outcome.hpp"
+
+namespace ferrowin {
+
+class HostContext;
+
+enum class StandardItem {
+  kAbout,
+  kServices,
+  kHide,
+  kHideOthers,
+  kQuit,
+  kCloseWindow,
+  kUndo,
+  kRedo,
+  kCut,
+  kCopy,
+  kPaste,
+  kSelectAll,
+  kFullScreen,
+  kMinimize,
+  kZoom,
+};
+
+struct CustomItem {
+  std::string id;
+  std::string title;
+  std::string accelerator;  // "CmdOrCtrl+R"
+  bool enabled = true;
+  bool operator==(const CustomItem&) const = default;
+};
+
+struct Separator {
+  bool operator==(const Separator&) const = default;
+};
+
+struct MenuEntry;
+
+struct Submenu {
+  std::string title;
+  bool enabled = true;
+  std::vector<MenuEntry> items;
+  bool operator==(const Submenu&) const;
+};
+
+struct MenuEntry {
+  std::variant<StandardItem, CustomItem, Separator, Submenu> value;
+  bool operator==(const MenuEntry&) const = default;
+};
+
+using MenuBar = std::vector<MenuEntry>;
+
+inline constexpr std::string_view kSettingsItem = "settings";
+inline constexpr std::string_view kReloadItem = "reload";
+inline constexpr std::string_view kOpenSettingsScript =
+    "window.dispatchEvent(new CustomEvent('app:open-settings'))";
+inline constexpr std::string_view kReloadScript = "window.location.reload()";
+
+// The shell's standard menu bar, without the host's items.
+MenuBar standard_menu_bar(std::string_view app_name);
+
+// Adds the host's items to `bar`. The application menu is the bar's first entry as given,
+// when it is a submenu.
+Outcome<MenuBar> build_menu(MenuBar bar);
+
+// Brings the main window forward: show, leave the minimized state, take focus.
+void show_main(HostContext& host);
+
+// The action of a host item; other identifiers do nothing.
+void handle_menu_event(HostContext& host, std::string_view id);
+
+// Renders `bar` for the main window: keyboard accelerators on the window, and the menus
+// as a popup on F10 (the desktop's key for an application's menu).
+void install_menu(HostContext& host, const MenuBar& bar);
+
+}  // namespace ferrowin

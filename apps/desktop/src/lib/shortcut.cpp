@@ -1,0 +1,97 @@
+#include "lib/shortcut.hpp"
+
+#include <gdk/gdk.h>
+#include <keybinder.h>
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+#include <cctype>
+
+namespace ferrowin {
+
+std::size_t Shortcut::id() const { return std::hash<std::string>{}(key)*31u + modifiers; }
+
+std::string accelerator_text(const Shortcut& shortcut) {
+  std::string key;
+  if (shortcut.key.size() == 4 && shortcut.key.starts_with("Key") &&
+      std::isalpha(static_cast<unsigned char>(shortcut.key[3]))) {
+    key = static_cast<char>(std::tolower(static_cast<unsigned char>(shortcut.key[3])));
+  } else if (shortcut.key.size() == 6 && shortcut.key.starts_with("Digit")) {
+    key = shortcut.key.substr(5);
+  } else {
+    return {};
+  }
+  std::string text;
+  if (shortcut.modifiers & kModSuper) text += "<Super>";
+  if (shortcut.modifiers & kModControl) text += "<Control>";
+  if (shortcut.modifiers & kModAlt) text += "<Alt>";
+  if (shortcut.modifiers & kModShift) text += "<Shift>";
+  return text + key;
+}
+
+bool handle_shortcut(const Shortcut& shortcut, KeyState state,
+                     const std::function<void()>& show_main) {
+  if (state != KeyState::kPressed) return false;
+  if (!(shortcut == kGlobalShortcut) || shortcut.id() != kGlobalShortcut.id()) return false;
+  show_main();
+  return true;
+}
+
+namespace {
+
+class KeybinderShortcut final : public GlobalShortcut {
+ public:
+  KeybinderShortcut(Shortcut shortcut, std::string accelerator,
+                    std::function<void(const Shortcut&, KeyState)> handler)
+      : shortcut_(std::move(shortcut)),
+        accelerator_(std::move(accelerator)),
+        handler_(std::move(handler)) {}
+  ~KeybinderShortcut() override {
+    if (bound_) keybinder_unbind_all(accelerator_.c_str());
+  }
+
+  bool bind() {
+    bound_ = keybinder_bind(accelerator_.c_str(), &on_key, this);
+    return bound_;
+  }
+
+ private:
+  // The grabber reports presses only.
+  static void on_key(const char*, void* data) {
+    auto* self = static_cast<KeybinderShortcut*>(data);
+    self->handler_(self->shortcut_, KeyState::kPressed);
+  }
+
+  Shortcut shortcut_;
+  std::string accelerator_;
+  std::function<void(const Shortcut&, KeyState)> handler_;
+  bool bound_ = false;
+};
+
+}  // namespace
+
+Outcome<std::unique_ptr<GlobalShortcut>> register_global_shortcut(
+    const Shortcut& shortcut, std::function<void(const Shortcut&, KeyState)> handler) {
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) {
+    return fail("system-wide shortcuts need an X11 display");
+  }
+#else
+  return fail("system-wide shortcuts need an X11 display");
+#endif
+  auto accelerator = accelerator_text(shortcut);
+  if (accelerator.empty()) return fail("no key name for " + shortcut.key);
+  keybinder_init();
+  // Without this the grab succeeds but presses never reach the handler.
+  keybinder_set_use_cooked_accelerators(FALSE);
+  auto registered = std::make_unique<KeybinderShortcut>(shortcut, accelerator, std::move(handler));
+  if (!registered->bind()) {
+    return fail("could not grab " + accelerator + ": another program holds it");
+  }
+  return std::unique_ptr<GlobalShortcut>(std::move(registered));
+}
+
+}  // namespace ferrowin

@@ -1,0 +1,180 @@
+#include "titlebar/titlebar_gtk.hpp"
+
+#include <gtk/gtk.h>
+
+#include <set>
+#include <string>
+
+#include "lib/command_router.hpp"
+#include "titlebar/titlebar_inset.hpp"
+
+namespace ferrowin {
+
+namespace {
+
+struct FoundButtons {
+  GtkWidget* close = nullptr;
+  GtkWidget* minimize = nullptr;
+  GtkWidget* maximize = nullptr;
+};
+
+void find_buttons(GtkWidget* widget, FoundButtons& found) {
+  if (GTK_IS_BUTTON(widget)) {
+    GtkStyleContext* style = gtk_widget_get_style_context(widget);
+    if (gtk_style_context_has_class(style, "titlebutton")) {
+      if (gtk_style_context_has_class(style, "close")) found.close = widget;
+      if (gtk_style_context_has_class(style, "minimize")) found.minimize = widget;
+      if (gtk_style_context_has_class(style, "maximize")) found.maximize = widget;
+    }
+  }
+  if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+          find_buttons(child, *static_cast<FoundButtons*>(data));
+        },
+        &found);
+  }
+}
+
+// Timers on the GTK main loop; pending ones are cancelled with their owner.
+class GlibTimers final : public Timers {
+ public:
+  ~GlibTimers() override {
+    for (guint id : pending_) g_source_remove(id);
+  }
+  void after(std::chrono::milliseconds delay, std::function<void()> work) override {
+    struct Pending {
+      GlibTimers* owner;
+      std::function<void()> work;
+      guint id = 0;
+    };
+    auto pending = std::make_unique<Pending>(Pending{this, std::move(work)});
+    Pending* raw = pending.get();
+    raw->id = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+        [](gpointer data) -> gboolean {
+          auto* p = static_cast<Pending*>(data);
+          p->owner->pending_.erase(p->id);
+          p->work();
+          return G_SOURCE_REMOVE;
+        },
+        pending.release(),
+        [](gpointer data) { std::unique_ptr<Pending>(static_cast<Pending*>(data)); });
+    pending_.insert(raw->id);
+  }
+
+ private:
+  std::set<guint> pending_;
+};
+
+class HostMain final : public MainThread {
+ public:
+  explicit HostMain(HostContext& host) : host_(host) {}
+  std::optional<std::string> post(std::function<void()> work) override {
+    host_.run_on_main(std::move(work));
+    return std::nullopt;
+  }
+
+ private:
+  HostContext& host_;
+};
+
+struct Attachment {
+  Attachment(HostContext& host, int x, int y)
+      : host(host),
+        main(host),
+        alive(std::make_shared<bool>(true)),
+        inset(timers, main,
+              [this, token = std::weak_ptr<bool>(alive)] {
+                if (token.lock()) reapply();
+              }),
+        x(x),
+        y(y) {}
+
+  ~Attachment() {
+    *alive = false;
+    if (window) {
+      for (gulong id : handlers) g_signal_handler_disconnect(window, id);
+      g_object_remove_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
+    }
+  }
+
+  void reapply() {
+    if (!window) return;
+    reapply_inset(GTK_WINDOW(window), host.window_buttons(), x, y);
+  }
+
+  HostContext& host;
+  GlibTimers timers;
+  HostMain main;
+  std::shared_ptr<bool> alive;
+  TitlebarInset inset;
+  int x, y;
+  GtkWidget* window = nullptr;
+  std::vector<gulong> handlers;
+  int width = 0, height = 0;
+};
+
+}  // namespace
+
+void reapply_inset(GtkWindow* window, GtkWidget* container, int x, int y) {
+  if (!window || !container) return;
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  InsetMeasure measure;
+  measure.fullscreen = surface && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN);
+  if (measure.fullscreen) return;
+  FoundButtons buttons;
+  find_buttons(container, buttons);
+  if (!buttons.close || !buttons.minimize || !buttons.maximize) return;
+  // The page's left edge: the window's content, not its client-side shadow.
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+  if (!content) return;
+  int close_x = 0, close_y = 0;
+  if (!gtk_widget_translate_coordinates(buttons.close, content, 0, 0, &close_x, &close_y)) return;
+  measure.close_x = close_x;
+  measure.container_margin_start = gtk_widget_get_margin_start(container);
+  measure.container_height = gtk_widget_get_allocated_height(container);
+  measure.button_height = gtk_widget_get_allocated_height(buttons.close);
+  auto placement = compute_inset(measure, x, y);
+  if (!placement) return;
+  gtk_widget_set_margin_start(container, placement->margin_start);
+  gtk_widget_set_margin_top(container, placement->margin_top);
+  gtk_widget_set_margin_bottom(container, placement->margin_bottom);
+}
+
+std::shared_ptr<void> attach_titlebar_inset(HostContext& host, int x, int y) {
+  auto attachment = std::make_shared<Attachment>(host, x, y);
+  GtkWindow* window = host.main_window();
+  if (!window) return attachment;
+  attachment->window = GTK_WIDGET(window);
+  g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&attachment->window));
+  Attachment* raw = attachment.get();
+  attachment->handlers.push_back(g_signal_connect(
+      window, "configure-event",
+      G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer data) -> gboolean {
+        auto* a = static_cast<Attachment*>(data);
+        if (event->width != a->width || event->height != a->height) {
+          a->width = event->width;
+          a->height = event->height;
+          a->inset.handle_window_event(WindowEvent::kResized);
+        }
+        return FALSE;
+      }),
+      raw));
+  attachment->handlers.push_back(g_signal_connect(
+      window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+        static_cast<Attachment*>(data)->inset.handle_window_event(WindowEvent::kFocused);
+        return FALSE;
+      }),
+      raw));
+  attachment->handlers.push_back(g_signal_connect(
+      window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+        static_cast<Attachment*>(data)->inset.handle_window_event(WindowEvent::kUnfocused);
+        return FALSE;
+      }),
+      raw));
+  return attachment;
+}
+
+}  // namespace ferrowin
