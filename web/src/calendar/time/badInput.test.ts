@@ -13,6 +13,11 @@ const cases: [string, () => unknown, string][] = [
   ],
   ["addDays with a fractional count", () => time.addDays("2026-02-09", 1.5), "1.5"],
   ["addDays past year 9999", () => time.addDays("9999-12-31", 1), "10000"],
+  [
+    "zonedFromWall past year 9999",
+    () => time.zonedFromWall("9999-12-31T23:00:00", "America/New_York"),
+    "+010000",
+  ],
   ["addMonths on month 13", () => time.addMonths("2026-13-01", 1), "2026-13-01"],
   ["weekStartOf a compact date", () => time.weekStartOf("20260209"), "20260209"],
   [

@@ -101,6 +101,13 @@ export function printDate(date: Temporal.PlainDate): IsoDate {
   return date.toString();
 }
 
+/** Prints an instant, refusing years the four-digit form cannot hold. */
+export function printInstant(at: Temporal.Instant): Instant {
+  const text = at.toString();
+  if (!/^\d{4}-/.test(text)) throw new RangeError(`instant out of range: ${text}`);
+  return text;
+}
+
 export function printWall(wall: Temporal.PlainDateTime): WallClock {
   if (wall.year < 0 || wall.year > 9999) {
     throw new RangeError(`date out of range: year ${wall.year}`);

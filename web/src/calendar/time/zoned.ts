@@ -5,6 +5,7 @@ import {
   parseWall,
   parseZone,
   printDate,
+  printInstant,
   printWall,
   toZoned,
   type Instant,
@@ -16,7 +17,7 @@ import {
 
 function zonedTime(zdt: Temporal.ZonedDateTime): ZonedTime {
   return {
-    utc: zdt.toInstant().toString(),
+    utc: printInstant(zdt.toInstant()),
     timeZone: zdt.timeZoneId,
     wallClock: printWall(zdt.toPlainDateTime()),
   };
