@@ -245,6 +245,7 @@ http::Response Service::route_api(const http::Request& request, const auth::Sess
   auto method_not_allowed = [] { return Response::error(405, "method_not_allowed"); };
 
   if (area == "events") return route_events(request, user, seg);
+  if (area == "ws" && seg.size() == 2) return Response::error(426, "websocket_upgrade_required");
 
   if (seg.size() == 2) {
     if (area == "me") {

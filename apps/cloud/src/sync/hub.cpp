@@ -13,8 +13,9 @@ std::vector<std::shared_ptr<NoticeSocket>> Hub::live(const std::string& user_id)
   auto& list = it->second;
   std::erase_if(list, [&](const std::weak_ptr<NoticeSocket>& w) {
     auto s = w.lock();
-    if (s) out.push_back(std::move(s));
-    return !s;
+    if (!s) return true;
+    out.push_back(std::move(s));
+    return false;
   });
   if (list.empty()) sockets_.erase(it);
   return out;

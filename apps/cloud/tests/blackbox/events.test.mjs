@@ -1,0 +1,123 @@
+// The event lifecycle through the real routes, with live-sync notices.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { startService, openSocket, sleep } from "./helpers.mjs";
+
+let svc;
+let ids;
+let alex;
+let sam;
+before(async () => {
+  svc = await startService({ demo: false });
+  await svc.hook("clock", { now: "2026-03-04T12:00:00Z" });
+  ids = await svc.hook("seed", { fixture: "demo" });
+  alex = await svc.session("alex.morgan@example.com");
+  sam = await svc.session("sam.rivera@example.net");
+});
+after(() => svc.stop());
+
+const week = "/api/events?start=2026-03-02&days=7&tz=Europe%2FLondon";
+const find = async (token, id, path = week) => {
+  const r = await svc.call("GET", path, { token });
+  assert.equal(r.status, 200, r.text);
+  return r.json.events.filter((e) => e.id === id || e.id.startsWith(id + "_"));
+};
+
+test("create, read, move, edit, answer-free delete, and 404 after", async () => {
+  const socket = openSocket(svc.base, alex);
+  await socket.opened;
+  const created = await svc.call("POST", "/api/events", {
+    token: alex,
+    body: {
+      calendarId: ids.calendars.primary,
+      title: "Lifecycle",
+      allDay: false,
+      busy: true,
+      start: "2026-03-03T10:00",
+      end: "2026-03-03T11:00",
+      tz: "Europe/London",
+    },
+  });
+  assert.equal(created.status, 201, created.text);
+  const id = created.json.id;
+  assert.match(id, /^[A-Za-z0-9_-]+$/);
+  let [ev] = await find(alex, id);
+  assert.equal(ev.startWall, "2026-03-03T10:00:00");
+  assert.equal(ev.startUtc, "2026-03-03T10:00:00Z");
+  assert.equal(ev.endUtc, "2026-03-03T11:00:00Z");
+  assert.equal(ev.calendarId, ids.calendars.primary);
+  await sleep(500);
+  assert.equal(socket.frames.length, 1, "one notice for the create");
+
+  // The other user cannot see or touch it.
+  assert.deepEqual(await find(sam, id), []);
+  assert.equal((await svc.call("DELETE", `/api/events/${id}`, { token: sam })).status, 404);
+
+  const moved = await svc.call("PATCH", `/api/events/${id}`, {
+    token: alex,
+    body: { start: "2026-03-03T14:30:00", end: "2026-03-03T15:30:00", tz: "Europe/London", allDay: false },
+  });
+  assert.equal(moved.status, 200, moved.text);
+  const edited = await svc.call("PATCH", `/api/events/${id}`, { token: alex, body: { title: "Renamed" } });
+  assert.equal(edited.status, 200, edited.text);
+  [ev] = await find(alex, id);
+  assert.equal(ev.startWall, "2026-03-03T14:30:00");
+  assert.equal(ev.title, "Renamed");
+  await sleep(500);
+  assert.equal(socket.frames.length, 2, "a burst of two edits is one notice");
+
+  assert.equal((await svc.call("DELETE", `/api/events/${id}`, { token: alex })).status, 200);
+  assert.deepEqual(await find(alex, id), []);
+  const again = await svc.call("DELETE", `/api/events/${id}`, { token: alex });
+  assert.equal(again.status, 404);
+  socket.ws.close();
+});
+
+test("writes to a read-only calendar are refused with read_only_calendar", async () => {
+  const r = await svc.call("POST", "/api/events", {
+    token: alex,
+    body: {
+      calendarId: ids.calendars.colleague,
+      title: "Nope",
+      allDay: true,
+      busy: false,
+      start: "2026-03-05",
+      end: "2026-03-06",
+    },
+  });
+  assert.equal(r.status, 403);
+  assert.equal(r.json.error, "read_only_calendar");
+});
+
+test("a weekly series: occurrences with stable ids, one deleted alone", async () => {
+  const created = await svc.call("POST", "/api/events", {
+    token: alex,
+    body: {
+      calendarId: ids.calendars.primary,
+      title: "Weekly",
+      allDay: false,
+      busy: true,
+      start: "2026-03-02T09:00",
+      end: "2026-03-02T09:30",
+      tz: "America/New_York",
+      recurrence: ["RRULE:FREQ=WEEKLY;COUNT=3"],
+    },
+  });
+  assert.equal(created.status, 201, created.text);
+  const id = created.json.id;
+  const range = "/api/events?start=2026-03-02&days=21&tz=America%2FNew_York";
+  const occ = await find(alex, id, range);
+  assert.equal(occ.length, 3);
+  assert.deepEqual(
+    occ.map((e) => e.startWall),
+    ["2026-03-02T09:00:00", "2026-03-09T09:00:00", "2026-03-16T09:00:00"],
+  );
+  assert.equal(occ[0].startUtc, "2026-03-02T14:00:00Z");
+  assert.equal(occ[1].startUtc, "2026-03-09T13:00:00Z");
+  assert.equal((await svc.call("DELETE", `/api/events/${occ[1].id}`, { token: alex })).status, 200);
+  const left = await find(alex, id, range);
+  assert.deepEqual(
+    left.map((e) => e.id),
+    [occ[0].id, occ[2].id],
+  );
+});
