@@ -2,7 +2,7 @@
 // Serves a built bench page on 127.0.0.1, opens it in Debian's Chromium and
 // prints the page's figures as `name: value` lines.
 // Usage: node bench/time-run.mjs <built page dir>
-import { createReadStream, existsSync, statSync } from "node:fs";
+import { existsSync, readFileSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, normalize, resolve } from "node:path";
 import { chromium } from "playwright-core";
@@ -21,8 +21,12 @@ const server = createServer((req, res) => {
     res.writeHead(404).end();
     return;
   }
-  res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
-  createReadStream(file).pipe(res);
+  const body = readFileSync(file);
+  res.writeHead(200, {
+    "content-type": types[extname(file)] ?? "application/octet-stream",
+    "content-length": body.length,
+  });
+  res.end(body);
 });
 await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
 const { port } = server.address();
