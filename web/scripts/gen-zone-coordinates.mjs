@@ -24,8 +24,9 @@ function toDegrees(text, degreeDigits) {
   return sign * (deg + min / 60 + sec / 3600);
 }
 
+// Half away from zero, so north and south (east and west) round alike.
 function round2(x) {
-  const r = Math.round(x * 100) / 100;
+  const r = (Math.sign(x) * Math.round(Math.abs(x) * 100)) / 100;
   return Object.is(r, -0) ? 0 : r;
 }
 

@@ -119,7 +119,7 @@ export const zoneCoordinateRows: Readonly<Record<string, { readonly lat: number;
   "America/Havana": { lat: 23.13, lng: -82.37 },
   "America/Hermosillo": { lat: 29.07, lng: -110.97 },
   "America/Indiana/Indianapolis": { lat: 39.77, lng: -86.16 },
-  "America/Indiana/Knox": { lat: 41.3, lng: -86.62 },
+  "America/Indiana/Knox": { lat: 41.3, lng: -86.63 },
   "America/Indiana/Marengo": { lat: 38.38, lng: -86.34 },
   "America/Indiana/Petersburg": { lat: 38.49, lng: -87.28 },
   "America/Indiana/Tell_City": { lat: 37.95, lng: -86.76 },
