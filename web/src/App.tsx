@@ -134,7 +134,7 @@ export function App() {
   const [anchor, setAnchor] = useState<IsoDate>(() =>
     dateInZone(deviceZone, new Date().toISOString()),
   );
-  const range = viewRange(view, anchor);
+  const range = useMemo(() => viewRange(view, anchor), [view, anchor]);
   const today = dateInZone(displayZone, now);
   const journalToday = journalDate(displayZone, now);
 

@@ -1,3 +1,4 @@
+import { useMemo } from "react";
 import {
   addDays,
   allDayIndices,
@@ -77,7 +78,12 @@ export interface StageProps {
 /** The stage: the visible range's events as a plain list, with the step buttons. */
 export function Stage(p: StageProps) {
   const { t } = p;
-  const days = entriesByDay(p.events, p.range, p.displayZone);
+  const { events, range, displayZone } = p;
+  // Splitting events into day segments is the costly part; redo it only when its inputs change.
+  const days = useMemo(
+    () => entriesByDay(events, range, displayZone),
+    [events, range, displayZone],
+  );
   const dayFormat = cachedDateFormatter(p.locale, {
     weekday: "long",
     month: "long",
