@@ -199,6 +199,9 @@ describe("searchZones", () => {
 });
 
 describe("city scan", () => {
+  let folds: [string, string][] | undefined;
+  const plainFolds = () => (folds ??= cities.map((c) => [foldText(c.name), foldText(c.ascii)]));
+
   // Both name fields of each city, read back out of the folded text.
   const fieldsOf = (folded: FoldedCities, i: number) => {
     const end = i + 1 < folded.starts.length ? folded.starts[i + 1] : folded.text.length;
@@ -237,9 +240,9 @@ describe("city scan", () => {
       const folded = foldedCityIndex(cities);
       for (const prefix of [true, false]) {
         const want: number[] = [];
-        cities.forEach((c, i) => {
-          const test = (s: string) => (prefix ? s.startsWith(q) : s.includes(q));
-          if (test(foldText(c.name)) || test(foldText(c.ascii))) want.push(i);
+        const test = (s: string) => (prefix ? s.startsWith(q) : s.includes(q));
+        plainFolds().forEach(([name, ascii], i) => {
+          if (test(name) || test(ascii)) want.push(i);
         });
         const got: number[] = [];
         scanCities(folded, q, prefix, (i) => {
