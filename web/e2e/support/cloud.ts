@@ -1,6 +1,8 @@
 // Starts a real ferrowin-cloud for a test file: a free loopback port, a fresh
 // database in a temporary folder, the demo data and the test surface, and the
 // built client served from the same origin (so the page and the API share it).
+// FERROWIN_CLOUD_BIN names the binary; FERROWIN_WEB_ROOT may point at another
+// build of the client than web/dist.
 import { spawn, type ChildProcess } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
