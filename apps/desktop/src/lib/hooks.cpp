@@ -1,3 +1,4 @@
+#include "lib/commands_services.hpp"
 #include "lib/shell_hooks.hpp"
 
 namespace ferrowin {
@@ -5,9 +6,7 @@ namespace ferrowin {
 // Facilities attach here, in their registration order.
 ShellHooks make_shell_hooks() {
   ShellHooks hooks;
-  hooks.make_router = [](HostContext&) -> std::unique_ptr<CommandRouter> {
-    return std::make_unique<RefusingRouter>();
-  };
+  install_host_services(hooks);
   return hooks;
 }
 
