@@ -98,6 +98,32 @@ describe("signing in on the web", () => {
     // Refused requests (401 before sign-in) log console errors; script errors must not happen.
     expect(errors.filter((e) => e.startsWith("pageerror"))).toEqual([]);
   });
+  it("welcomes a brand-new user and cleans the page address", async () => {
+    const { page } = await suite.open();
+    await page.goto(cloud.url);
+    await page.getByRole("link", { name: "Sign in with Google" }).click();
+    await page.locator("#email").fill("new.person@example.org");
+    await page.getByRole("button", { name: "Allow" }).click();
+    await page.waitForSelector(".app .sidebar");
+    await page.getByText("This sign-in created a new Ferrowin account anchored to").waitFor();
+    expect(await page.locator(".banner b").first().textContent()).toBe("new.person@example.org");
+    expect(new URL(page.url()).search).toBe("");
+    await page
+      .locator(".banner", { hasText: "created a new Ferrowin account" })
+      .getByRole("button", { name: "Dismiss" })
+      .click();
+    expect(await page.getByText("created a new Ferrowin account").count()).toBe(0);
+  });
+
+  it("shows a cancelled sign-in's error on the sign-in screen", async () => {
+    const { page } = await suite.open();
+    await page.goto(cloud.url);
+    await page.getByRole("link", { name: "Sign in with Google" }).click();
+    await page.getByRole("button", { name: "Cancel" }).click();
+    await page.getByText("Google sign-in was cancelled before it finished.").waitFor();
+    expect(await page.getByRole("link", { name: "Sign in with Google" }).count()).toBe(1);
+    expect(new URL(page.url()).search).toBe("");
+  });
 });
 
 describe("a signed-in session", () => {
