@@ -1,0 +1,196 @@
+// The host's services under Xvfb: the page's three native commands through the injected
+// object, notifications observed on a private session bus, the fall-back facility, and
+// a second launch handing a sign-in link to the running instance.
+import assert from "node:assert/strict";
+import { after, describe, it } from "node:test";
+import {
+  HOST_BIN,
+  childrenOf,
+  privateHome,
+  runToEnd,
+  sleep,
+  startDriver,
+  waitFor,
+} from "./harness.mjs";
+import {
+  inPage,
+  installedCopy,
+  invoke,
+  notificationServer,
+  pageSession,
+  privateBus,
+} from "./services_support.mjs";
+
+const cleanups = [];
+after(async () => {
+  for (const cleanup of cleanups.reverse()) await cleanup();
+});
+
+const TOKYO = { lat: 35.6812, lng: 139.7671 };
+
+async function environment() {
+  const home = privateHome();
+  cleanups.push(() => home.cleanup());
+  const bus = await privateBus();
+  cleanups.push(() => bus.stop());
+  const env = {
+    ...home.env,
+    DBUS_SESSION_BUS_ADDRESS: bus.address,
+    FERROWIN_TEST_POSITION: `${TOKYO.lat},${TOKYO.lng}`,
+  };
+  const wd = await startDriver(env);
+  cleanups.push(() => wd.stop());
+  return { home, env, wd };
+}
+
+describe("host services", () => {
+  it("answers the three commands of an installed build and posts silent notifications", async () => {
+    const { home, env, wd } = await environment();
+    const server = await notificationServer(env);
+    cleanups.push(() => server.stop());
+    const session = await pageSession(wd, installedCopy(home.root));
+
+    assert.deepEqual(await invoke(wd, session, "get_current_position"), { ok: true, value: TOKYO });
+    assert.deepEqual(await invoke(wd, session, "get_current_position", { accuracy: "best" }), {
+      ok: true,
+      value: TOKYO,
+    });
+    assert.deepEqual(await invoke(wd, session, "request_notification_permission"), {
+      ok: true,
+      value: "granted",
+    });
+
+    assert.deepEqual(
+      await invoke(wd, session, "send_native_notification", {
+        title: "Leave now",
+        body: "Dentist at 10:00",
+      }),
+      { ok: true, value: null },
+    );
+    let calls = server.notifyCalls();
+    assert.equal(calls.length, 1, calls.join("\n"));
+    assert.match(calls[0], /<'Leave now'>, <'Dentist at 10:00'>/);
+    assert.doesNotMatch(calls[0], /sound/);
+
+    assert.deepEqual(
+      await invoke(wd, session, "send_native_notification", { title: "Title only", body: "" }),
+      { ok: true, value: null },
+    );
+    calls = server.notifyCalls();
+    assert.equal(calls.length, 2);
+    assert.match(calls[1], /<'Title only'>, <''>/);
+
+    assert.deepEqual(await invoke(wd, session, "send_native_notification", { title: "No body" }), {
+      ok: false,
+      error:
+        "invalid args `body` for command `send_native_notification`: command " +
+        "send_native_notification missing required key body",
+    });
+    assert.equal(server.notifyCalls().length, 2, "an argument error posts nothing");
+
+    for (const name of [
+      "Get_Current_Position",
+      "get_position",
+      "plugin:global-shortcut|register",
+    ]) {
+      assert.deepEqual(await invoke(wd, session, name), {
+        ok: false,
+        error: `Command ${name} not found`,
+      });
+    }
+  });
+
+  it("answers unavailable in an installed build without a notification server", async () => {
+    const { home, wd } = await environment();
+    const session = await pageSession(wd, installedCopy(home.root));
+    assert.deepEqual(await invoke(wd, session, "request_notification_permission"), {
+      ok: false,
+      error: "unavailable",
+    });
+    assert.deepEqual(
+      await invoke(wd, session, "send_native_notification", { title: "Leave now", body: "" }),
+      { ok: false, error: "unavailable" },
+    );
+  });
+
+  it("sends a development build to the fall-back facility, which posts when a server runs", async () => {
+    const { env, wd } = await environment();
+    const session = await pageSession(wd, HOST_BIN);
+    assert.deepEqual(await invoke(wd, session, "request_notification_permission"), {
+      ok: false,
+      error: "unbundled",
+    });
+    assert.deepEqual(
+      await invoke(wd, session, "send_native_notification", { title: "Leave now", body: "x" }),
+      { ok: false, error: "unbundled" },
+    );
+    // No server on the bus: the fall-back has no permission and shows nothing.
+    assert.deepEqual(
+      await inPage(
+        wd,
+        session,
+        `const n = window.__FERROWIN__.notification;
+        return [await n.isPermissionGranted(), await n.requestPermission()];`,
+      ),
+      { ok: true, value: [false, "denied"] },
+    );
+
+    const server = await notificationServer(env);
+    cleanups.push(() => server.stop());
+    assert.deepEqual(
+      await inPage(
+        wd,
+        session,
+        `const n = window.__FERROWIN__.notification;
+        const granted = await n.isPermissionGranted();
+        await n.sendNotification({ title: "Leave now", body: "Dentist at 10:00" });
+        return granted;`,
+      ),
+      { ok: true, value: true },
+    );
+    const calls = server.notifyCalls();
+    assert.equal(calls.length, 1);
+    assert.match(calls[0], /<'Leave now'>, <'Dentist at 10:00'>/);
+    assert.doesNotMatch(calls[0], /sound/);
+  });
+
+  it("hands a second launch's link to the running instance's page", async () => {
+    const { env, wd } = await environment();
+    const session = await pageSession(wd, HOST_BIN);
+    assert.deepEqual(
+      await inPage(
+        wd,
+        session,
+        `const d = window.__FERROWIN__.deepLink;
+        window.__links = [];
+        await d.onOpenUrl((links) => window.__links.push(links));
+        return await d.getCurrent();`,
+      ),
+      { ok: true, value: null },
+    );
+
+    const second = await runToEnd(
+      HOST_BIN,
+      ["ferrowin://auth?code=x", "https://example.com"],
+      {
+        env,
+      },
+      20_000,
+    );
+    assert.equal(second.status, 0, second.stderr);
+
+    const received = await waitFor("the link in the page", async () => {
+      const r = await inPage(wd, session, "return window.__links.length ? window.__links : null;");
+      return r.value;
+    });
+    assert.deepEqual(received, [["ferrowin://auth?code=x"]]);
+
+    // A launch with no links hands over too, and forwards nothing.
+    const plain = await runToEnd(HOST_BIN, [], { env }, 20_000);
+    assert.equal(plain.status, 0, plain.stderr);
+    await sleep(300);
+    const after = await inPage(wd, session, "return window.__links;");
+    assert.deepEqual(after.value, [["ferrowin://auth?code=x"]]);
+    assert.equal(childrenOf(wd.driver.child.pid).length, 1, "still one running instance");
+  });
+});

@@ -1,0 +1,119 @@
+// Helpers for the services' integration tests: a private session bus, a recording
+// notification server, an "installed" copy of the host, and page-side invocation.
+import { execFileSync, spawn } from "node:child_process";
+import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { HOST_BIN, waitFor } from "./harness.mjs";
+
+/** A session bus of our own, so tests never see each other's servers. */
+export async function privateBus() {
+  const child = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  let out = "";
+  child.stdout.on("data", (d) => (out += d));
+  const address = await waitFor("the private bus", () => out.split("\n")[0].trim() || null);
+  return { address, stop: () => child.kill("SIGTERM") };
+}
+
+function busCall(env, args) {
+  return execFileSync("gdbus", ["call", "--session", ...args], { env, encoding: "utf8" });
+}
+
+/** Debian's dbusmock notification daemon, recording every Notify call. */
+export async function notificationServer(env) {
+  const child = spawn("/usr/bin/python3", ["-m", "dbusmock", "--template", "notification_daemon"], {
+    env,
+    stdio: ["ignore", "ignore", "inherit"],
+  });
+  await waitFor("the notification server", () => {
+    try {
+      return busCall(env, [
+        "--dest",
+        "org.freedesktop.DBus",
+        "--object-path",
+        "/org/freedesktop/DBus",
+        "--method",
+        "org.freedesktop.DBus.NameHasOwner",
+        "org.freedesktop.Notifications",
+      ]).includes("true");
+    } catch {
+      return false;
+    }
+  });
+  return {
+    /** The recorded Notify calls, as GVariant text, one per call. */
+    notifyCalls() {
+      const text = busCall(env, [
+        "--dest",
+        "org.freedesktop.Notifications",
+        "--object-path",
+        "/org/freedesktop/Notifications",
+        "--method",
+        "org.freedesktop.DBus.Mock.GetCalls",
+      ]);
+      // Only the first record carries the "uint64" annotation; split on the method name.
+      return text.split("'Notify', ").slice(1);
+    },
+    stop: () => child.kill("SIGTERM"),
+  };
+}
+
+/** A copy of the host laid out as an installed prefix with its desktop entry. */
+export function installedCopy(root) {
+  const prefix = join(root, "prefix");
+  mkdirSync(join(prefix, "bin"), { recursive: true });
+  mkdirSync(join(prefix, "share", "applications"), { recursive: true });
+  const bin = join(prefix, "bin", "ferrowin");
+  copyFileSync(HOST_BIN, bin);
+  writeFileSync(
+    join(prefix, "share", "applications", "me.sorrelquint.ferrowin.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Ferrowin\nExec=${bin} %u\n` +
+      "MimeType=x-scheme-handler/ferrowin;\n",
+  );
+  return bin;
+}
+
+/** A WebDriver session on `binary` whose page has finished loading. */
+export async function pageSession(wd, binary) {
+  const value = await wd.call("POST", "/session", {
+    capabilities: {
+      alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } },
+    },
+  });
+  const session = value.sessionId;
+  await waitFor("the page", async () => {
+    try {
+      return await wd.call("POST", `/session/${session}/execute/sync`, {
+        script: "return document.readyState === 'complete' && !!window.__FERROWIN__;",
+        args: [],
+      });
+    } catch {
+      return false;
+    }
+  });
+  return session;
+}
+
+/** Runs an async page function `body` (source text using `args`), resolving with its value. */
+export function inPage(wd, session, body, ...args) {
+  return wd.call("POST", `/session/${session}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      const args = Array.prototype.slice.call(arguments, 0, -1);
+      Promise.resolve().then(async () => { ${body} }).then(
+        (value) => done({ ok: true, value: value === undefined ? null : value }),
+        (error) => done({ ok: false, error: typeof error === "string" ? error : "not a string: " + String(error) }));`,
+    args,
+  });
+}
+
+/** Invokes a command through the injected object. */
+export function invoke(wd, session, command, args) {
+  return inPage(
+    wd,
+    session,
+    "return window.__FERROWIN__.core.invoke(args[0], args[1]);",
+    command,
+    args ?? {},
+  );
+}
