@@ -115,6 +115,26 @@ describe("signing in on the web", () => {
     expect(await page.getByText("created a new Ferrowin account").count()).toBe(0);
   });
 
+  it("offers to move another user's account here and moves it", async () => {
+    const { page } = await suite.open();
+    await page.goto(cloud.url);
+    await page.getByRole("link", { name: "Sign in with Google" }).click();
+    await page.locator("#email").fill(DEMO_EMAIL);
+    await page.getByRole("button", { name: "Allow" }).click();
+    await page.waitForSelector(".app .sidebar");
+
+    await page.getByRole("link", { name: "+ Add calendar" }).click();
+    await page.locator("#email").fill("sam.side@example.net");
+    await page.getByRole("button", { name: "Allow" }).click();
+    const banner = page.locator(".banner", { hasText: "sam.side@example.net" });
+    await banner.waitFor();
+    // The quick-add introduction bubble sits over the banner's end until it is seen.
+    await page.getByRole("button", { name: "Got it" }).click();
+    await banner.getByRole("button", { name: "Move it here" }).click();
+    await page.locator(".calendar-account", { hasText: "Side" }).waitFor();
+    expect(await banner.count()).toBe(0);
+  });
+
   it("shows a cancelled sign-in's error on the sign-in screen", async () => {
     const { page } = await suite.open();
     await page.goto(cloud.url);
