@@ -52,11 +52,13 @@ try {
 JS
 }
 
-# Without a display or a session bus, run again inside private ones.
-if [[ -z "${DISPLAY:-}" ]]; then
-  exec xvfb-run -a dbus-run-session -- "$0" "$@" 2> >(grep -v '^dbus-daemon' >&2)
-elif [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
-  exec dbus-run-session -- "$0" "$@" 2> >(grep -v '^dbus-daemon' >&2)
+# Without a display or a session bus, run again inside private ones; services the bus
+# starts write to its output, so only the figures are passed on.
+if [[ -z "${DISPLAY:-}" || -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
+  wrap=(dbus-run-session --)
+  [[ -z "${DISPLAY:-}" ]] && wrap=(xvfb-run -a dbus-run-session --)
+  "${wrap[@]}" "$0" "$@" 2>"${TMPDIR:-/tmp}/host-commands-bench.log" | grep "^host_command_"
+  exit "${PIPESTATUS[0]}"
 fi
 cd "$root"
 measure | grep "^host_command_"
