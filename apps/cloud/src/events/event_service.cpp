@@ -131,7 +131,8 @@ std::optional<CalendarInfo> find_calendar(const std::vector<CalendarInfo>& cals,
 
 // Parses the suffix of an occurrence id back into the occurrence's first instant
 // (timed) or date (all-day), and checks that the rule really produces it.
-std::optional<Occurrence> find_occurrence(const EventRow& series, std::string_view suffix) {
+std::optional<Occurrence> find_occurrence(SeriesExpander& expander, const EventRow& series,
+                                          std::string_view suffix) {
   std::optional<LocalSeconds> wanted_wall;
   std::optional<Seconds> wanted_instant;
   if (series.timing.all_day) {
@@ -151,19 +152,27 @@ std::optional<Occurrence> find_occurrence(const EventRow& series, std::string_vi
     if (!wanted_instant) return std::nullopt;
   }
   std::optional<Occurrence> found;
-  for_each_occurrence(*series.rrule, series_first_wall(series), series.timing.all_day,
-                      series_zone(series), [&](const Occurrence& o) {
-                        if (wanted_wall) {
-                          if (o.wall == *wanted_wall) found = o;
-                          return o.wall < *wanted_wall;
-                        }
-                        if (o.instant == *wanted_instant) found = o;
-                        return o.instant < *wanted_instant;
-                      });
+  // Start a little before the wanted occurrence: its wall is within a day of its
+  // instant read as UTC.
+  const LocalSeconds from =
+      (wanted_wall ? *wanted_wall : LocalSeconds{wanted_instant->time_since_epoch()}) -
+      date::days{2};
+  expander.each(
+      *series.rrule, series_first_wall(series), series.timing.all_day, series_zone(series),
+      [&](const Occurrence& o) {
+        if (wanted_wall) {
+          if (o.wall == *wanted_wall) found = o;
+          return o.wall < *wanted_wall;
+        }
+        if (o.instant == *wanted_instant) found = o;
+        return o.instant < *wanted_instant;
+      },
+      from);
   return found;
 }
 
-Result<Target> resolve(const store::Database& db, std::string_view user_id, std::string_view id) {
+Result<Target> resolve(const store::Database& db, SeriesExpander& expander,
+                       std::string_view user_id, std::string_view id) {
   if (!valid_id(id)) return unknown_event();
   const auto cals = user_calendars(db, user_id);
   if (auto row = load_event(db, id)) {
@@ -177,7 +186,7 @@ Result<Target> resolve(const store::Database& db, std::string_view user_id, std:
   if (!series || !series->rrule) return unknown_event();
   auto cal = find_calendar(cals, series->calendar_id);
   if (!cal) return unknown_event();
-  auto occ = find_occurrence(*series, id.substr(cut + 1));
+  auto occ = find_occurrence(expander, *series, id.substr(cut + 1));
   if (!occ) return unknown_event();
   Target t{std::move(*series), occ, {}, std::nullopt, *cal};
   t.occurrence = occurrence_key(t.row, *occ);
@@ -261,21 +270,27 @@ std::vector<Guest> build_guests(const store::Database& db, std::string_view user
   return out;
 }
 
-// Remembers e-mail guests as contacts so that the guest field can suggest them.
+// Remembers e-mail guests as contacts so that the guest field can suggest them;
+// the user's own accounts are never their own contacts.
 void remember_contacts(store::Database& db, std::string_view user_id,
-                       const std::vector<Guest>& guests, const std::string& now) {
+                       const std::vector<Guest>& guests, const std::vector<CalendarInfo>& cals,
+                       std::int64_t now_ms) {
   if (!has_table(db, "contacts")) return;
   for (const Guest& g : guests) {
     if (!g.email || g.organizer) continue;
-    Statement up(db,
-                 "UPDATE contacts SET last_used = ?3 WHERE user_id = ?1 AND lower(email) = "
-                 "lower(?2)");
-    up.bind(1, user_id).bind(2, *g.email).bind(3, now).run();
+    const std::string email = lower(*g.email);
+    if (std::any_of(cals.begin(), cals.end(),
+                    [&](const CalendarInfo& c) { return lower(c.account_email) == email; })) {
+      continue;
+    }
+    Statement up(db, "UPDATE contacts SET last_used = ?3 WHERE user_id = ?1 AND lower(email) = ?2");
+    up.bind(1, user_id).bind(2, email).bind(3, now_ms).run();
     if (db.changes() > 0) continue;
     Statement ins(db,
                   "INSERT INTO contacts (user_id, email, name, source, last_used) "
                   "VALUES (?1, ?2, ?3, 'attendee', ?4)");
-    ins.bind(1, user_id).bind(2, *g.email).bind(3, g.name).bind(4, now).run();
+    ins.bind(1, user_id).bind(2, email).bind(3, lower(g.name) == email ? "" : g.name);
+    ins.bind(4, now_ms).run();
   }
 }
 
@@ -302,6 +317,10 @@ std::string EventService::new_id() {
   std::string id = "ev";
   for (int i = 0; i < 18; ++i) id += kAlphabet[pick(rng_)];
   return id;
+}
+
+std::int64_t EventService::now_ms() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now_().time_since_epoch()).count();
 }
 
 std::string EventService::now_text() const {
@@ -335,6 +354,8 @@ Result<json> EventService::list(std::string_view user_id, std::string_view start
   Statement long_q(db_, std::string("SELECT ") + kEventColumns +
                             " FROM events WHERE calendar_id = ?1 AND long_span = 1 AND "
                             "span_start < ?2 AND span_end >= ?3");
+  Statement exceptions_q(db_, kExceptionsSql);
+  Statement guests_q(db_, kGuestsSql);
   struct Item {
     EventRow row;
     const CalendarInfo* cal;
@@ -355,35 +376,65 @@ Result<json> EventService::list(std::string_view user_id, std::string_view start
         continue;
       }
       std::map<std::string, ExceptionRow> exceptions;
-      for (auto& ex : load_exceptions(db_, row.id)) {
+      for (auto& ex : load_exceptions(exceptions_q, row.id)) {
         exceptions.emplace(ex.original_start, std::move(ex));
       }
       std::set<std::string> seen;
       const bool all_day = row.timing.all_day;
-      for_each_occurrence(
-          *row.rrule, series_first_wall(row), all_day, series_zone(row), [&](const Occurrence& o) {
+      // Occurrences ending before the window are skipped without building records.
+      std::optional<LocalSeconds> from;
+      std::int64_t length = 0;
+      if (all_day) {
+        length = (date::sys_days{*parse_date(row.timing.end_wall)} -
+                  date::sys_days{*parse_date(row.timing.start_wall)})
+                     .count() *
+                 86400;
+        from = LocalSeconds{date::local_days{w.first_day}.time_since_epoch()} -
+               std::chrono::seconds(length) - date::days{1};
+      } else {
+        length = epoch(*parse_instant(*row.timing.end_utc)) -
+                 epoch(*parse_instant(*row.timing.start_utc));
+        from =
+            LocalSeconds{w.begin.time_since_epoch()} - std::chrono::seconds(length) - date::days{2};
+      }
+      const std::int64_t wall_begin = epoch(Seconds{
+          LocalSeconds{date::local_days{w.first_day}.time_since_epoch()}.time_since_epoch()});
+      expander_.each(
+          *row.rrule, series_first_wall(row), all_day, series_zone(row),
+          [&](const Occurrence& o) {
             if (all_day ? date::year_month_day{date::floor<date::days>(o.wall)} >= w.end_day
                         : o.instant >= w.end) {
               return false;
             }
-            EventRow occ = occurrence_row(row, o);
+            const std::int64_t start = epoch(o.instant);
             const std::string key = occurrence_key(row, o);
             seen.insert(key);
-            if (auto it = exceptions.find(key); it != exceptions.end()) {
+            const auto it = exceptions.find(key);
+            // Two hours cover a daylight-saving change inside the occurrence.
+            if (it == exceptions.end() &&
+                (all_day ? start + length <= wall_begin : start + length + 7200 < b)) {
+              return true;
+            }
+            EventRow occ = occurrence_row(row, o);
+            if (it != exceptions.end()) {
               if (it->second.cancelled) return true;
               apply_exception(occ, it->second);
             }
             if (overlaps(occ, w)) items.push_back({std::move(occ), &cal, key});
             return true;
-          });
+          },
+          from);
       // Occurrences moved into the window from outside it.
       for (auto& [key, ex] : exceptions) {
         if (seen.count(key) || ex.cancelled || !ex.timing) continue;
+        EventRow moved;
+        moved.timing = *ex.timing;
+        if (!overlaps(moved, w)) continue;
         std::optional<Occurrence> o;
         if (all_day) {
-          o = find_occurrence(row, compact_date(*parse_date(key)));
+          o = find_occurrence(expander_, row, compact_date(*parse_date(key)));
         } else {
-          o = find_occurrence(row, compact_instant(*parse_instant(key)));
+          o = find_occurrence(expander_, row, compact_instant(*parse_instant(key)));
         }
         if (!o) continue;
         EventRow occ = occurrence_row(row, *o);
@@ -403,7 +454,7 @@ Result<json> EventService::list(std::string_view user_id, std::string_view start
   json events = json::array();
   for (const Item& item : items) {
     events.push_back(
-        event_json(item.row, *item.cal, load_guests(db_, item.row.ical_uid, item.occurrence)));
+        event_json(item.row, *item.cal, load_guests(guests_q, item.row.ical_uid, item.occurrence)));
   }
   return json{{"events", std::move(events)}, {"completions", json::array()}};
 }
@@ -446,7 +497,7 @@ Result<json> EventService::create(std::string_view user_id, const json& body) {
   insert_event(db_, row);
   if (!guests.empty()) {
     replace_guests(db_, row.ical_uid, kAllOccurrences, guests);
-    remember_contacts(db_, user_id, guests, row.updated_at);
+    remember_contacts(db_, user_id, guests, cals, now_ms());
   }
   // Guests who are the user's other accounts get the invitation in that account's
   // primary calendar: a copy sharing the meeting's uid and guest list.
@@ -475,7 +526,7 @@ Result<json> EventService::create(std::string_view user_id, const json& body) {
 Result<json> EventService::update(std::string_view user_id, std::string_view id, const json& body) {
   FW_TRY(w, parse_event_write(body, false));
   store::Transaction tx(db_);
-  FW_TRY(target, resolve(db_, user_id, id));
+  FW_TRY(target, resolve(db_, expander_, user_id, id));
   if (!target.cal.writable()) return read_only();
   const std::string now = now_text();
   const EventRow view = target.view();
@@ -546,7 +597,7 @@ Result<json> EventService::update(std::string_view user_id, std::string_view id,
     const auto guests =
         build_guests(db_, user_id, *w.attendees, existing, target.cal.account_email);
     replace_guests(db_, target.row.ical_uid, target.occurrence, guests);
-    remember_contacts(db_, user_id, guests, now);
+    remember_contacts(db_, user_id, guests, user_calendars(db_, user_id), now_ms());
     if (!target.occ && !guests.empty() && !target.row.organizer_email) {
       target.row.organizer_email = target.cal.account_email;
       save_event(db_, target.row);
@@ -558,7 +609,7 @@ Result<json> EventService::update(std::string_view user_id, std::string_view id,
 
 Status EventService::remove(std::string_view user_id, std::string_view id) {
   store::Transaction tx(db_);
-  FW_TRY(target, resolve(db_, user_id, id));
+  FW_TRY(target, resolve(db_, expander_, user_id, id));
   if (!target.cal.writable()) return read_only();
   if (target.occ) {
     ExceptionRow ex = target.exception.value_or(ExceptionRow{});
@@ -594,7 +645,7 @@ Result<json> EventService::rsvp(std::string_view user_id, std::string_view id, c
     return bad_request("The response must be accepted, tentative or declined.");
   }
   store::Transaction tx(db_);
-  FW_TRY(target, resolve(db_, user_id, id));
+  FW_TRY(target, resolve(db_, expander_, user_id, id));
   if (!target.cal.writable()) return read_only();
   auto guests = load_guests(db_, target.row.ical_uid, target.occurrence);
   bool invited = false;
@@ -617,7 +668,7 @@ Result<json> EventService::auto_decline(std::string_view user_id, std::string_vi
   }
   const bool on = body["autoDecline"].get<bool>();
   store::Transaction tx(db_);
-  FW_TRY(target, resolve(db_, user_id, id));
+  FW_TRY(target, resolve(db_, expander_, user_id, id));
   if (!target.cal.writable()) return read_only();
   const EventRow view = target.view();
   if (view.event_type != "outOfOffice") return bad_request("not_out_of_office");

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "events/recurrence.hpp"
 #include "store/sqlite.hpp"
 
 namespace ferrowin::cloud::events {
@@ -55,10 +56,12 @@ class EventService {
  private:
   std::string new_id();
   std::string now_text() const;
+  std::int64_t now_ms() const;
 
   store::Database& db_;
   Clock now_;
   std::mt19937_64 rng_;
+  SeriesExpander expander_;
 };
 
 }  // namespace ferrowin::cloud::events

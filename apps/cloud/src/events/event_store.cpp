@@ -175,12 +175,19 @@ std::optional<EventRow> load_event(const store::Database& db, std::string_view i
   return read_event(st);
 }
 
+const char* const kExceptionsSql =
+    "SELECT series_id, original_start, cancelled, title, all_day, start_wall, end_wall, "
+    "start_tz, end_tz, start_utc, end_utc, status, busy, event_type, auto_decline_mode, color, "
+    "meeting_url, location, place_id, place_name, lat, lng, description, updated_at "
+    "FROM event_exceptions WHERE series_id = ?1";
+
 std::vector<ExceptionRow> load_exceptions(const store::Database& db, std::string_view series_id) {
-  Statement st(db,
-               "SELECT series_id, original_start, cancelled, title, all_day, start_wall, "
-               "end_wall, start_tz, end_tz, start_utc, end_utc, status, busy, event_type, "
-               "auto_decline_mode, color, meeting_url, location, place_id, place_name, lat, lng, "
-               "description, updated_at FROM event_exceptions WHERE series_id = ?1");
+  Statement st(db, kExceptionsSql);
+  return load_exceptions(st, series_id);
+}
+
+std::vector<ExceptionRow> load_exceptions(Statement& st, std::string_view series_id) {
+  st.reset();
   st.bind(1, series_id);
   std::vector<ExceptionRow> out;
   while (st.step()) {
@@ -255,12 +262,20 @@ void save_exception(store::Database& db, const ExceptionRow& e) {
   st.run();
 }
 
+const char* const kGuestsSql =
+    "SELECT email, name, status, organizer, occurrence FROM attendees "
+    "WHERE ical_uid = ?1 AND occurrence IN (?2, '*') "
+    "ORDER BY occurrence = '*', position, rowid";
+
 std::vector<Guest> load_guests(const store::Database& db, const std::string& ical_uid,
                                const std::string& occurrence) {
-  Statement st(db,
-               "SELECT email, name, status, organizer, occurrence FROM attendees "
-               "WHERE ical_uid = ?1 AND occurrence IN (?2, '*') "
-               "ORDER BY occurrence = '*', position, rowid");
+  Statement st(db, kGuestsSql);
+  return load_guests(st, ical_uid, occurrence);
+}
+
+std::vector<Guest> load_guests(Statement& st, const std::string& ical_uid,
+                               const std::string& occurrence) {
+  st.reset();
   st.bind(1, ical_uid).bind(2, occurrence);
   std::vector<Guest> out;
   std::optional<std::string> list_of;

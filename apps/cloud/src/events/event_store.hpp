@@ -62,11 +62,18 @@ EventRow read_event(const store::Statement& st);
 extern const char* const kEventColumns;
 
 std::vector<ExceptionRow> load_exceptions(const store::Database& db, std::string_view series_id);
+// The same with a statement prepared from kExceptionsSql, for loops.
+std::vector<ExceptionRow> load_exceptions(store::Statement& st, std::string_view series_id);
+extern const char* const kExceptionsSql;
 void save_exception(store::Database& db, const ExceptionRow& ex);
 
 // Guests of an occurrence: its own list when one was written, else the series'.
 std::vector<Guest> load_guests(const store::Database& db, const std::string& ical_uid,
                                const std::string& occurrence);
+// The same with a statement prepared from kGuestsSql, for loops.
+std::vector<Guest> load_guests(store::Statement& st, const std::string& ical_uid,
+                               const std::string& occurrence);
+extern const char* const kGuestsSql;
 void replace_guests(store::Database& db, const std::string& ical_uid, const std::string& occurrence,
                     const std::vector<Guest>& guests);
 

@@ -101,12 +101,17 @@ RuleCheck check_rule_line(std::string_view line) {
 
 void for_each_occurrence(const std::string& rule, LocalSeconds first_wall, bool all_day,
                          const date::time_zone* zone,
-                         const std::function<bool(const Occurrence&)>& visit) {
+                         const std::function<bool(const Occurrence&)>& visit,
+                         std::optional<LocalSeconds> from) {
   auto parsed = parse(rule);
   if (!parsed) return;
   std::unique_ptr<icalrecur_iterator, IterDeleter> it(
       icalrecur_iterator_new(parsed->rec, to_ical(first_wall, all_day)));
   if (!it) return;
+  // Jumping ahead keeps a window years after the first occurrence cheap.
+  if (from && *from > first_wall && parsed->rec.count == 0) {
+    icalrecur_iterator_set_start(it.get(), to_ical(*from, all_day));
+  }
   for (int step = 0; step < kMaxSteps; ++step) {
     const icaltimetype next = icalrecur_iterator_next(it.get());
     if (icaltime_is_null_time(next)) return;
@@ -126,6 +131,39 @@ void for_each_occurrence(const std::string& rule, LocalSeconds first_wall, bool 
       return;
     }
     if (!visit({wall, instant})) return;
+  }
+}
+
+bool has_count(const std::string& rule) {
+  auto parsed = parse(rule);
+  return parsed && parsed->rec.count > 0;
+}
+
+void SeriesExpander::each(const std::string& rule, LocalSeconds first_wall, bool all_day,
+                          const date::time_zone* zone,
+                          const std::function<bool(const Occurrence&)>& visit,
+                          std::optional<LocalSeconds> from) {
+  if (!has_count(rule)) {
+    for_each_occurrence(rule, first_wall, all_day, zone, visit, from);
+    return;
+  }
+  std::string key = rule + "|" + format_wall(first_wall) + "|" +
+                    (zone ? std::string(zone->name()) : std::string("*")) + "|" +
+                    (all_day ? "d" : "t");
+  auto it = counted_.find(key);
+  if (it == counted_.end()) {
+    constexpr std::size_t kMaxRules = 1024;
+    if (counted_.size() >= kMaxRules) counted_.clear();
+    std::vector<Occurrence> all;
+    for_each_occurrence(rule, first_wall, all_day, zone, [&](const Occurrence& o) {
+      all.push_back(o);
+      return true;
+    });
+    it = counted_.emplace(std::move(key), std::move(all)).first;
+  }
+  for (const Occurrence& o : it->second) {
+    if (from && o.wall < *from) continue;
+    if (!visit(o)) return;
   }
 }
 

@@ -3,9 +3,11 @@
 // libical walks the rule over floating wall times; each wall is then placed in the
 // zone, so a 09:00 meeting stays at 09:00 across daylight-saving changes.
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "events/time_forms.hpp"
 
@@ -27,10 +29,28 @@ struct Occurrence {
 };
 
 // Calls `visit` for each occurrence in order until it returns false or the rule
-// ends. `zone` is null for all-day series.
+// ends. `zone` is null for all-day series. With `from`, occurrences before that
+// wall may be skipped without being visited (rules with COUNT are always walked
+// from their first occurrence, since the count runs from there).
 void for_each_occurrence(const std::string& rule, LocalSeconds first_wall, bool all_day,
                          const date::time_zone* zone,
-                         const std::function<bool(const Occurrence&)>& visit);
+                         const std::function<bool(const Occurrence&)>& visit,
+                         std::optional<LocalSeconds> from = std::nullopt);
+
+// Whether the rule ends after a number of occurrences.
+bool has_count(const std::string& rule);
+
+// for_each_occurrence with a memory of rules that end after a count: those are
+// walked from their first occurrence on every call, so their occurrences are kept.
+class SeriesExpander {
+ public:
+  void each(const std::string& rule, LocalSeconds first_wall, bool all_day,
+            const date::time_zone* zone, const std::function<bool(const Occurrence&)>& visit,
+            std::optional<LocalSeconds> from = std::nullopt);
+
+ private:
+  std::map<std::string, std::vector<Occurrence>> counted_;
+};
 
 // The start of the last occurrence, or nullopt when the rule never ends.
 std::optional<Occurrence> last_occurrence(const std::string& rule, LocalSeconds first_wall,

@@ -22,6 +22,11 @@ CREATE TABLE calendars (id TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES
   summary TEXT NOT NULL, color TEXT NOT NULL, access_role TEXT NOT NULL,
   is_primary INTEGER NOT NULL DEFAULT 0, hidden INTEGER NOT NULL DEFAULT 0,
   informational INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE contacts (user_id TEXT NOT NULL, email TEXT NOT NULL, name TEXT NOT NULL DEFAULT '',
+  source TEXT NOT NULL DEFAULT 'seed', last_used INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (user_id, email));
+INSERT INTO contacts VALUES ('u1', 'kai@example.com', 'Kai Sato', 'seed', 1),
+  ('u1', 'kim.a@example.com', 'Kim', 'seed', 1), ('u1', 'kim.b@example.com', 'Kim', 'seed', 1);
 INSERT INTO users VALUES ('u1', '2026-01-01T00:00:00Z'), ('u2', '2026-01-01T00:00:00Z');
 INSERT INTO accounts (id, user_id, email, is_primary) VALUES
   ('acc1', 'u1', 'ana@example.com', 1), ('acc2', 'u1', 'ana.work@example.com', 0),
@@ -324,6 +329,26 @@ TEST_F(EventsService, InvitationsToOtherAccountsAndAnsweringOneOccurrence) {
   EXPECT_EQ(
       svc_.rsvp("u1", invited["id"].get<std::string>(), {{"response", "maybe"}}).error().status,
       400);
+}
+
+TEST_F(EventsService, GuestNamesResolveThroughContacts) {
+  json body = timed("cal1", "Lunch", "2026-03-02T12:00", "2026-03-02T13:00", "UTC");
+  body["attendees"] = {"kai sato", "Kim", "new.person@example.com", "ana.work@example.com"};
+  create(body);
+  const json list = events("2026-03-02", 1, "UTC");
+  std::map<std::string, json> guests;
+  for (const auto& a : list[0]["attendees"]) {
+    guests[a["name"].get<std::string>()] = a;
+  }
+  EXPECT_EQ(guests["Kai Sato"]["email"], "kai@example.com");  // one folded match
+  EXPECT_FALSE(guests["Kim"].contains("email"));              // two matches: a name only
+  EXPECT_EQ(guests["new.person@example.com"]["status"], "needsAction");
+  store::Statement st(db_, "SELECT email FROM contacts WHERE user_id = 'u1' ORDER BY email");
+  std::vector<std::string> emails;
+  while (st.step()) emails.push_back(st.text(0));
+  // New guests become contacts; the user's own accounts do not.
+  EXPECT_EQ(emails, (std::vector<std::string>{"kai@example.com", "kim.a@example.com",
+                                              "kim.b@example.com", "new.person@example.com"}));
 }
 
 TEST_F(EventsService, RsvpNeedsTheAccountOnTheGuestList) {
