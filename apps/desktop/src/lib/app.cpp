@@ -12,6 +12,7 @@
 #include "lib/config.hpp"
 #include "lib/shell.hpp"
 #include "lib/shell_hooks.hpp"
+#include "lib/signals.hpp"
 
 namespace ferrowin {
 
@@ -47,6 +48,7 @@ bool run_on_thread(std::size_t stack_size, std::function<void()> work, std::stri
 }  // namespace
 
 int run(int argc, char** argv) {
+  catch_early_exit_signals();
   LaunchInfo launch;
   for (int i = 1; i < argc; ++i) launch.args.emplace_back(argv[i]);
   std::error_code ec;

@@ -13,6 +13,7 @@
 #include "lib/gobject_ptr.hpp"
 #include "lib/main_loop.hpp"
 #include "lib/self_test.hpp"
+#include "lib/signals.hpp"
 
 namespace ferrowin {
 
@@ -249,10 +250,6 @@ struct Shell::Impl {
     gtk_window_set_title(GTK_WINDOW(window), def.title.c_str());
     gtk_window_set_role(GTK_WINDOW(window), def.label.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), def.width, def.height);
-    GdkGeometry hints{};
-    hints.min_width = def.min_width;
-    hints.min_height = def.min_height;
-    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
 
     // An empty, hidden title bar keeps client-side decorations (shadow,
     // resize edges) without a title row, so the page starts at the top edge.
@@ -275,7 +272,10 @@ struct Shell::Impl {
     gtk_widget_set_valign(buttons, GTK_ALIGN_START);
     place_buttons(def.button_x, def.button_y);
 
+    // The content's own minimum keeps the window from shrinking below it,
+    // whatever the decorations around it add.
     GtkWidget* overlay = gtk_overlay_new();
+    gtk_widget_set_size_request(overlay, def.min_width, def.min_height);
     gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), buttons);
     gtk_container_add(GTK_CONTAINER(window), overlay);
@@ -545,6 +545,8 @@ int Shell::run() {
   gtk_widget_show_all(d.window);
   webkit_web_view_load_uri(d.view, d.config.start_url().c_str());
   if (d.hooks.setup) d.hooks.setup(*this);
+  // A signal that came while starting up is honoured now that the window can be saved.
+  if (take_early_exit_request()) request_exit();
   if (!d.exiting) gtk_main();
   // Facilities go before the GTK objects they may point at.
   d.router.reset();

@@ -1,0 +1,234 @@
+// The real host under Xvfb: self-test, a WebDriver session against the shipped
+// page, the way out through signals, and a launch without a display.
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { after, describe, it } from "node:test";
+import {
+  APP_ID,
+  HOST_BIN,
+  childrenOf,
+  privateHome,
+  runToEnd,
+  start,
+  startDriver,
+  waitFor,
+} from "./harness.mjs";
+
+const homes = [];
+function home() {
+  const h = privateHome();
+  homes.push(h);
+  return h;
+}
+after(() => homes.forEach((h) => h.cleanup()));
+
+describe("host shell", () => {
+  it("passes its self-test against the embedded page", async () => {
+    const h = home();
+    const result = await runToEnd(HOST_BIN, ["--self-test"], { env: h.env });
+    const lines = result.stdout.trim().split("\n");
+    assert.equal(result.status, 0, `${result.stdout}\n${result.stderr}`);
+    assert.ok(lines.length >= 5, result.stdout);
+    for (const line of lines) assert.match(line, /^ok: /);
+    assert.ok(
+      lines.some((l) => l.startsWith("ok: API object injected before")),
+    );
+    assert.ok(
+      lines.some((l) =>
+        /^ok: script \/assets\/.*\.js is text\/javascript/.test(l),
+      ),
+    );
+  });
+
+  it("fails clearly without a display", async () => {
+    const h = home();
+    const env = { ...h.env };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    const result = await runToEnd(HOST_BIN, [], { env }, 20_000);
+    assert.notEqual(result.status, 0);
+    assert.match(
+      result.stderr,
+      /^error while running Ferrowin: cannot open a display/m,
+    );
+    assert.equal(existsSync(h.stateFile), false);
+  });
+
+  it("serves the page to WebDriver and ends when the session ends", async (t) => {
+    const h = home();
+    const wd = await startDriver(h.env);
+    t.after(() => wd.stop());
+    const session = await wd.newSession();
+    const hosts = await waitFor("the host process", () =>
+      childrenOf(wd.driver.child.pid),
+    );
+    assert.equal(hosts.length, 1);
+
+    const url = await wd.call("GET", `/session/${session}/url`);
+    assert.match(url, /^ferrowin-app:\/\/localhost\//);
+    const element = await waitFor("the splash text", async () => {
+      try {
+        return await wd.call("POST", `/session/${session}/element`, {
+          using: "xpath",
+          value: "//body//*[normalize-space(text())='Ferrowin']",
+        });
+      } catch {
+        return null;
+      }
+    });
+    const id = Object.values(element)[0];
+    assert.equal(
+      await wd.call("GET", `/session/${session}/element/${id}/text`),
+      "Ferrowin",
+    );
+
+    const types = await wd.call("POST", `/session/${session}/execute/async`, {
+      script: `const done = arguments[arguments.length - 1];
+        Promise.all([...document.querySelectorAll("script[src]")].map((s) =>
+          fetch(s.src + "?v=4").then((r) => r.headers.get("content-type"))))
+          .then(done, (e) => done(String(e)));`,
+      args: [],
+    });
+    assert.ok(types.length > 0);
+    for (const type of types) assert.equal(type, "text/javascript");
+
+    // Device preferences live in local storage and must survive a restart.
+    await wd.call("POST", `/session/${session}/execute/sync`, {
+      script: "localStorage.setItem('it-marker', 'kept'); return true;",
+      args: [],
+    });
+    const refusal = await wd.call("POST", `/session/${session}/execute/async`, {
+      script: `const done = arguments[arguments.length - 1];
+        window.__FERROWIN__.core.invoke("Get_Current_Position", {}).then(
+          () => done("resolved"), (e) => done(typeof e + ":" + e));`,
+      args: [],
+    });
+    assert.equal(refusal, "string:Command Get_Current_Position not found");
+
+    await wd.call("DELETE", `/session/${session}`);
+    await waitFor(
+      "the host to end",
+      () => childrenOf(wd.driver.child.pid).length === 0,
+    );
+    assert.ok(existsSync(h.stateFile), "window state saved on the way out");
+    const saved = JSON.parse(readFileSync(h.stateFile, "utf8"));
+    assert.equal(typeof saved.main.width, "number");
+
+    const again = await wd.newSession();
+    const marker = await waitFor("local storage after a restart", async () => {
+      try {
+        return await wd.call("POST", `/session/${again}/execute/sync`, {
+          script:
+            "return document.readyState === 'complete' ? localStorage.getItem('it-marker') ?? 'missing' : null;",
+          args: [],
+        });
+      } catch {
+        return null;
+      }
+    });
+    assert.equal(marker, "kept");
+    await wd.call("DELETE", `/session/${again}`);
+    await waitFor(
+      "the host to end",
+      () => childrenOf(wd.driver.child.pid).length === 0,
+    );
+  });
+
+  for (const signal of ["SIGTERM", "SIGINT"]) {
+    it(`ends with status 0 on ${signal} after saving the window state`, async () => {
+      const h = home();
+      const app = start(HOST_BIN, [], { env: h.env });
+      // The website-data folder appears once the shell is being built, well
+      // after the process watches for signals.
+      await waitFor("the shell to start", () =>
+        existsSync(join(h.env.XDG_DATA_HOME, APP_ID)),
+      );
+      assert.equal(existsSync(h.stateFile), false);
+      app.child.kill(signal);
+      const result = await app.ended;
+      assert.equal(result.status, 0, result.stderr);
+      const saved = JSON.parse(readFileSync(h.stateFile, "utf8"));
+      assert.deepEqual(Object.keys(saved.main).sort(), [
+        "decorated",
+        "fullscreen",
+        "height",
+        "maximized",
+        "prev_x",
+        "prev_y",
+        "visible",
+        "width",
+        "x",
+        "y",
+      ]);
+      assert.equal(saved.main.width, 1280);
+      assert.equal(saved.main.height, 840);
+    });
+  }
+
+  it("restores the saved window and replaces a damaged file", async (t) => {
+    const h = home();
+    mkdirSync(dirname(h.stateFile), { recursive: true });
+    const saved = {
+      width: 1000,
+      height: 700,
+      x: 120,
+      y: 90,
+      prev_x: 120,
+      prev_y: 90,
+      maximized: false,
+      visible: true,
+      decorated: true,
+      fullscreen: false,
+    };
+    writeFileSync(h.stateFile, JSON.stringify({ main: saved }));
+    const wd = await startDriver(h.env);
+    t.after(() => wd.stop());
+    let session = await wd.newSession();
+    const rect = await wd.call("GET", `/session/${session}/window/rect`);
+    assert.equal(rect.width, 1000);
+    assert.equal(rect.height, 700);
+    await wd.call("DELETE", `/session/${session}`);
+    await waitFor(
+      "the host to end",
+      () => childrenOf(wd.driver.child.pid).length === 0,
+    );
+
+    for (const damaged of [
+      '{"main":{"width":1000,"hei',
+      "\u0000\u0001garbage",
+      "[]",
+    ]) {
+      writeFileSync(h.stateFile, damaged);
+      session = await wd.newSession();
+      const fresh = await wd.call("GET", `/session/${session}/window/rect`);
+      assert.equal(fresh.width, 1280, `after ${JSON.stringify(damaged)}`);
+      assert.equal(fresh.height, 840);
+      await wd.call("DELETE", `/session/${session}`);
+      await waitFor(
+        "the host to end",
+        () => childrenOf(wd.driver.child.pid).length === 0,
+      );
+      const rewritten = JSON.parse(readFileSync(h.stateFile, "utf8"));
+      assert.equal(rewritten.main.width, 1280);
+    }
+  });
+
+  it("keeps the window at least 800 by 560", async (t) => {
+    const h = home();
+    const wd = await startDriver(h.env);
+    t.after(() => wd.stop());
+    const session = await wd.newSession();
+    const rect = await wd.call("POST", `/session/${session}/window/rect`, {
+      width: 400,
+      height: 300,
+    });
+    assert.ok(rect.width >= 800, JSON.stringify(rect));
+    assert.ok(rect.height >= 560, JSON.stringify(rect));
+    await wd.call("DELETE", `/session/${session}`);
+    await waitFor(
+      "the host to end",
+      () => childrenOf(wd.driver.child.pid).length === 0,
+    );
+  });
+});

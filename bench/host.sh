@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Desktop host figures, as `name: value` lines:
+#   cold start to the page's load-finished over 5 launches (min/median/max),
+#   peak resident memory of the UI, web and network processes,
+#   decompression throughput of the embedded asset table.
+# Each launch gets fresh HOME/XDG folders; hardware acceleration is "never".
+# Without a display an Xvfb server is started for the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${FERROWIN_BUILD_DIR:-$PWD/build}"
+host="${FERROWIN_HOST_BIN:-$build/apps/desktop/ferrowin}"
+asset_bench="$build/apps/desktop/ferrowin_asset_bench"
+runs=5
+
+for bin in "$host" "$asset_bench"; do
+  [ -x "$bin" ] || { echo "bench/host.sh: $bin is missing; run make build" >&2; exit 1; }
+done
+
+work="$(mktemp -d)"
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    export DISPLAY=":$n"
+    break
+  done
+  [ -n "${DISPLAY:-}" ] || { echo "bench/host.sh: no free display for Xvfb" >&2; exit 1; }
+fi
+
+# Peak resident set (VmHWM, KiB) of one process; 0 once it is gone.
+hwm() { awk '/^VmHWM:/ {print $2; f=1} END {if (!f) print 0}' "/proc/$1/status" 2>/dev/null || echo 0; }
+# Child pids of a process whose command matches a pattern.
+child_matching() {
+  for p in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    ps -o args= -p "$p" 2>/dev/null | grep -q "$2" && echo "$p"
+  done
+}
+
+starts=()
+ui_peak=0 web_peak=0 net_peak=0 sum_peak=0
+for i in $(seq 1 "$runs"); do
+  home="$work/run$i"
+  mkdir -p "$home"
+  out="$home/out"
+  begin=$(date +%s%N)
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home" \
+    FERROWIN_HARDWARE_ACCELERATION=never \
+    "$host" --bench-startup >"$out" 2>"$home/err" &
+  pid=$!
+  loaded=""
+  ui=0 web=0 net=0
+  # Sample memory until the host exits (it stays 1.5 s after load-finished).
+  while kill -0 "$pid" 2>/dev/null; do
+    [ -z "$loaded" ] && loaded=$(awk -F': ' '/^load_finished_epoch_ns:/ {print $2}' "$out")
+    u=$(hwm "$pid")
+    ((u > ui)) && ui=$u
+    for w in $(child_matching "$pid" WebKitWebProcess); do
+      v=$(hwm "$w"); ((v > web)) && web=$v
+    done
+    for w in $(child_matching "$pid" WebKitNetworkProcess); do
+      v=$(hwm "$w"); ((v > net)) && net=$v
+    done
+    sleep 0.05
+  done
+  status=0
+  wait "$pid" || status=$?
+  [ -z "$loaded" ] && loaded=$(awk -F': ' '/^load_finished_epoch_ns:/ {print $2}' "$out")
+  if [ -z "$loaded" ] || [ "$status" -ne 0 ]; then
+    echo "bench/host.sh: launch $i did not reach load-finished (status $status)" >&2
+    cat "$out" "$home/err" >&2
+    exit 1
+  fi
+  starts+=($(((loaded - begin) / 1000000)))
+  ((ui > ui_peak)) && ui_peak=$ui
+  ((web > web_peak)) && web_peak=$web
+  ((net > net_peak)) && net_peak=$net
+  ((ui + web > sum_peak)) && sum_peak=$((ui + web))
+done
+
+mapfile -t sorted < <(printf '%s\n' "${starts[@]}" | sort -n)
+echo "host_start_to_load_finished_ms_min: ${sorted[0]}"
+echo "host_start_to_load_finished_ms_median: ${sorted[$((runs / 2))]}"
+echo "host_start_to_load_finished_ms_max: ${sorted[$((runs - 1))]}"
+echo "host_start_target_median_ms: 1500"
+awk -v k="$ui_peak" 'BEGIN {printf "host_ui_process_peak_rss_mib: %.1f\n", k / 1024}'
+awk -v k="$web_peak" 'BEGIN {printf "host_web_process_peak_rss_mib: %.1f\n", k / 1024}'
+awk -v k="$net_peak" 'BEGIN {printf "host_network_process_peak_rss_mib: %.1f\n", k / 1024}'
+awk -v k="$sum_peak" 'BEGIN {printf "host_ui_plus_web_peak_rss_mib: %.1f\n", k / 1024}'
+echo "host_ui_plus_web_target_mib: 350"
+"$asset_bench"
