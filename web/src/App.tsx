@@ -184,7 +184,7 @@ export function App() {
   const [dayLogDate, setDayLogDate] = useState<IsoDate | null>(null);
   const [overridePickerOpen, setOverridePickerOpen] = useState(false);
   // Rendered by the event editor, the day log and the zone tools as they arrive.
-  void [editor, dayLogDate, overridePickerOpen];
+  void [dayLogDate, overridePickerOpen];
 
   const openSettings = useCallback((tab = "accounts") => {
     setSettingsTab(tab);
@@ -255,6 +255,8 @@ export function App() {
       revertOverride: () => setOverride(null),
       tasksOpen: layout.tasksOpen,
       closeTasks: () => layout.setTasksOpen(false),
+      editorOpen: editor !== null,
+      closeEditor: () => setEditor(null),
     },
   );
 

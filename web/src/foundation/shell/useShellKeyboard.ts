@@ -10,6 +10,8 @@ export interface EscapeState {
   revertOverride(): void;
   tasksOpen: boolean;
   closeTasks(): void;
+  editorOpen: boolean;
+  closeEditor(): void;
 }
 
 /** The window's shortcut listener and the shell's Escape listeners. */
@@ -27,7 +29,10 @@ export function useShellKeyboard(
     const onKey = (e: KeyboardEvent) => {
       const { keyboard: k, actions: a, escape: esc } = ref.current;
       if (e.key === "Escape") {
-        if (isComposing(e) || k.paletteOpen) return;
+        if (isComposing(e)) return;
+        // Each surface listens on its own; the palette handles its own Escape.
+        if (esc.editorOpen && !k.paletteOpen && !esc.helpOpen) esc.closeEditor();
+        if (k.paletteOpen) return;
         if (esc.helpOpen) esc.closeHelp();
         else if (esc.overrideActive && !overlayOpen()) esc.revertOverride();
         else if (esc.tasksOpen && !esc.overrideActive && !overlayOpen()) esc.closeTasks();
