@@ -67,21 +67,21 @@ describe("host shell", () => {
 
     const url = await wd.call("GET", `/session/${session}/url`);
     assert.match(url, /^ferrowin-app:\/\/localhost\//);
-    const element = await waitFor("the splash text", async () => {
+    // The client re-renders while it boots (splash, then a session screen),
+    // so finding the element and reading its text are retried together.
+    const text = await waitFor("the splash text", async () => {
       try {
-        return await wd.call("POST", `/session/${session}/element`, {
+        const element = await wd.call("POST", `/session/${session}/element`, {
           using: "xpath",
           value: "//body//*[normalize-space(text())='Ferrowin']",
         });
+        const id = Object.values(element)[0];
+        return await wd.call("GET", `/session/${session}/element/${id}/text`);
       } catch {
         return null;
       }
     });
-    const id = Object.values(element)[0];
-    assert.equal(
-      await wd.call("GET", `/session/${session}/element/${id}/text`),
-      "Ferrowin",
-    );
+    assert.equal(text, "Ferrowin");
 
     const types = await wd.call("POST", `/session/${session}/execute/async`, {
       script: `const done = arguments[arguments.length - 1];
