@@ -8,7 +8,6 @@ import {
 } from "./calendar/model";
 import {
   dateInZone,
-  isValidZone,
   journalDate,
   minutesInZone,
   stepAnchor,
@@ -20,14 +19,7 @@ import { identifyUser, track } from "./foundation/analytics";
 import { checkForUpdate, routeExternalLinks, shellBridge } from "./foundation/bridge";
 import { MainLayout } from "./foundation/layout/MainLayout";
 import { useLayoutState } from "./foundation/layout/useLayoutState";
-import {
-  readCaptureHintSeen,
-  readTzOverride,
-  readView,
-  removePreference,
-  writePreference,
-  type ZoneOverride,
-} from "./foundation/preferences";
+import { readCaptureHintSeen, readView, writePreference } from "./foundation/preferences";
 import { sessionScreen } from "./foundation/session/profile";
 import {
   LinkedScreen,
@@ -45,13 +37,13 @@ import { useSession } from "./foundation/session/useSession";
 import {
   calendarIdsFlagged,
   defaultCalendar,
-  resolveZones,
   writableCalendars,
   zoneGutters,
 } from "./foundation/shell/derive";
 import { keyboardDraftStart } from "./foundation/shell/navigation";
 import { Toast, useToast } from "./foundation/shell/toast";
 import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
+import { useZones } from "./foundation/shell/useZones";
 import { useTaskData } from "./foundation/shell/useTaskData";
 import { syncAgoText } from "./foundation/sync/syncText";
 import { useLiveSync } from "./foundation/sync/useLiveSync";
@@ -104,31 +96,8 @@ export function App() {
   // Zones and the visible range.
   const [deviceZone] = useState(deviceZoneNow);
   const now = useMinuteClock();
-  const [storedOverride, setStoredOverride] = useState<ZoneOverride | null>(() =>
-    readTzOverride(isValidZone),
-  );
-  const zones = resolveZones(deviceZone, settings, storedOverride);
-  const { displayZone, primaryZone } = zones;
-  useEffect(() => {
-    if (storedOverride && storedOverride.tz === primaryZone) {
-      removePreference("tz-override");
-      setStoredOverride(null);
-    }
-  }, [storedOverride, primaryZone]);
-  const setOverride = useCallback(
-    (next: ZoneOverride | null) => {
-      if (!next || next.tz === primaryZone) {
-        if (readTzOverride(isValidZone)) track("tz_override_reverted");
-        removePreference("tz-override");
-        setStoredOverride(null);
-        return;
-      }
-      writePreference("tz-override", JSON.stringify(next));
-      track("tz_override_set", { tz: next.tz });
-      setStoredOverride(next);
-    },
-    [primaryZone],
-  );
+  const zones = useZones(deviceZone, settings);
+  const { displayZone, setOverride } = zones;
 
   const [view, setView] = useState<ViewKind>(readView);
   const [anchor, setAnchor] = useState<IsoDate>(() =>
