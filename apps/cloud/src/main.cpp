@@ -133,6 +133,15 @@ int main(int argc, char** argv) {
   } catch (const boost::system::system_error& e) {
     return fail("cannot listen on " + opt.listen + ": " + e.code().message());
   }
+  // Signals are caught before the address is announced, so a caller that stops us
+  // right after reading it gets a clean exit.
+  asio::signal_set signals(ioc, SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code&, int sig) {
+    std::cerr << "ferrowin-cloud: " << (sig == SIGINT ? "SIGINT" : "SIGTERM") << ", stopping\n";
+    listener->stop();
+    hub.drop_all();
+    ioc.stop();
+  });
   listener->start();
   if (!address.is_loopback()) {
     std::cerr << "ferrowin-cloud: warning: listening beyond loopback on " << opt.listen << '\n';
@@ -141,13 +150,6 @@ int main(int argc, char** argv) {
   std::cerr << "ferrowin-cloud: listening on http://" << ep.address().to_string() << ':'
             << ep.port() << (opt.test_hooks ? " (test hooks on)" : "") << '\n';
 
-  asio::signal_set signals(ioc, SIGINT, SIGTERM);
-  signals.async_wait([&](const boost::system::error_code&, int sig) {
-    std::cerr << "ferrowin-cloud: " << (sig == SIGINT ? "SIGINT" : "SIGTERM") << ", stopping\n";
-    listener->stop();
-    hub.drop_all();
-    ioc.stop();
-  });
   ioc.run();
   return 0;
 }

@@ -88,7 +88,8 @@ test("bad input is refused and changes nothing", async () => {
     ["PATCH", "/api/accounts/%22%3B%20DELETE%20FROM%20accounts%3B--", { displayName: "x" }, 404],
     ["DELETE", "/api/events/..%2F..%2Fetc%2Fpasswd", undefined, 404],
     ["PATCH", "/api/calendars/..%2F" + cal, { hidden: true }, 404],
-    ["DELETE", "/api/events/../me", undefined, 404],
+    // fetch folds "/api/events/../me" into "/api/me", which has no DELETE
+    ["DELETE", "/api/events/../me", undefined, 405],
     ["GET", "/api/%ZZ", undefined, 400],
   ];
   const before = await snapshot();
