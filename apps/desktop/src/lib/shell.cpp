@@ -547,6 +547,10 @@ int Shell::run() {
   if (d.hooks.setup) d.hooks.setup(*this);
   // A signal that came while starting up is honoured now that the window can be saved.
   if (take_early_exit_request()) request_exit();
+  if (d.options.mode == LaunchMode::kBenchStartup) {
+    std::printf("shell_ready_epoch_ns: %lld\n", static_cast<long long>(epoch_ns()));
+    std::fflush(stdout);
+  }
   if (!d.exiting) gtk_main();
   // Facilities go before the GTK objects they may point at.
   d.router.reset();
