@@ -47,6 +47,20 @@ std::string origin_pattern(const Configuration& config) {
   return url.substr(0, path_start) + "/*";
 }
 
+// User-script allow lists match scheme and host but not a port, so the
+// port is left out there; the channel itself checks the full origin.
+std::string script_pattern(const std::string& origin_pattern) {
+  auto scheme_end = origin_pattern.find("://");
+  auto host_start = scheme_end + 3;
+  auto path_start = origin_pattern.find('/', host_start);
+  auto authority = origin_pattern.substr(host_start, path_start - host_start);
+  auto colon = authority.rfind(':');
+  if (colon != std::string::npos && authority.find(']', colon) == std::string::npos) {
+    authority.resize(colon);
+  }
+  return origin_pattern.substr(0, host_start) + authority + origin_pattern.substr(path_start);
+}
+
 bool same_origin(const std::string& uri, const std::string& pattern) {
   // pattern is "<origin>/*"
   std::string origin = pattern.substr(0, pattern.size() - 1);
@@ -159,7 +173,8 @@ struct Shell::Impl {
 
   void create_content_manager() {
     content.reset(webkit_user_content_manager_new());
-    const char* allow[] = {allowed_pattern.c_str(), nullptr};
+    const std::string pattern = script_pattern(allowed_pattern);
+    const char* allow[] = {pattern.c_str(), nullptr};
     auto add = [&](const std::string& source) {
       WebKitUserScript* script =
           webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

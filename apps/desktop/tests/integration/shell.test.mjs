@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
+import { createServer } from "node:http";
 import { after, describe, it } from "node:test";
 import {
   APP_ID,
@@ -230,5 +231,69 @@ describe("host shell", () => {
       "the host to end",
       () => childrenOf(wd.driver.child.pid).length === 0,
     );
+  });
+
+  it("loads the development server in development mode, and only it gets the channel", async (t) => {
+    const server = createServer((req, res) => {
+      res.writeHead(200, { "content-type": "text/html" });
+      res.end(
+        "<!doctype html><title>dev</title><p id=dev>Ferrowin dev page</p>",
+      );
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    t.after(() => server.close());
+    const { port } = server.address();
+    const h = home();
+    const wd = await startDriver({
+      ...h.env,
+      FERROWIN_DEV_URL: `http://127.0.0.1:${port}`,
+    });
+    t.after(() => wd.stop());
+    const session = await wd.newSession();
+    const probe = `const done = arguments[arguments.length - 1];
+      const api = window.__FERROWIN__;
+      const direct = window.webkit?.messageHandlers?.ferrowin;
+      (api ? api.core.invoke("nope") : direct.postMessage(JSON.stringify({ cmd: "nope" })))
+        .then(() => done([location.href, Boolean(api), "resolved"]),
+              (e) => done([location.href, Boolean(api), typeof e === "string" ? e : e.message]));`;
+    const dev = await wd.call("POST", `/session/${session}/execute/async`, {
+      script: probe,
+      args: [],
+    });
+    assert.deepEqual(dev, [
+      `http://127.0.0.1:${port}/`,
+      true,
+      "Command nope not found",
+    ]);
+
+    // Another origin in the same view (here: the same server by another name)
+    // gets neither the API object nor answers on the channel.
+    await wd.call("POST", `/session/${session}/url`, {
+      url: `http://localhost:${port}/`,
+    });
+    const foreign = await wd.call("POST", `/session/${session}/execute/async`, {
+      script: probe,
+      args: [],
+    });
+    assert.deepEqual(foreign, [
+      `http://localhost:${port}/`,
+      false,
+      "commands are only accepted from the application page",
+    ]);
+    await wd.call("DELETE", `/session/${session}`);
+    await waitFor(
+      "the host to end",
+      () => childrenOf(wd.driver.child.pid).length === 0,
+    );
+  });
+
+  it("refuses a development address that is not on this machine", async () => {
+    const h = home();
+    const result = await runToEnd(HOST_BIN, [], {
+      env: { ...h.env, FERROWIN_DEV_URL: "http://example.com:5100/" },
+    });
+    assert.equal(result.status, 101);
+    assert.match(result.stderr, /FERROWIN_DEV_URL/);
+    assert.equal(result.stderr.trim().split("\n").length, 1);
   });
 });
