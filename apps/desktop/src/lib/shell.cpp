@@ -334,6 +334,12 @@ struct Shell::Impl {
                        if (event == WEBKIT_LOAD_FINISHED) static_cast<Impl*>(data)->on_loaded();
                      }),
                      this);
+    g_signal_connect(
+        view, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+          static_cast<Impl*>(data)->on_web_process_gone(reason);
+        }),
+        this);
     g_signal_connect(view, "load-failed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                     gpointer data) -> gboolean {
@@ -482,6 +488,19 @@ struct Shell::Impl {
     }
   }
 
+  // A crashed page would leave the window blank: load it again, but give up
+  // when it keeps crashing right away rather than loop.
+  std::int64_t last_crash_ns = 0;
+  void on_web_process_gone(WebKitWebProcessTerminationReason reason) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !view || exiting) return;
+    const std::int64_t now = g_get_monotonic_time() * 1000;
+    const bool crashed_again_soon = last_crash_ns != 0 && now - last_crash_ns < 10'000'000'000;
+    last_crash_ns = now;
+    std::fprintf(stderr, "the page's web process ended unexpectedly%s\n",
+                 crashed_again_soon ? "; not reloading it again so soon" : "; reloading");
+    if (!crashed_again_soon) webkit_web_view_load_uri(view, config.start_url().c_str());
+  }
+
   void run_self_test() {
     const std::string body = self_test_script();
     webkit_web_view_call_async_javascript_function(
@@ -558,6 +577,7 @@ int Shell::run() {
   d.install_signal_handlers();
   d.arm_mode_deadline();
   gtk_widget_show_all(d.window);
+  gtk_window_present(GTK_WINDOW(d.window));
   webkit_web_view_load_uri(d.view, d.config.start_url().c_str());
   if (d.hooks.setup) d.hooks.setup(*this);
   // A signal that came while starting up is honoured now that the window can be saved.

@@ -11,6 +11,7 @@ import {
   childrenOf,
   privateHome,
   runToEnd,
+  sleep,
   start,
   startDriver,
   waitFor,
@@ -295,5 +296,33 @@ describe("host shell", () => {
     assert.equal(result.status, 101);
     assert.match(result.stderr, /FERROWIN_DEV_URL/);
     assert.equal(result.stderr.trim().split("\n").length, 1);
+  });
+
+  it("loads the page again when its web process crashes", async () => {
+    const h = home();
+    const app = start(HOST_BIN, [], { env: h.env });
+    const webProcess = () =>
+      childrenOf(app.child.pid).filter((pid) =>
+        readFileSync(`/proc/${pid}/cmdline`, "utf8").includes(
+          "WebKitWebProcess",
+        ),
+      );
+    const [first] = await waitFor(
+      "the web process",
+      () => webProcess().length && webProcess(),
+    );
+    // Let the page finish loading first; a crash during the very first load
+    // is a failed load, not a lost page.
+    await sleep(3000);
+    process.kill(first, "SIGKILL");
+    const [second] = await waitFor("a new web process", () => {
+      const now = webProcess().filter((pid) => pid !== first);
+      return now.length && now;
+    });
+    assert.notEqual(second, first);
+    app.child.kill("SIGTERM");
+    const result = await app.ended;
+    assert.equal(result.status, 0);
+    assert.match(result.stderr, /web process ended unexpectedly; reloading/);
   });
 });
