@@ -19,6 +19,8 @@ import {
   notificationServer,
   pageSession,
   privateBus,
+  privateSystemBus,
+  geoclueService,
 } from "./services_support.mjs";
 
 const cleanups = [];
@@ -28,16 +30,21 @@ after(async () => {
 
 const TOKYO = { lat: 35.6812, lng: 139.7671 };
 
-async function environment() {
+async function environment(geoclue) {
   const home = privateHome();
   cleanups.push(() => home.cleanup());
   const bus = await privateBus();
   cleanups.push(() => bus.stop());
-  const env = {
-    ...home.env,
-    DBUS_SESSION_BUS_ADDRESS: bus.address,
-    FERROWIN_TEST_POSITION: `${TOKYO.lat},${TOKYO.lng}`,
-  };
+  const env = { ...home.env, DBUS_SESSION_BUS_ADDRESS: bus.address };
+  if (geoclue) {
+    const system = await privateSystemBus(home.root);
+    cleanups.push(() => system.stop());
+    env.DBUS_SYSTEM_BUS_ADDRESS = system.address;
+    const service = await geoclueService(env, geoclue);
+    cleanups.push(() => service.stop());
+  } else {
+    env.FERROWIN_TEST_POSITION = `${TOKYO.lat},${TOKYO.lng}`;
+  }
   const wd = await startDriver(env);
   cleanups.push(() => wd.stop());
   return { home, env, wd };
@@ -152,6 +159,19 @@ describe("host services", () => {
     assert.equal(calls.length, 1);
     assert.match(calls[0], /<'Leave now'>, <'Dentist at 10:00'>/);
     assert.doesNotMatch(calls[0], /sound/);
+  });
+
+  it("reads the position from GeoClue, and its refusal as denied", async () => {
+    const eiffel = { lat: 48.8584, lng: 2.2945 };
+    for (const [deny, expected] of [
+      [false, { ok: true, value: eiffel }],
+      [true, { ok: false, error: "denied" }],
+    ]) {
+      const { wd } = await environment({ ...eiffel, deny });
+      const session = await pageSession(wd, HOST_BIN);
+      assert.deepEqual(await invoke(wd, session, "get_current_position"), expected);
+      await wd.stop();
+    }
   });
 
   it("hands a second launch's link to the running instance's page", async () => {

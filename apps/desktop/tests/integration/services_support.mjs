@@ -117,3 +117,76 @@ export function invoke(wd, session, command, args) {
     args ?? {},
   );
 }
+
+/** A private system bus, where a stand-in GeoClue can run without privileges. */
+export async function privateSystemBus(root) {
+  const config = join(root, "system-bus.conf");
+  writeFileSync(
+    config,
+    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:tmpdir=${root}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow receive_sender="*"/>
+    <allow send_type="signal"/>
+    <allow receive_type="method_return"/>
+    <allow receive_type="error"/>
+    <allow receive_type="signal"/>
+  </policy>
+</busconfig>
+`,
+  );
+  const child = spawn("dbus-daemon", ["--config-file", config, "--nofork", "--print-address=1"], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  let out = "";
+  child.stdout.on("data", (d) => (out += d));
+  const address = await waitFor("the private system bus", () => out.split("\n")[0].trim() || null);
+  return { address, stop: () => child.kill("SIGTERM") };
+}
+
+/** The stand-in GeoClue service on the system bus named by `env`. */
+export async function geoclueService(env, parameters) {
+  const template = new URL("./services_geoclue_template.py", import.meta.url).pathname;
+  const child = spawn(
+    "/usr/bin/python3",
+    [
+      "-m",
+      "dbusmock",
+      "--system",
+      "--template",
+      template,
+      "--parameters",
+      JSON.stringify(parameters),
+    ],
+    { env, stdio: ["ignore", "ignore", "inherit"] },
+  );
+  await waitFor("the GeoClue stand-in", () => {
+    try {
+      return execFileSync(
+        "gdbus",
+        [
+          "call",
+          "--system",
+          "--dest",
+          "org.freedesktop.DBus",
+          "--object-path",
+          "/org/freedesktop/DBus",
+          "--method",
+          "org.freedesktop.DBus.NameHasOwner",
+          "org.freedesktop.GeoClue2",
+        ],
+        { env, encoding: "utf8" },
+      ).includes("true");
+    } catch {
+      return false;
+    }
+  });
+  return { stop: () => child.kill("SIGTERM") };
+}
