@@ -57,8 +57,14 @@ JS
 if [[ -z "${DISPLAY:-}" || -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
   wrap=(dbus-run-session --)
   [[ -z "${DISPLAY:-}" ]] && wrap=(xvfb-run -a dbus-run-session --)
-  "${wrap[@]}" "$0" "$@" 2>"${TMPDIR:-/tmp}/host-commands-bench.log" | grep "^host_command_"
-  exit "${PIPESTATUS[0]}"
+  log="$(mktemp)"
+  trap 'rm -f "$log"' EXIT
+  status=0
+  "${wrap[@]}" "$0" "$@" 2>"$log" | grep "^host_command_" || status=$?
+  if ((status != 0)); then
+    grep -v '^dbus-daemon' "$log" >&2 || true
+  fi
+  exit "$status"
 fi
 cd "$root"
 measure | grep "^host_command_"
