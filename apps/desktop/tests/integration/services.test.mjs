@@ -95,6 +95,22 @@ describe("host services", () => {
     });
     assert.equal(server.notifyCalls().length, 2, "an argument error posts nothing");
 
+    // The page's other operations: only web, mail and phone addresses open, and an
+    // updater without a configured endpoint and key offers nothing.
+    for (const url of ["file:///etc/passwd", "javascript:alert(1)", "ferrowin://auth?code=x"]) {
+      assert.deepEqual(
+        await inPage(wd, session, "return window.__FERROWIN__.opener.openUrl(args[0]);", url),
+        {
+          ok: false,
+          error: `refused to open ${url}: only http, https, mailto and tel addresses may be opened`,
+        },
+      );
+    }
+    assert.deepEqual(await inPage(wd, session, "return window.__FERROWIN__.updater.check();"), {
+      ok: false,
+      error: "updates are not configured for this build",
+    });
+
     for (const name of [
       "Get_Current_Position",
       "get_position",
