@@ -190,6 +190,19 @@ describe("host services", () => {
     }
   });
 
+  it("offers the links the application was started with", async () => {
+    const { wd } = await environment();
+    const session = await pageSession(wd, HOST_BIN, [
+      "ferrowin://auth?code=start",
+      "notes.txt",
+      "https://example.com",
+    ]);
+    assert.deepEqual(
+      await inPage(wd, session, "return window.__FERROWIN__.deepLink.getCurrent();"),
+      { ok: true, value: ["ferrowin://auth?code=start"] },
+    );
+  });
+
   it("hands a second launch's link to the running instance's page", async () => {
     const { env, wd } = await environment();
     const session = await pageSession(wd, HOST_BIN);

@@ -75,10 +75,12 @@ export function installedCopy(root) {
 }
 
 /** A WebDriver session on `binary` whose page has finished loading. */
-export async function pageSession(wd, binary) {
+export async function pageSession(wd, binary, extraArgs = []) {
   const value = await wd.call("POST", "/session", {
     capabilities: {
-      alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } },
+      alwaysMatch: {
+        "webkitgtk:browserOptions": { binary, args: ["--automation", ...extraArgs] },
+      },
     },
   });
   const session = value.sessionId;
