@@ -310,6 +310,13 @@ Result<Timing> patched_timing(const EventWrite& w, const Timing& current) {
 EventService::EventService(store::Database& db, Clock now)
     : db_(db), now_(std::move(now)), rng_(std::random_device{}()) {}
 
+store::Statement& EventService::prepared(const std::string& sql) {
+  auto& slot = statements_[sql];
+  if (!slot) slot = std::make_unique<store::Statement>(db_, sql);
+  slot->reset();
+  return *slot;
+}
+
 std::string EventService::new_id() {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -342,20 +349,47 @@ Result<json> EventService::list(std::string_view user_id, std::string_view start
   }
   const date::time_zone* zone = find_zone(tz);
   if (zone == nullptr) return bad_request("The time zone is not a known time zone.");
+  const std::int64_t changes = sqlite3_total_changes64(db_.handle());
+  std::int64_t data_version = 0;
+  {
+    Statement& version_q = prepared("PRAGMA data_version");
+    if (version_q.step()) data_version = version_q.int64(0);
+    version_q.reset();
+  }
+  if (changes != replies_changes_ || data_version != replies_data_version_) {
+    replies_.clear();
+    replies_changes_ = changes;
+    replies_data_version_ = data_version;
+  }
+  std::string key = std::string(user_id) + '\n' + std::string(start) + '\n' +
+                    std::to_string(count) + '\n' + std::string(zone->name());
+  if (auto hit = replies_.find(key); hit != replies_.end()) return hit->second;
+
   const Window w = make_window(*first, count, *zone);
   const std::int64_t b = epoch(w.begin), f = epoch(w.end);
   // All-day spans are widened by a day on each side; widen the window likewise.
   const std::int64_t lo = b - 86400, hi = f + 86400;
 
-  const auto cals = user_calendars(db_, user_id);
-  Statement short_q(db_, std::string("SELECT ") + kEventColumns +
-                             " FROM events WHERE calendar_id = ?1 AND long_span = 0 AND "
-                             "span_start >= ?2 AND span_start < ?3 AND span_end >= ?4");
-  Statement long_q(db_, std::string("SELECT ") + kEventColumns +
-                            " FROM events WHERE calendar_id = ?1 AND long_span = 1 AND "
-                            "span_start < ?2 AND span_end >= ?3");
-  Statement exceptions_q(db_, kExceptionsSql);
-  Statement guests_q(db_, kGuestsSql);
+  Statement& calendars_q = prepared(kCalendarsSql);
+  Statement& short_q = prepared(std::string("SELECT ") + kEventColumns +
+                                " FROM events WHERE calendar_id = ?1 AND long_span = 0 AND "
+                                "span_start >= ?2 AND span_start < ?3 AND span_end >= ?4");
+  Statement& long_q = prepared(std::string("SELECT ") + kEventColumns +
+                               " FROM events WHERE calendar_id = ?1 AND long_span = 1 AND "
+                               "span_start < ?2 AND span_end >= ?3");
+  Statement& exceptions_q = prepared(kExceptionsSql);
+  Statement& guests_q = prepared(
+      "SELECT ical_uid, occurrence, email, name, status, organizer FROM attendees "
+      "WHERE ical_uid IN (SELECT value FROM json_each(?1)) "
+      "ORDER BY ical_uid, occurrence, position, rowid");
+  // A statement left stepping would hold its read snapshot between requests.
+  struct ResetAll {
+    std::vector<Statement*> all;
+    ~ResetAll() {
+      for (Statement* st : all) st->reset();
+    }
+  } reset_all{{&calendars_q, &short_q, &long_q, &exceptions_q, &guests_q}};
+  const auto cals = user_calendars(calendars_q, user_id);
   struct Item {
     EventRow row;
     const CalendarInfo* cal;
@@ -451,12 +485,28 @@ Result<json> EventService::list(std::string_view user_id, std::string_view start
     if (kx != ky) return kx < ky;
     return a.row.id < b.row.id;
   });
+  // Guests of every listed meeting in one query: an occurrence's own list, if it
+  // has one, replaces the series' list.
+  std::map<std::pair<std::string, std::string>, std::vector<Guest>> guests;
+  json uids = json::array();
+  for (const Item& item : items) uids.push_back(item.row.ical_uid);
+  guests_q.bind(1, uids.dump());
+  while (guests_q.step()) {
+    guests[{guests_q.text(0), guests_q.text(1)}].push_back(
+        {guests_q.opt_text(2), guests_q.text(3), guests_q.text(4), guests_q.int64(5) != 0});
+  }
+  const std::vector<Guest> none;
   json events = json::array();
   for (const Item& item : items) {
-    events.push_back(
-        event_json(item.row, *item.cal, load_guests(guests_q, item.row.ical_uid, item.occurrence)));
+    auto it = guests.find({item.row.ical_uid, item.occurrence});
+    if (it == guests.end()) it = guests.find({item.row.ical_uid, kAllOccurrences});
+    events.push_back(event_json(item.row, *item.cal, it == guests.end() ? none : it->second));
   }
-  return json{{"events", std::move(events)}, {"completions", json::array()}};
+  json reply{{"events", std::move(events)}, {"completions", json::array()}};
+  constexpr std::size_t kMaxReplies = 256;
+  if (replies_.size() >= kMaxReplies) replies_.clear();
+  replies_.emplace(std::move(key), reply);
+  return reply;
 }
 
 Result<json> EventService::create(std::string_view user_id, const json& body) {

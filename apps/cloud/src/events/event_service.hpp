@@ -4,6 +4,8 @@
 // runs in its own transaction and returns the JSON body of its route.
 #include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -55,6 +57,8 @@ class EventService {
 
  private:
   std::string new_id();
+  // Statements of the window query, prepared once per service.
+  store::Statement& prepared(const std::string& sql);
   std::string now_text() const;
   std::int64_t now_ms() const;
 
@@ -62,6 +66,12 @@ class EventService {
   Clock now_;
   std::mt19937_64 rng_;
   SeriesExpander expander_;
+  std::map<std::string, std::unique_ptr<store::Statement>> statements_;
+  // Window replies by request, valid while the database is unchanged: any write
+  // on this connection or another one clears them.
+  std::map<std::string, nlohmann::json> replies_;
+  std::int64_t replies_changes_ = -1;
+  std::int64_t replies_data_version_ = -1;
 };
 
 }  // namespace ferrowin::cloud::events

@@ -113,11 +113,18 @@ EventRow read_event(const Statement& st) {
   return r;
 }
 
+const char* const kCalendarsSql =
+    "SELECT c.id, c.summary, c.color, c.access_role, a.id, a.email "
+    "FROM calendars c JOIN accounts a ON a.id = c.account_id "
+    "WHERE a.user_id = ?1 ORDER BY c.id";
+
 std::vector<CalendarInfo> user_calendars(const store::Database& db, std::string_view user_id) {
-  Statement st(db,
-               "SELECT c.id, c.summary, c.color, c.access_role, a.id, a.email "
-               "FROM calendars c JOIN accounts a ON a.id = c.account_id "
-               "WHERE a.user_id = ?1 ORDER BY c.id");
+  Statement st(db, kCalendarsSql);
+  return user_calendars(st, user_id);
+}
+
+std::vector<CalendarInfo> user_calendars(Statement& st, std::string_view user_id) {
+  st.reset();
   st.bind(1, user_id);
   std::vector<CalendarInfo> out;
   while (st.step()) {

@@ -53,6 +53,8 @@ struct CalendarInfo {
 inline constexpr const char* kAllOccurrences = "*";
 
 std::vector<CalendarInfo> user_calendars(const store::Database& db, std::string_view user_id);
+std::vector<CalendarInfo> user_calendars(store::Statement& st, std::string_view user_id);
+extern const char* const kCalendarsSql;
 
 void insert_event(store::Database& db, EventRow row);
 void save_event(store::Database& db, EventRow row);

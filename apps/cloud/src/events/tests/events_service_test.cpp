@@ -128,6 +128,17 @@ TEST_F(EventsService, TimedEventsBelongToTheWindowOfEachZone) {
   EXPECT_EQ(ok(svc_.list("u1", "2026-03-02", "7", "UTC"))["completions"], json::array());
 }
 
+TEST_F(EventsService, RepeatedWindowsFollowEveryWrite) {
+  create(timed("cal1", "Plan", "2026-03-02T09:00", "2026-03-02T10:00", "UTC"));
+  EXPECT_EQ(events("2026-03-02", 1, "UTC")[0]["calendarSummary"], "Ana");
+  // Writes outside the events module (a renamed calendar, a new event from
+  // another connection) show in the next answer for the same window.
+  db_.exec("UPDATE calendars SET summary = 'Ana (personal)' WHERE id = 'cal1'");
+  EXPECT_EQ(events("2026-03-02", 1, "UTC")[0]["calendarSummary"], "Ana (personal)");
+  create(timed("team", "Later", "2026-03-02T11:00", "2026-03-02T12:00", "UTC"));
+  EXPECT_EQ(events("2026-03-02", 1, "UTC").size(), 2u);
+}
+
 TEST_F(EventsService, WindowAcrossTheSpringChangeEndsAtLocalMidnight) {
   // 2026-03-09 00:00 in New York is 04:00Z (daylight time has begun).
   create(timed("cal1", "Late Sunday", "2026-03-08T23:30", "2026-03-08T23:59", "America/New_York"));
