@@ -9,6 +9,7 @@ import {
   privateHome,
   runToEnd,
   sleep,
+  start,
   startDriver,
   waitFor,
 } from "./harness.mjs";
@@ -201,6 +202,33 @@ describe("host services", () => {
       await inPage(wd, session, "return window.__FERROWIN__.deepLink.getCurrent();"),
       { ok: true, value: ["ferrowin://auth?code=start"] },
     );
+  });
+
+  it("runs on without the shortcut when another build holds it, saying so once", async () => {
+    const first = privateHome();
+    const second = privateHome();
+    cleanups.push(
+      () => first.cleanup(),
+      () => second.cleanup(),
+    );
+    // Separate runtime folders: two builds that do not see each other as one instance.
+    const holder = start(HOST_BIN, [], { env: first.env });
+    cleanups.push(() => holder.child.kill("SIGKILL"));
+    await sleep(1500);
+    const other = start(HOST_BIN, [], { env: second.env });
+    await sleep(2500);
+    other.child.kill("SIGTERM");
+    const ended = await other.ended;
+    holder.child.kill("SIGTERM");
+    await holder.ended;
+    assert.equal(ended.status, 0, ended.stderr);
+    const warnings = ended.stderr
+      .split("\n")
+      .filter((line) =>
+        line.startsWith("global shortcut unavailable (owned by another Ferrowin build?): "),
+      );
+    assert.equal(warnings.length, 1, ended.stderr);
+    assert.doesNotMatch(holder.output().stderr, /global shortcut unavailable/);
   });
 
   it("hands a second launch's link to the running instance's page", async () => {
