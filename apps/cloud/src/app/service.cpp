@@ -268,6 +268,8 @@ http::Response Service::route_api(const http::Request& request, const auth::Sess
     }
     if (area == "sync") {
       if (m != "POST") return method_not_allowed();
+      // Stands in for the provider pull: changes queued "at Google" arrive now.
+      if (apply_queued_external(user)) notify(user);
       store::Transaction tx(db_);
       accounts::mark_synced(db_, user, clock_.now_ms());
       tx.commit();

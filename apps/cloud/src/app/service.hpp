@@ -53,6 +53,9 @@ class Service {
   http::Response route_local(const http::Request& request, const Segments& seg);
   std::optional<auth::Session> authenticate(const http::Request& request);
   nlohmann::json seed_demo();
+  http::Response apply_external(const std::string& user, const nlohmann::json& body);
+  // Applies the external changes queued for `user`; true when any took effect.
+  bool apply_queued_external(const std::string& user);
   void notify(const std::string& user_id) { sink_.changed(user_id); }
 
   store::Database& db_;
@@ -61,6 +64,7 @@ class Service {
   ServiceOptions options_;
   Knobs knobs_;
   testing::FaultRules faults_;
+  std::vector<std::pair<std::string, nlohmann::json>> queued_external_;
   auth::SignIn signin_;
 #if FERROWIN_WITH_EVENTS
   std::unique_ptr<events::EventService> events_;

@@ -48,6 +48,7 @@ http::Response Service::route_local(const http::Request& request, const Segments
     demo::wipe(db_);
     knobs_ = Knobs{};
     faults_.clear();
+    queued_external_.clear();
     sink_.drop_all();
     return Response::json(200, json::object());
   }
@@ -57,6 +58,7 @@ http::Response Service::route_local(const http::Request& request, const Segments
     demo::wipe(db_);
     knobs_ = Knobs{};
     faults_.clear();
+    queued_external_.clear();
     sink_.drop_all();
     if (fixture == "empty") return Response::json(200, json::object());
     return Response::json(200, seed_demo());
@@ -144,37 +146,20 @@ http::Response Service::route_local(const http::Request& request, const Segments
     return Response::json(200, {{"token", token}, {"userId", user}, {"created", created}});
   }
   if (path_is({"external"}) && m == "POST") {
-    // A change made outside this client (another device, Google itself), then the
-    // notice the user's sockets would get for it.
-    if (!body.contains("email") || !body["email"].is_string())
+    // A change made outside this client (another device, Google itself): applied
+    // now with its notice, or with `queue` held until the user's next POST /api/sync.
+    if (!body.contains("email") || !body["email"].is_string()) {
       return bad("email must name an account.");
+    }
     auto account = accounts::account_by_email(db_, body["email"].get<std::string>());
     if (!account) return Response::error(404, "No account with that e-mail.");
-    std::string op = body.value("op", "touch");
-    json result = json::object();
-#if FERROWIN_WITH_EVENTS
-    const std::string& user = account->user_id;
-    std::string id =
-        body.contains("id") && body["id"].is_string() ? body["id"].get<std::string>() : "";
-    json event = body.contains("event") ? body["event"] : json::object();
-    if (op == "create") {
-      auto r = events_->create(user, event);
-      if (!r.ok()) return Response::error(r.error().status, r.error().error);
-      result = r.value();
-    } else if (op == "update") {
-      auto r = events_->update(user, id, event);
-      if (!r.ok()) return Response::error(r.error().status, r.error().error);
-    } else if (op == "delete") {
-      auto r = events_->remove(user, id);
-      if (!r.ok()) return Response::error(r.error().status, r.error().error);
-    } else if (op != "touch") {
-      return bad("op must be create, update, delete or touch.");
+    if (body.value("queue", false)) {
+      queued_external_.emplace_back(account->user_id, body);
+      return Response::json(200, {{"queued", queued_external_.size()}});
     }
-#else
-    if (op != "touch") return bad("op must be touch.");
-#endif
-    notify(account->user_id);
-    return Response::json(200, result);
+    Response r = apply_external(account->user_id, body);
+    if (r.status == 200) notify(account->user_id);
+    return r;
   }
   if (path_is({"sockets", "drop"}) && m == "POST") {
     sink_.drop_all();
@@ -193,6 +178,47 @@ http::Response Service::route_local(const http::Request& request, const Segments
     return Response::json(200, faults_.describe());
   }
   return Response::error(404, "not_found");
+}
+
+http::Response Service::apply_external(const std::string& user, const json& body) {
+  std::string op = body.value("op", "touch");
+  json result = json::object();
+#if FERROWIN_WITH_EVENTS
+  std::string id =
+      body.contains("id") && body["id"].is_string() ? body["id"].get<std::string>() : "";
+  json event = body.contains("event") ? body["event"] : json::object();
+  if (op == "create") {
+    auto r = events_->create(user, event);
+    if (!r.ok()) return Response::error(r.error().status, r.error().error);
+    result = r.value();
+  } else if (op == "update") {
+    auto r = events_->update(user, id, event);
+    if (!r.ok()) return Response::error(r.error().status, r.error().error);
+  } else if (op == "delete") {
+    auto r = events_->remove(user, id);
+    if (!r.ok()) return Response::error(r.error().status, r.error().error);
+  } else if (op != "touch") {
+    return bad("op must be create, update, delete or touch.");
+  }
+#else
+  (void)user;
+  if (op != "touch") return bad("op must be touch.");
+#endif
+  return Response::json(200, result);
+}
+
+bool Service::apply_queued_external(const std::string& user) {
+  bool changed = false;
+  std::vector<std::pair<std::string, json>> keep;
+  for (auto& [owner, body] : queued_external_) {
+    if (owner != user) {
+      keep.emplace_back(std::move(owner), std::move(body));
+      continue;
+    }
+    changed = apply_external(user, body).status == 200 || changed;
+  }
+  queued_external_ = std::move(keep);
+  return changed;
 }
 
 }  // namespace ferrowin::cloud

@@ -5,6 +5,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <iostream>
 
@@ -22,8 +23,13 @@ void log_line(std::string_view method, std::string_view target, int status, Cloc
   // Only the path: queries can carry tokens and codes.
   std::string_view path = target.substr(0, target.find('?'));
   auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
-  std::cerr << method << ' ' << path << ' ' << status << ' ' << us / 1000 << '.'
-            << (us % 1000) / 100 << "ms\n";
+  std::string line;
+  line.reserve(method.size() + path.size() + 24);
+  line.append(method).append(" ").append(path).append(" ").append(std::to_string(status));
+  line.append(" ").append(std::to_string(us / 1000)).append(".");
+  line.append(std::to_string((us % 1000) / 100)).append("ms\n");
+  // One write per line, so lines from a busy service never interleave.
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 bhttp::response<bhttp::string_body> to_beast(const http::Response& r, unsigned version,

@@ -121,3 +121,32 @@ test("a weekly series: occurrences with stable ids, one deleted alone", async ()
     [occ[0].id, occ[2].id],
   );
 });
+
+test("an external change queued at the provider arrives with the next sync", async () => {
+  await sleep(400); // let the notice of the previous test's writes go out first
+  const socket = openSocket(svc.base, alex);
+  await socket.opened;
+  const titles = async () =>
+    (await svc.call("GET", week, { token: alex })).json.events.map((e) => e.title);
+  await svc.hook("external", {
+    email: "alex.morgan@example.com",
+    op: "create",
+    queue: true,
+    event: {
+      calendarId: ids.calendars.primary,
+      title: "Made at Google",
+      allDay: true,
+      busy: false,
+      start: "2026-03-06",
+      end: "2026-03-07",
+    },
+  });
+  assert.ok(!(await titles()).includes("Made at Google"));
+  await sleep(400);
+  assert.equal(socket.frames.length, 0);
+  assert.equal((await svc.call("POST", "/api/sync", { token: alex })).status, 200);
+  assert.ok((await titles()).includes("Made at Google"));
+  await sleep(500);
+  assert.equal(socket.frames.length, 1);
+  socket.ws.close();
+});
