@@ -53,7 +53,12 @@ class KeybinderShortcut final : public GlobalShortcut {
   }
 
   bool bind() {
+    // The grabber logs its own warning on failure; ours is the one diagnostic line.
+    guint quiet = g_log_set_handler(
+        nullptr, G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
+        nullptr);
     bound_ = keybinder_bind(accelerator_.c_str(), &on_key, this);
+    g_log_remove_handler(nullptr, quiet);
     return bound_;
   }
 

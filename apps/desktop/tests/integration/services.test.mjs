@@ -228,7 +228,7 @@ describe("host services", () => {
         line.startsWith("global shortcut unavailable (owned by another Ferrowin build?): "),
       );
     assert.equal(warnings.length, 1, ended.stderr);
-    assert.doesNotMatch(holder.output().stderr, /global shortcut unavailable/);
+    assert.doesNotMatch(ended.stderr, /Binding .* failed/, "no second diagnostic line");
   });
 
   it("hands a second launch's link to the running instance's page", async () => {
