@@ -1,5 +1,6 @@
 // The event part of the demo fixture: a week that reaches every branch of the
 // client's event views, laid out around the service clock's current week.
+#include <functional>
 #include <initializer_list>
 
 #include "events/event_service.hpp"
@@ -14,9 +15,7 @@ struct Seeder {
   store::Database& db;
   std::string now;
   date::sys_days monday;  // Monday of the current week in the home zone
-  int serial = 0;
-
-  std::string next_id() { return "evdemo" + std::to_string(++serial); }
+  std::function<std::string()> next_id;
 
   static std::string wall(date::sys_days day, int minutes) {
     return format_wall(LocalSeconds{day.time_since_epoch()} + std::chrono::minutes(minutes));
@@ -80,7 +79,7 @@ void EventService::seed_demo(std::string_view user_id, const DemoCalendars& c) {
       date::floor<date::days>(instant_to_wall(date::floor<std::chrono::seconds>(now_()), *home));
   const date::sys_days today_sys{today.time_since_epoch()};
   const date::sys_days monday = today_sys - (date::weekday{today_sys} - date::Monday);
-  Seeder s{db_, now_text(), monday};
+  Seeder s{db_, now_text(), monday, [this] { return new_id(); }};
   const std::string me = c.primary_email;
 
   // Overlapping meetings on Monday for the side-by-side and cascade layouts.
@@ -101,10 +100,7 @@ void EventService::seed_demo(std::string_view user_id, const DemoCalendars& c) {
     r.lng = -0.1269;
     s.put(r);
   }
-  {
-    auto r = s.timed(c.hidden, "Dentist (hidden calendar)", 0, 8 * 60, 8 * 60 + 45);
-    s.put(r);
-  }
+  s.put(s.all_day(c.hidden, "Jordan's birthday", 2, 1));
   // Tuesday: focus time, the same standup in both accounts, an HTML description.
   {
     auto r = s.timed(c.primary, "Deep work", 1, 9 * 60 + 30, 11 * 60 + 30);

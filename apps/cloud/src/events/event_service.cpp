@@ -711,6 +711,29 @@ Result<json> EventService::rsvp(std::string_view user_id, std::string_view id, c
   return json::object();
 }
 
+// Turning auto-decline on answers "declined" to the account's unanswered
+// invitations (single events) that overlap the out-of-office block.
+void EventService::decline_conflicts(const CalendarInfo& cal, const Timing& away) {
+  const std::int64_t from = epoch(*parse_instant(*away.start_utc));
+  const std::int64_t to = epoch(*parse_instant(*away.end_utc));
+  Statement q(db_,
+              "SELECT DISTINCT e.ical_uid FROM events e JOIN calendars c ON c.id = e.calendar_id "
+              "JOIN attendees g ON g.ical_uid = e.ical_uid AND g.occurrence = '*' "
+              "WHERE c.account_id = ?1 AND e.rrule IS NULL AND e.all_day = 0 "
+              "AND e.span_start < ?3 AND e.span_end > ?2 AND lower(g.email) = lower(?4) "
+              "AND g.status = 'needsAction' AND g.organizer = 0");
+  q.bind(1, cal.account_id).bind(2, from).bind(3, to).bind(4, cal.account_email);
+  std::vector<std::string> uids;
+  while (q.step()) uids.push_back(q.text(0));
+  Statement decline(db_,
+                    "UPDATE attendees SET status = 'declined' WHERE ical_uid = ?1 AND "
+                    "occurrence = '*' AND lower(email) = lower(?2) AND status = 'needsAction'");
+  for (const std::string& uid : uids) {
+    decline.reset();
+    decline.bind(1, uid).bind(2, cal.account_email).run();
+  }
+}
+
 Result<json> EventService::auto_decline(std::string_view user_id, std::string_view id,
                                         const json& body) {
   if (!body.is_object() || !body.contains("autoDecline") || !body["autoDecline"].is_boolean()) {
@@ -723,6 +746,9 @@ Result<json> EventService::auto_decline(std::string_view user_id, std::string_vi
   const EventRow view = target.view();
   if (view.event_type != "outOfOffice") return bad_request("not_out_of_office");
   const std::string mode = on ? "declineOnlyNewConflictingInvitations" : "declineNone";
+  if (on && !view.timing.all_day && view.timing.start_utc && view.timing.end_utc) {
+    decline_conflicts(target.cal, view.timing);
+  }
   if (target.occ) {
     ExceptionRow ex = target.exception.value_or(ExceptionRow{});
     ex.series_id = target.row.id;

@@ -17,6 +17,9 @@
 
 namespace ferrowin::cloud::events {
 
+struct CalendarInfo;
+struct Timing;
+
 // The calendars the demo fixture puts events into, filled in when the demo
 // accounts and calendars are created. Empty ids are skipped.
 struct DemoCalendars {
@@ -57,6 +60,7 @@ class EventService {
 
  private:
   std::string new_id();
+  void decline_conflicts(const CalendarInfo& cal, const Timing& away);
   // Statements of the window query, prepared once per service.
   store::Statement& prepared(const std::string& sql);
   std::string now_text() const;

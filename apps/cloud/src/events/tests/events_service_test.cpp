@@ -577,6 +577,30 @@ TEST_F(EventsService, AutoDeclineOnOutOfOfficeBlocks) {
   EXPECT_EQ(events("2026-03-02", 1, "UTC")[0]["autoDeclineMode"], "declineNone");
 }
 
+TEST_F(EventsService, AutoDeclineAnswersOverlappingInvitations) {
+  json invite = timed("cal1", "Clash", "2026-03-02T10:00", "2026-03-02T11:00", "UTC");
+  invite["attendees"] = {"ana.work@example.com"};
+  create(invite);
+  json later = timed("cal1", "After", "2026-03-02T18:00", "2026-03-02T19:00", "UTC");
+  later["attendees"] = {"ana.work@example.com"};
+  create(later);
+  db_.exec(
+      "INSERT INTO events (id, calendar_id, ical_uid, title, all_day, start_wall, end_wall, "
+      "start_tz, end_tz, start_utc, end_utc, status, busy, event_type, updated_at, span_start, "
+      "span_end) VALUES ('evaway', 'cal2', 'evaway@x', 'Away', 0, "
+      "'2026-03-02T09:00:00', '2026-03-02T17:00:00', 'UTC', 'UTC', '2026-03-02T09:00:00Z', "
+      "'2026-03-02T17:00:00Z', 'confirmed', 1, 'outOfOffice', '', 1772442000, 1772470800)");
+  ok(svc_.auto_decline("u1", "evaway", {{"autoDecline", true}}));
+  std::map<std::string, std::string> answers;
+  for (const auto& e : events("2026-03-02", 1, "UTC")) {
+    if (e["calendarId"] == "cal2" && e.contains("responseStatus")) {
+      answers[e["title"].get<std::string>()] = e["responseStatus"].get<std::string>();
+    }
+  }
+  EXPECT_EQ(answers["Clash"], "declined");
+  EXPECT_EQ(answers["After"], "needsAction");
+}
+
 TEST_F(EventsService, DeletingOneCopyKeepsTheOthers) {
   json body = timed("cal1", "Standup", "2026-03-02T09:00", "2026-03-02T09:15", "UTC");
   body["attendees"] = {"ana.work@example.com"};
