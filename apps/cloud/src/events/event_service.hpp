@@ -1,7 +1,9 @@
 #pragma once
 // The events domain of the cloud service: window queries with repeat expansion,
 // writes with per-occurrence exceptions, answers and auto-decline. Each method
-// runs in its own transaction and returns the JSON body of its route.
+// runs in its own transaction and returns the JSON body of its route. One
+// instance serves one connection from one thread (it keeps prepared statements
+// and recent window answers).
 #include <chrono>
 #include <functional>
 #include <map>

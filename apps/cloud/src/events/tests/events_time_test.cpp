@@ -44,6 +44,9 @@ TEST(EventsTime, WallsResolveLikeTheClient) {
       {"2026-03-02T09:00", "America/New_York", "2026-03-02T14:00:00Z", "2026-03-02T09:00:00"},
       {"2026-03-09T09:00:00", "America/New_York", "2026-03-09T13:00:00Z", "2026-03-09T09:00:00"},
       {"2026-03-03T09:00", "Asia/Tokyo", "2026-03-03T00:00:00Z", "2026-03-03T09:00:00"},
+      // A flight: leaves Tokyo at 17:00, lands in New York at 16:30 the same day.
+      {"2026-03-05T17:00", "Asia/Tokyo", "2026-03-05T08:00:00Z", "2026-03-05T17:00:00"},
+      {"2026-03-05T16:30", "America/New_York", "2026-03-05T21:30:00Z", "2026-03-05T16:30:00"},
       // In the spring gap the wall moves forward by the gap.
       {"2026-03-08T02:30", "America/New_York", "2026-03-08T07:30:00Z", "2026-03-08T03:30:00"},
       // In the autumn fold the earlier instant wins.
