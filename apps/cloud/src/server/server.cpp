@@ -32,8 +32,8 @@ void log_line(std::string_view method, std::string_view target, int status, Cloc
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-bhttp::response<bhttp::string_body> to_beast(const http::Response& r, unsigned version,
-                                             bool keep_alive, bool head) {
+bhttp::response<bhttp::string_body> to_beast(http::Response&& r, unsigned version, bool keep_alive,
+                                             bool head) {
   bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(r.status), version};
   res.set(bhttp::field::server, "ferrowin-cloud");
   if (!r.content_type.empty()) res.set(bhttp::field::content_type, r.content_type);
@@ -45,7 +45,7 @@ bhttp::response<bhttp::string_body> to_beast(const http::Response& r, unsigned v
       res.insert(k, v);
   }
   res.keep_alive(keep_alive);
-  res.body() = r.body;
+  res.body() = std::move(r.body);
   res.prepare_payload();
   if (head) res.body().clear();
   return res;
@@ -196,7 +196,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       });
       return;
     }
-    send(method, target, res, req.version(), req.keep_alive(), "", method == "HEAD");
+    send(method, target, std::move(res), req.version(), req.keep_alive(), "", method == "HEAD");
   }
 
   void upgrade(bhttp::request<bhttp::string_body> req) {
@@ -224,16 +224,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         ->run(std::move(req));
   }
 
-  void send(const std::string& method, const std::string& target, const http::Response& r,
+  void send(const std::string& method, const std::string& target, http::Response r,
             unsigned version, bool keep_alive, std::string_view origin, bool head = false) {
-    http::Response copy = r;
     if (!origin.empty() && allowed_origin(origin)) {
-      copy.set_header("Access-Control-Allow-Origin", std::string(origin));
-      copy.set_header("Vary", "Origin");
+      r.set_header("Access-Control-Allow-Origin", std::string(origin));
+      r.set_header("Vary", "Origin");
     }
     log_line(method, target, r.status, t0_);
     auto res = std::make_shared<bhttp::response<bhttp::string_body>>(
-        to_beast(copy, version, keep_alive, head));
+        to_beast(std::move(r), version, keep_alive, head));
     stream_.expires_after(std::chrono::seconds(30));
     bhttp::async_write(stream_, *res,
                        [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
