@@ -2,6 +2,7 @@
 // The service behind the socket layer: authenticates, routes and answers every HTTP
 // request, and owns the per-instance state (knobs, fault rules, events domain).
 // Everything runs on the I/O thread, so no locking.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -38,6 +39,8 @@ class Service {
   http::Response handle(const http::Request& request);
   // The session behind a socket handshake's `?token=`, or nothing.
   std::optional<auth::Session> authenticate_socket(std::string_view query);
+  // True while the test surface has socket handshakes refused (back-off tests).
+  bool sockets_refused() const { return std::chrono::steady_clock::now() < refuse_sockets_until_; }
   // Seeds the demo fixture unless it is already there. Returns whether it seeded.
   bool seed_demo_if_missing();
 
@@ -65,6 +68,7 @@ class Service {
   Knobs knobs_;
   testing::FaultRules faults_;
   std::vector<std::pair<std::string, nlohmann::json>> queued_external_;
+  std::chrono::steady_clock::time_point refuse_sockets_until_{};
   auth::SignIn signin_;
 #if FERROWIN_WITH_EVENTS
   std::unique_ptr<events::EventService> events_;

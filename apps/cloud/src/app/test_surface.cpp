@@ -49,6 +49,7 @@ http::Response Service::route_local(const http::Request& request, const Segments
     knobs_ = Knobs{};
     faults_.clear();
     queued_external_.clear();
+    refuse_sockets_until_ = {};
     sink_.drop_all();
     return Response::json(200, json::object());
   }
@@ -59,6 +60,7 @@ http::Response Service::route_local(const http::Request& request, const Segments
     knobs_ = Knobs{};
     faults_.clear();
     queued_external_.clear();
+    refuse_sockets_until_ = {};
     sink_.drop_all();
     if (fixture == "empty") return Response::json(200, json::object());
     return Response::json(200, seed_demo());
@@ -162,6 +164,14 @@ http::Response Service::route_local(const http::Request& request, const Segments
     return r;
   }
   if (path_is({"sockets", "drop"}) && m == "POST") {
+    if (body.contains("refuseMs")) {
+      if (!body["refuseMs"].is_number_integer() || body["refuseMs"].get<int>() < 0 ||
+          body["refuseMs"].get<int>() > 600000) {
+        return bad("refuseMs must be a whole number from 0 to 600000.");
+      }
+      refuse_sockets_until_ =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(body["refuseMs"].get<int>());
+    }
     sink_.drop_all();
     return Response::json(200, json::object());
   }

@@ -203,6 +203,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     std::string target(req.target());
     auto q = target.find('?');
     std::string path = target.substr(0, q);
+    if (path == "/api/ws" && service_.sockets_refused()) {
+      http::Response r = http::Response::error(503, "unavailable");
+      send("GET", target, std::move(r), req.version(), false,
+           std::string(req[bhttp::field::origin]));
+      return;
+    }
     std::optional<auth::Session> session;
     if (path == "/api/ws") {
       session = service_.authenticate_socket(q == std::string::npos ? "" : target.substr(q + 1));

@@ -68,3 +68,16 @@ test("signing out closes that session's sockets; dropping closes all", async () 
   // The revoked token cannot reconnect.
   await assert.rejects(openSocket(svc.base, one).opened, (e) => e.status === 401);
 });
+
+test("a refusal window turns handshakes away, then lets them in", async () => {
+  const token = await svc.session("alex.morgan@example.com");
+  const s1 = openSocket(svc.base, token);
+  await s1.opened;
+  await svc.hook("sockets/drop", { refuseMs: 1500 });
+  await s1.closed;
+  await assert.rejects(openSocket(svc.base, token).opened, (e) => e.status === 503);
+  await sleep(1700);
+  const s2 = openSocket(svc.base, token);
+  await s2.opened;
+  s2.ws.close();
+});
