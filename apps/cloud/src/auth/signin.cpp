@@ -49,6 +49,11 @@ Outcome SignIn::start(const text::Params& query, const std::optional<std::string
   }
   st.tasks = param(query, "tasks") == "1";
   const std::int64_t now = clock_.now_ms();
+  // Every sign-in starts here, so this is where spent and expired secrets go.
+  Statement(db_, "DELETE FROM auth_states WHERE created_at <= ?").bind(1, now - kStateMs).run();
+  Statement(db_, "DELETE FROM auth_codes WHERE created_at <= ?").bind(1, now - kCodeMs).run();
+  Statement(db_, "DELETE FROM link_tokens WHERE expires_at <= ?").bind(1, now).run();
+  Statement(db_, "DELETE FROM move_offers WHERE expires_at <= ?").bind(1, now).run();
   if (query.contains("link")) {
     Statement q(db_, "SELECT user_id FROM link_tokens WHERE token_hash = ? AND expires_at > ?");
     q.bind(1, crypto::sha256_hex(param(query, "link"))).bind(2, now);

@@ -117,6 +117,12 @@ TEST_F(SignInTest, CodesExpireAfterFiveMinutes) {
                            "ferrowin://auth?");
   clock.advance(std::chrono::minutes(5));
   EXPECT_EQ(call("POST", "/auth/desktop/exchange", json{{"code", p["code"]}}.dump()).status, 400);
+  // The next sign-in sweeps spent and expired secrets away.
+  start("client=desktop");
+  store::Statement left(
+      db, "SELECT (SELECT COUNT(*) FROM auth_codes) + (SELECT COUNT(*) FROM auth_states)");
+  left.step();
+  EXPECT_EQ(left.int64(0), 1);  // only the state just issued
   for (const char* body : {"", "{", "[]", "{\"code\":5}", "{\"code\":\"nope\"}"}) {
     auto r = call("POST", "/auth/desktop/exchange", body);
     EXPECT_EQ(r.status, 400) << body;
