@@ -179,11 +179,21 @@ std::optional<auth::Session> Service::authenticate(const http::Request& request)
   return auth::find_session(db_, *cookie);
 }
 
-std::optional<auth::Session> Service::authenticate_socket(std::string_view query) {
+std::optional<auth::Session> Service::authenticate_socket(std::string_view query,
+                                                          std::string_view cookie_header,
+                                                          std::string_view origin,
+                                                          std::string_view host) {
   auto params = text::parse_query(query);
-  auto it = params.find("token");
-  if (it == params.end()) return std::nullopt;
-  return auth::find_session(db_, it->second);
+  if (auto it = params.find("token"); it != params.end()) {
+    return auth::find_session(db_, it->second);
+  }
+  // The browser client served from this origin has only its session cookie.
+  // Browsers send cookies on cross-site socket handshakes too, so the handshake
+  // must name this very origin before the cookie counts.
+  if (origin.empty() || origin != "http://" + std::string(host)) return std::nullopt;
+  auto cookie = text::cookie_value(cookie_header, auth::kSessionCookie);
+  if (!cookie) return std::nullopt;
+  return auth::find_session(db_, *cookie);
 }
 
 http::Response Service::route_auth(const http::Request& request, const Segments& seg) {

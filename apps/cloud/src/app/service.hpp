@@ -38,7 +38,11 @@ class Service {
 
   http::Response handle(const http::Request& request);
   // The session behind a socket handshake's `?token=`, or nothing.
-  std::optional<auth::Session> authenticate_socket(std::string_view query);
+  // `?token=` first; else the session cookie, only on a same-origin handshake.
+  std::optional<auth::Session> authenticate_socket(std::string_view query,
+                                                   std::string_view cookie_header = {},
+                                                   std::string_view origin = {},
+                                                   std::string_view host = {});
   // True while the test surface has socket handshakes refused (back-off tests).
   bool sockets_refused() const { return std::chrono::steady_clock::now() < refuse_sockets_until_; }
   // Seeds the demo fixture unless it is already there. Returns whether it seeded.

@@ -211,7 +211,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
     std::optional<auth::Session> session;
     if (path == "/api/ws") {
-      session = service_.authenticate_socket(q == std::string::npos ? "" : target.substr(q + 1));
+      session = service_.authenticate_socket(q == std::string::npos ? "" : target.substr(q + 1),
+                                             std::string(req[bhttp::field::cookie]),
+                                             std::string(req[bhttp::field::origin]),
+                                             std::string(req[bhttp::field::host]));
     }
     if (!session) {
       std::string origin(req[bhttp::field::origin]);

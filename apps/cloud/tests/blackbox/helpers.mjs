@@ -100,9 +100,9 @@ export async function startService({ args = [], demo = true, hooks = true } = {}
 }
 
 // A socket that records every frame; `next` waits for the next one.
-export function openSocket(base, token) {
+export function openSocket(base, token, headers = undefined) {
   const url = base.replace("http:", "ws:") + "/api/ws" + (token ? `?token=${encodeURIComponent(token)}` : "");
-  const ws = new WebSocket(url);
+  const ws = new WebSocket(url, headers ? { headers } : undefined);
   const frames = [];
   const closed = new Promise((resolve) => ws.on("close", (code) => resolve(code)));
   const opened = new Promise((resolve, reject) => {

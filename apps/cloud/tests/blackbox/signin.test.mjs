@@ -1,7 +1,7 @@
 // Sign-in through the consent page to a token, on the real process.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startService } from "./helpers.mjs";
+import { openSocket, startService } from "./helpers.mjs";
 
 let svc;
 before(async () => {
@@ -90,4 +90,17 @@ test("browser sign-in sets a session cookie the served client can use", async ()
   assert.equal(cross.status, 401);
   await svc.call("POST", "/auth/logout", { headers: { cookie: pair } });
   assert.equal((await svc.call("GET", "/api/me", { headers: { cookie: pair } })).status, 401);
+});
+
+test("the served client's live-sync socket signs in with its cookie, only from its own origin", async () => {
+  const r = await consent("", { email: "socket@example.com", ...allGrants });
+  const pair = r.headers.get("set-cookie").split(";")[0];
+  const own = openSocket(svc.base, undefined, { cookie: pair, origin: svc.base });
+  await own.opened;
+  own.ws.close();
+  for (const origin of ["http://localhost:5173", undefined]) {
+    const headers = origin ? { cookie: pair, origin } : { cookie: pair };
+    const other = openSocket(svc.base, undefined, headers);
+    await assert.rejects(other.opened, (e) => e.status === 401);
+  }
 });

@@ -76,6 +76,32 @@ TEST_F(RouteAuthTest, SocketHandshakeNeedsALiveToken) {
   EXPECT_FALSE(service->authenticate_socket("token=" + good).has_value());
 }
 
+TEST_F(RouteAuthTest, SocketHandshakeTakesTheCookieOnlyFromItsOwnOrigin) {
+  std::string good = session_for("alex@example.com");
+  const std::string cookie = std::string(auth::kSessionCookie) + "=" + good;
+  const std::string host = "127.0.0.1:8787";
+  struct Case {
+    const char* name;
+    std::string cookie;
+    std::string origin;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"same origin", cookie, "http://" + host, true},
+      {"no origin", cookie, "", false},
+      {"other localhost port", cookie, "http://127.0.0.1:9999", false},
+      {"other site", cookie, "https://evil.example", false},
+      {"no cookie", "", "http://" + host, false},
+      {"unknown cookie", std::string(auth::kSessionCookie) + "=nope", "http://" + host, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(service->authenticate_socket("", c.cookie, c.origin, host).has_value(), c.accepted)
+        << c.name;
+  }
+  call("POST", "/auth/logout", "", good);
+  EXPECT_FALSE(service->authenticate_socket("", cookie, "http://" + host, host).has_value());
+}
+
 TEST_F(RouteAuthTest, SameOriginCookieAuthenticates) {
   std::string good = session_for("alex@example.com");
   auto r = call("GET", "/api/me", "", "",
