@@ -1,24 +1,12 @@
 // The desktop sign-in: results arrive as deep links through the shell's API
 // object, faked here with just the deep-link facility.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
 import { seedLocalStorage, setupBrowser } from "./support/browser";
-import { startCloud, type Cloud } from "./support/cloud";
-
-const DEMO_EMAIL = "alex.morgan@example.com";
+import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
 const suite = setupBrowser();
-let cloud: Cloud;
-
-beforeAll(async () => {
-  cloud = await startCloud();
-});
-afterAll(async () => {
-  await cloud?.stop();
-});
-beforeEach(async () => {
-  await cloud.hook("seed", { fixture: "demo" });
-});
+const cloud = demoCloudForFile();
 
 type FakeWindow = Window & { deliverLinks?: (links: string[]) => void };
 

@@ -1,24 +1,12 @@
 // The main layout's own mechanics in the real client: resizing the sidebar,
 // the rail's width limit, the floating sidebar and the calendar list order.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seedLocalStorage, setupBrowser } from "./support/browser";
-import { startCloud, type Cloud } from "./support/cloud";
-
-const DEMO_EMAIL = "alex.morgan@example.com";
+import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
 const suite = setupBrowser();
-let cloud: Cloud;
-
-beforeAll(async () => {
-  cloud = await startCloud();
-});
-afterAll(async () => {
-  await cloud?.stop();
-});
-beforeEach(async () => {
-  await cloud.hook("seed", { fixture: "demo" });
-});
+const cloud = demoCloudForFile();
 
 async function openLayout(
   preferences: Record<string, string> = {},

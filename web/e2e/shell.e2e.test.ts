@@ -2,25 +2,13 @@
 // sign-in through the consent page, the layout with the demo calendars, view
 // switching from the keyboard, hiding a calendar, a 401 mid-session, the
 // service going away and coming back, live sync and the service-down screen.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seedLocalStorage, setupBrowser } from "./support/browser";
-import { startCloud, type Cloud } from "./support/cloud";
-
-const DEMO_EMAIL = "alex.morgan@example.com";
+import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
 const suite = setupBrowser();
-let cloud: Cloud;
-
-beforeAll(async () => {
-  cloud = await startCloud();
-});
-afterAll(async () => {
-  await cloud?.stop();
-});
-beforeEach(async () => {
-  await cloud.hook("seed", { fixture: "demo" });
-});
+const cloud = demoCloudForFile();
 
 async function mintToken(email = DEMO_EMAIL): Promise<string> {
   const { token } = await cloud.hook<{ token: string }>("session", { email });

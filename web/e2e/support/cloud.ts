@@ -8,6 +8,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { afterAll, beforeAll, beforeEach } from "vitest";
 import { DIST_DIR } from "./static-server";
 
 export interface Cloud {
@@ -116,4 +117,32 @@ export async function startCloud(options: { webRoot?: string | null } = {}): Pro
       rmSync(dir, { recursive: true, force: true });
     },
   };
+}
+
+/** The demo fixture's signed-in user. */
+export const DEMO_EMAIL = "alex.morgan@example.com";
+
+/**
+ * One service for the calling test file, reseeded with the demo fixture before
+ * each test. The returned handle forwards to the running service, so it can be
+ * taken at module load before the service exists.
+ */
+export function demoCloudForFile(): Cloud {
+  let cloud: Cloud | undefined;
+  beforeAll(async () => {
+    cloud = await startCloud();
+  });
+  afterAll(async () => {
+    await cloud?.stop();
+  });
+  beforeEach(async () => {
+    await cloud?.hook("seed", { fixture: "demo" });
+  });
+  return new Proxy({} as Cloud, {
+    get(_target, key) {
+      if (!cloud) throw new Error("the cloud service is not started yet");
+      const value: unknown = Reflect.get(cloud, key);
+      return typeof value === "function" ? value.bind(cloud) : value;
+    },
+  });
 }
