@@ -7,6 +7,9 @@ const calls: string[] = [];
 vi.mock("./foundation/transport", () => ({
   installApiFetch: () => calls.push("installApiFetch"),
 }));
+vi.mock("./foundation/session/session", () => ({
+  prefetchProfile: () => calls.push("prefetchProfile"),
+}));
 vi.mock("./foundation/analytics", () => ({
   initAnalytics: () => {
     calls.push("initAnalytics");
@@ -47,7 +50,8 @@ describe("start-up", () => {
     await act(async () => {
       await import("./main");
     });
-    expect(calls.slice(0, 2)).toEqual(["installApiFetch", "initAnalytics"]);
+    // The early profile request must go through the wrapper to carry the token.
+    expect(calls.slice(0, 3)).toEqual(["installApiFetch", "prefetchProfile", "initAnalytics"]);
     expect(calls).toContain("render");
     expect(calls).toContain("track:app_opened");
     expect(document.getElementById("probe")?.textContent).toBe("ja:月");

@@ -3,11 +3,13 @@ import { createRoot } from "react-dom/client";
 import "./theme/tokens.css";
 import { App } from "./App";
 import { initAnalytics, track } from "./foundation/analytics";
+import { prefetchProfile } from "./foundation/session/session";
 import { installApiFetch } from "./foundation/transport";
 import { LocaleContext, languagePreference, resolveLocale, translatorFor } from "./lang";
 
 // The request wrapper goes first, before anything can issue a request.
 installApiFetch();
+prefetchProfile();
 
 // Analytics loads in the background and never holds up the first render.
 void initAnalytics().then(() => track("app_opened"));

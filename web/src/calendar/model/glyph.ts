@@ -40,18 +40,27 @@ const KEYWORD_TABLE: [string[], string][] = [
   [["call", "1:1", "one on one"], "📞"],
 ];
 
-const escape = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-
 // Whole-word matching where accented letters (and their combining marks) are
-// word characters, so "Cafétéria" does not match "café" and "Café" does.
-const WORD = "[\\p{L}\\p{M}\\p{N}_]";
-const KEYWORD_PATTERNS: [RegExp, string][] = KEYWORD_TABLE.map(([words, glyph]) => [
-  new RegExp(
-    `(?<!${WORD})(?:${words.map((w) => escape(w.normalize("NFC")).replace(/ /g, "\\s+")).join("|")})(?!${WORD})`,
-    "iu",
-  ),
+// word characters, so "Cafétéria" does not match "café" and "Café" does. Plain
+// substring search with a boundary check: case-insensitive Unicode-class
+// regular expressions cost tens of milliseconds to compile on first use, which
+// would land on the first render of every event list.
+const WORD_BEFORE = /[\p{L}\p{M}\p{N}_]$/u;
+const WORD_AFTER = /^[\p{L}\p{M}\p{N}_]/u;
+const foldText = (s: string) => s.normalize("NFC").toLowerCase().replace(/\s+/g, " ");
+const KEYWORDS: [string[], string][] = KEYWORD_TABLE.map(([words, glyph]) => [
+  words.map(foldText),
   glyph,
 ]);
+
+function containsWord(text: string, word: string): boolean {
+  for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+    if (!WORD_BEFORE.test(text.slice(0, at)) && !WORD_AFTER.test(text.slice(at + word.length))) {
+      return true;
+    }
+  }
+  return false;
+}
 
 const LEADING_PICTOGRAPH = /^\s*\p{Extended_Pictographic}/u;
 
@@ -66,9 +75,9 @@ export function titleGlyph(
     return mode ? TRAVEL_GLYPHS[mode] : undefined;
   }
   if (LEADING_PICTOGRAPH.test(ev.title)) return undefined;
-  const text = `${ev.title} ${ev.location ?? ""}`.normalize("NFC");
-  for (const [pattern, glyph] of KEYWORD_PATTERNS) {
-    if (pattern.test(text)) return glyph;
+  const text = foldText(`${ev.title} ${ev.location ?? ""}`);
+  for (const [words, glyph] of KEYWORDS) {
+    if (words.some((w) => containsWord(text, w))) return glyph;
   }
   return undefined;
 }

@@ -2,7 +2,14 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { createStore } from "../store";
 import { INITIAL_SESSION, sessionScreen, type Profile, type SessionState } from "./profile";
-import { handleAuthLink, loadProfile, onUnauthorized, readPageResult, signOut } from "./session";
+import {
+  handleAuthLink,
+  loadProfile,
+  onUnauthorized,
+  prefetchProfile,
+  readPageResult,
+  signOut,
+} from "./session";
 
 const PROFILE: Profile = {
   userId: "u1",
@@ -41,6 +48,20 @@ describe("loadProfile", () => {
     expect(sessionScreen(s.get())).toBe("splash");
     await pending;
     expect(sessionScreen(s.get())).toBe(screen);
+  });
+
+  test("the start-up request is answered once; the next load (Try again) asks anew", async () => {
+    let replies = 0;
+    const mock = stubFetch(() => (++replies === 1 ? json({}, 500) : json(PROFILE)));
+    prefetchProfile();
+    expect(mock).toHaveBeenCalledTimes(1);
+    const s = newSession();
+    await loadProfile(s);
+    expect(mock).toHaveBeenCalledTimes(1);
+    expect(sessionScreen(s.get())).toBe("serviceDown");
+    await loadProfile(s);
+    expect(mock).toHaveBeenCalledTimes(2);
+    expect(sessionScreen(s.get())).toBe("main");
   });
 
   test("no reply shows the service-down screen", async () => {

@@ -6,11 +6,25 @@ import type { Profile, SessionState } from "./profile";
 
 export type SessionStore = Store<SessionState>;
 
+let earlyProfile: Promise<Response> | null = null;
+
+/**
+ * Sends the start-up profile request as the script starts, so it travels while
+ * the first render runs; the first `loadProfile` takes its answer.
+ */
+export function prefetchProfile(): void {
+  earlyProfile = fetch("/api/me");
+  // A failure is seen (and handled) by the load that takes the answer.
+  earlyProfile.catch(() => undefined);
+}
+
 /** Full profile load: the splash shows meanwhile; failures lead to sign-in or service-down. */
 export async function loadProfile(session: SessionStore): Promise<void> {
   session.set({ loading: true });
+  const early = earlyProfile;
+  earlyProfile = null;
   try {
-    const reply = await fetch("/api/me");
+    const reply = await (early ?? fetch("/api/me"));
     if (reply.ok) {
       const profile = (await reply.json()) as Profile;
       session.set({ profile, serviceDown: false });
@@ -32,6 +46,8 @@ export async function refreshProfile(session: SessionStore): Promise<void> {
     const reply = await fetch("/api/me");
     if (!reply.ok) return;
     const profile = (await reply.json()) as Profile;
+    // An unchanged profile keeps its identity so nothing derived from it re-renders.
+    if (JSON.stringify(profile) === JSON.stringify(session.get().profile)) return;
     session.set({ profile });
   } catch {
     // Background refresh: silent.
