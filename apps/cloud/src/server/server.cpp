@@ -141,13 +141,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     parser_->body_limit(kBodyLimit);
     parser_->header_limit(16 * 1024);
     stream_.expires_after(std::chrono::seconds(30));
-    t0_ = Clock::now();
     bhttp::async_read(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
   }
 
   void on_read(beast::error_code ec) {
+    // Timed from the complete request: a kept-alive connection may idle long before it.
+    t0_ = Clock::now();
     if (ec == bhttp::error::body_limit) {
       const auto& req = parser_->get();
       http::Response r = http::Response::error(413, "The request body is larger than 1 MiB.");
