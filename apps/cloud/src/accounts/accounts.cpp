@@ -270,8 +270,26 @@ Status disconnect_account(store::Database& db, std::string_view user_id, std::st
   Statement(db, "DELETE FROM task_connections WHERE provider = 'google-tasks' AND account_id = ?")
       .bind(1, id)
       .run();
+  // Guests are shared by every copy of a meeting, so they are swept only for
+  // meetings whose last copy lived in this account.
+  std::vector<std::string> meetings;
+  {
+    Statement q(db,
+                "SELECT DISTINCT e.ical_uid FROM events e JOIN calendars c ON c.id = e.calendar_id "
+                "WHERE c.account_id = ?");
+    q.bind(1, id);
+    while (q.step()) meetings.push_back(q.text(0));
+  }
   // Calendars, and with them their events, go by cascade.
   Statement(db, "DELETE FROM accounts WHERE id = ?").bind(1, id).run();
+  Statement sweep(db,
+                  "DELETE FROM attendees WHERE ical_uid = ?1 AND NOT EXISTS "
+                  "(SELECT 1 FROM events WHERE ical_uid = ?1)");
+  for (const auto& uid : meetings) {
+    sweep.reset();
+    sweep.bind(1, uid);
+    sweep.run();
+  }
   if (account->is_primary) {
     Statement(db,
               "UPDATE accounts SET is_primary = 1 WHERE id = (SELECT id FROM accounts WHERE "

@@ -125,6 +125,19 @@ TEST_F(AccountsTest, DisconnectPromotesTheNextAccountAndKeepsTheLast) {
   q.bind(1, personal);
   q.step();
   EXPECT_EQ(q.int64(0), 0);
+  // Guests of meetings that only the disconnected account held go too; a
+  // meeting with a copy in the remaining account keeps its guest list.
+  store::Statement orphans(db,
+                           "SELECT COUNT(*) FROM attendees a WHERE NOT EXISTS "
+                           "(SELECT 1 FROM events e WHERE e.ical_uid = a.ical_uid)");
+  orphans.step();
+  EXPECT_EQ(orphans.int64(0), 0);
+  store::Statement kept(db,
+                        "SELECT COUNT(*) FROM attendees a JOIN events e ON e.ical_uid = a.ical_uid "
+                        "JOIN calendars c ON c.id = e.calendar_id WHERE c.account_id = ?");
+  kept.bind(1, work);
+  kept.step();
+  EXPECT_GT(kept.int64(0), 0);
   auto last = call("POST", "/api/accounts/" + work + "/disconnect", "", alex);
   EXPECT_EQ(last.status, 409);
   EXPECT_EQ(last.body["error"], "last_account");
