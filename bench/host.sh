@@ -4,8 +4,13 @@
 #   peak resident memory of the UI, web and network processes,
 #   decompression throughput of the embedded asset table.
 # Each launch gets fresh HOME/XDG folders; hardware acceleration is "never".
-# Without a display an Xvfb server is started for the run.
+# Without a display an Xvfb server is started for the run; without a session
+# bus one is started too, as a desktop session has one (otherwise every WebKit
+# process autolaunches its own bus, which adds hundreds of milliseconds).
 set -euo pipefail
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+  exec dbus-run-session -- "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 build="${FERROWIN_BUILD_DIR:-$PWD/build}"
 host="${FERROWIN_HOST_BIN:-$build/apps/desktop/ferrowin}"
