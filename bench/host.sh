@@ -9,7 +9,8 @@
 # process autolaunches its own bus, which adds hundreds of milliseconds).
 set -euo pipefail
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
-  exec dbus-run-session -- "$0" "$@" 2> >(grep -v -e "^dbus-daemon" -e "^SpiRegistry daemon" >&2)
+  # The bus daemons and the accessibility registry it starts talk on both streams.
+  exec dbus-run-session -- "$0" "$@" > >(grep -v "^SpiRegistry daemon") 2> >(grep -v "^dbus-daemon" >&2)
 fi
 cd "$(dirname "$0")/.."
 build="${FERROWIN_BUILD_DIR:-$PWD/build}"
