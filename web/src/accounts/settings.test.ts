@@ -47,6 +47,18 @@ test("a failed load leaves the current settings", async () => {
   expect(c.get()).toEqual(DEFAULT_SETTINGS);
 });
 
+test("a load with the same values keeps the record; a changed value replaces it", async () => {
+  const c = cell();
+  const before = c.get();
+  vi.stubGlobal("fetch", async () => json({ ...DEFAULT_SETTINGS }));
+  await loadSettings(c);
+  expect(c.get()).toBe(before);
+  vi.stubGlobal("fetch", async () => json({ timeFormat: "24h" }));
+  await loadSettings(c);
+  expect(c.get()).not.toBe(before);
+  expect(c.get().timeFormat).toBe("24h");
+});
+
 describe("saveSettings", () => {
   test("takes the change at once and reports success", async () => {
     const fetchMock = vi.fn().mockResolvedValue(json({}));

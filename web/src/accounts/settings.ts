@@ -78,7 +78,10 @@ export async function loadSettings(cell: SettingsCell): Promise<void> {
     const reply = await fetch("/api/settings");
     if (!reply.ok) return;
     const answer: unknown = await reply.json();
-    cell.set(mergeSettings(cell.get(), answer));
+    const current = cell.get();
+    const merged = mergeSettings(current, answer);
+    // Same values keep the same record, so nothing that depends on it re-renders.
+    if (JSON.stringify(merged) !== JSON.stringify(current)) cell.set(merged);
   } catch {
     // Background load: silent, the defaults stay in force.
   }
