@@ -573,6 +573,82 @@ Result<json> EventService::create(std::string_view user_id, const json& body) {
   return json{{"id", row.id}};
 }
 
+namespace {
+
+// What a change to one copy of a meeting means for every copy: title, time,
+// notes, place and call link. Busy and the calendar are each copy's own.
+void apply_meeting_fields(const EventWrite& w, const std::optional<Timing>& timing,
+                          ExceptionRow& ex) {
+  if (w.title) ex.title = *w.title;
+  if (timing) ex.timing = *timing;
+  if (w.description) ex.description = w.description->value_or("");
+  if (w.location) ex.location = w.location->value_or("");
+  if (w.place) {
+    ex.place_id = *w.place ? (*w.place)->place_id : "";
+    ex.place_name = *w.place ? std::optional((*w.place)->name) : std::nullopt;
+    ex.lat = *w.place ? std::optional((*w.place)->lat) : std::nullopt;
+    ex.lng = *w.place ? std::optional((*w.place)->lng) : std::nullopt;
+  }
+}
+
+void apply_meeting_fields(const EventWrite& w, const std::optional<Timing>& timing, EventRow& row) {
+  if (w.title) row.title = *w.title;
+  if (timing) row.timing = *timing;
+  if (w.description) row.description = *w.description;
+  if (w.location) row.location = *w.location;
+  if (w.place) {
+    row.place_id = *w.place ? std::optional((*w.place)->place_id) : std::nullopt;
+    row.place_name = *w.place ? std::optional((*w.place)->name) : std::nullopt;
+    row.lat = *w.place ? std::optional((*w.place)->lat) : std::nullopt;
+    row.lng = *w.place ? std::optional((*w.place)->lng) : std::nullopt;
+  }
+}
+
+// Copies of the target's meeting in the user's other calendars.
+std::vector<std::string> other_copies(const store::Database& db, std::string_view user_id,
+                                      const EventRow& row) {
+  Statement q(db,
+              "SELECT e.id FROM events e JOIN calendars c ON c.id = e.calendar_id "
+              "JOIN accounts a ON a.id = c.account_id "
+              "WHERE e.ical_uid = ?1 AND e.id <> ?2 AND a.user_id = ?3");
+  q.bind(1, row.ical_uid);
+  q.bind(2, row.id);
+  q.bind(3, user_id);
+  std::vector<std::string> ids;
+  while (q.step()) ids.push_back(q.text(0));
+  return ids;
+}
+
+void follow_organizer(store::Database& db, std::string_view user_id, const Target& target,
+                      const EventWrite& w, const std::optional<Timing>& timing,
+                      const std::optional<std::string>& meeting_url, const std::string& now) {
+  for (const auto& copy_id : other_copies(db, user_id, target.row)) {
+    auto copy = load_event(db, copy_id);
+    if (!copy) continue;
+    copy->updated_at = now;
+    if (!target.occ) {
+      apply_meeting_fields(w, timing, *copy);
+      if (w.conferencing) copy->meeting_url = meeting_url;
+      save_event(db, *copy);
+      continue;
+    }
+    // Copies of a repeating meeting share its rule, so the occurrence has the same key.
+    ExceptionRow ex;
+    for (auto& e : load_exceptions(db, copy_id)) {
+      if (e.original_start == target.occurrence) ex = std::move(e);
+    }
+    ex.series_id = copy_id;
+    ex.original_start = target.occurrence;
+    ex.updated_at = now;
+    apply_meeting_fields(w, timing, ex);
+    if (w.conferencing) ex.meeting_url = meeting_url;
+    save_exception(db, ex);
+    save_event(db, *copy);
+  }
+}
+
+}  // namespace
+
 Result<json> EventService::update(std::string_view user_id, std::string_view id, const json& body) {
   FW_TRY(w, parse_event_write(body, false));
   store::Transaction tx(db_);
@@ -597,25 +673,18 @@ Result<json> EventService::update(std::string_view user_id, std::string_view id,
     move_to = cal;
   }
 
+  std::optional<std::string> meeting_url;
   if (target.occ) {
     ExceptionRow ex = target.exception.value_or(ExceptionRow{});
     ex.series_id = target.row.id;
     ex.original_start = target.occurrence;
     ex.updated_at = now;
-    if (w.title) ex.title = *w.title;
     if (w.busy) ex.busy = *w.busy;
-    if (timing) ex.timing = *timing;
-    if (w.description) ex.description = w.description->value_or("");
-    if (w.location) ex.location = w.location->value_or("");
-    if (w.place) {
-      ex.place_id = *w.place ? (*w.place)->place_id : "";
-      ex.place_name = *w.place ? std::optional((*w.place)->name) : std::nullopt;
-      ex.lat = *w.place ? std::optional((*w.place)->lat) : std::nullopt;
-      ex.lng = *w.place ? std::optional((*w.place)->lng) : std::nullopt;
-    }
+    apply_meeting_fields(w, timing, ex);
     if (w.conferencing == Conferencing::kCreateMeet) ex.meeting_url = meet_link_for(id);
     if (w.conferencing == Conferencing::kAttach) ex.meeting_url = w.meet_url;
     if (w.conferencing == Conferencing::kRemove) ex.meeting_url = "";
+    meeting_url = ex.meeting_url;
     save_exception(db_, ex);
     // Keeps the series' span covering an occurrence moved beyond it.
     target.row.updated_at = now;
@@ -623,24 +692,21 @@ Result<json> EventService::update(std::string_view user_id, std::string_view id,
   } else {
     EventRow& row = target.row;
     row.updated_at = now;
-    if (w.title) row.title = *w.title;
     if (w.busy) row.busy = *w.busy;
-    if (timing) row.timing = *timing;
-    if (w.description) row.description = *w.description;
-    if (w.location) row.location = *w.location;
-    if (w.place) {
-      row.place_id = *w.place ? std::optional((*w.place)->place_id) : std::nullopt;
-      row.place_name = *w.place ? std::optional((*w.place)->name) : std::nullopt;
-      row.lat = *w.place ? std::optional((*w.place)->lat) : std::nullopt;
-      row.lng = *w.place ? std::optional((*w.place)->lng) : std::nullopt;
-    }
+    apply_meeting_fields(w, timing, row);
     if (w.conferencing == Conferencing::kCreateMeet && !row.meeting_url) {
       row.meeting_url = meet_link_for(row.id);
     }
     if (w.conferencing == Conferencing::kAttach) row.meeting_url = w.meet_url;
     if (w.conferencing == Conferencing::kRemove) row.meeting_url.reset();
     if (move_to) row.calendar_id = move_to->id;
+    meeting_url = row.meeting_url;
     save_event(db_, row);
+  }
+  // The organizer's change reaches the copies in the user's other accounts;
+  // a guest's change stays on the guest's own copy.
+  if (target.row.organizer_email == target.cal.account_email) {
+    follow_organizer(db_, user_id, target, w, timing, meeting_url, now);
   }
   if (w.attendees) {
     const auto existing = load_guests(db_, target.row.ical_uid, target.occurrence);

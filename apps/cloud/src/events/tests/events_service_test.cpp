@@ -613,6 +613,60 @@ TEST_F(EventsService, DeletingOneCopyKeepsTheOthers) {
   EXPECT_EQ(svc_.remove("u1", id).error().status, 404);
 }
 
+TEST_F(EventsService, TheOrganizersChangesReachTheOtherCopiesAndAGuestsDoNot) {
+  json body = timed("cal1", "Standup", "2026-03-02T09:00", "2026-03-02T09:15", "UTC");
+  body["attendees"] = {"ana.work@example.com"};
+  const std::string mine = create(body);
+  std::string copy;
+  for (const auto& e : events("2026-03-02", 1, "UTC")) {
+    if (e["calendarId"] == "cal2") copy = e["id"];
+  }
+  ASSERT_FALSE(copy.empty());
+
+  ok(svc_.update("u1", mine,
+                 {{"title", "Standup (moved)"},
+                  {"busy", false},
+                  {"location", "Room 2"},
+                  {"start", "2026-03-03T10:00:00"},
+                  {"end", "2026-03-03T10:30:00"},
+                  {"tz", "Europe/Berlin"},
+                  {"allDay", false}}));
+  auto moved = by_id(events("2026-03-03", 1, "UTC"));
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_EQ(moved[copy]["title"], "Standup (moved)");
+  EXPECT_EQ(moved[copy]["location"], "Room 2");
+  EXPECT_EQ(moved[copy]["startUtc"], moved[mine]["startUtc"]);
+  EXPECT_EQ(moved[copy]["endUtc"], moved[mine]["endUtc"]);
+  EXPECT_EQ(moved[copy]["busy"], true);  // each copy keeps its own busy flag
+
+  ok(svc_.update("u1", copy, {{"title", "My note on it"}}));
+  auto after = by_id(events("2026-03-03", 1, "UTC"));
+  EXPECT_EQ(after[mine]["title"], "Standup (moved)");
+  EXPECT_EQ(after[copy]["title"], "My note on it");
+}
+
+TEST_F(EventsService, TheOrganizerMovingOneOccurrenceMovesItInEveryCopy) {
+  json body = timed("cal1", "Standup", "2026-03-02T09:00", "2026-03-02T09:15", "UTC");
+  body["attendees"] = {"ana.work@example.com"};
+  body["recurrence"] = {"RRULE:FREQ=DAILY;COUNT=5"};
+  create(body);
+  std::string mine_occ;
+  for (const auto& e : events("2026-03-03", 1, "UTC")) {
+    if (e["calendarId"] == "cal1") mine_occ = e["id"];
+  }
+  ok(svc_.update("u1", mine_occ,
+                 {{"start", "2026-03-03T15:00:00"},
+                  {"end", "2026-03-03T15:15:00"},
+                  {"tz", "UTC"},
+                  {"allDay", false}}));
+  const json day = events("2026-03-03", 1, "UTC");
+  ASSERT_EQ(day.size(), 2u);
+  for (const auto& e : day) EXPECT_EQ(e["startUtc"], "2026-03-03T15:00:00Z") << e["calendarId"];
+  for (const auto& e : events("2026-03-04", 1, "UTC")) {
+    EXPECT_EQ(e["startUtc"], "2026-03-04T09:00:00Z") << e["calendarId"];
+  }
+}
+
 TEST_F(EventsService, DemoFixtureCoversTheViews) {
   now_ = date::sys_days{date::year{2026} / 3 / 4} + std::chrono::hours(12);
   DemoCalendars cals;
