@@ -1,6 +1,7 @@
 #include "events/event_service.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -509,6 +510,41 @@ Result<json> EventService::list(std::string_view user_id, std::string_view start
   return reply;
 }
 
+namespace {
+
+// Guests who are the user's other accounts get the invitation in that account's
+// primary calendar: a copy sharing the meeting's uid and guest list. An account
+// that already holds a copy gets no second one.
+void invite_other_accounts(store::Database& db, const std::vector<CalendarInfo>& cals,
+                           const CalendarInfo& organizer, const EventRow& row,
+                           const std::vector<Guest>& guests,
+                           const std::function<std::string()>& next_id) {
+  for (const Guest& g : guests) {
+    if (!g.email || g.organizer) continue;
+    for (const CalendarInfo& other : cals) {
+      if (other.account_id == organizer.account_id ||
+          lower(other.account_email) != lower(*g.email)) {
+        continue;
+      }
+      Statement primary(db, "SELECT is_primary FROM calendars WHERE id = ?1");
+      primary.bind(1, other.id);
+      if (!primary.step() || primary.int64(0) == 0) continue;
+      Statement held(db,
+                     "SELECT 1 FROM events e JOIN calendars c ON c.id = e.calendar_id "
+                     "WHERE e.ical_uid = ?1 AND c.account_id = ?2 LIMIT 1");
+      held.bind(1, row.ical_uid);
+      held.bind(2, other.account_id);
+      if (held.step()) continue;
+      EventRow copy = row;
+      copy.id = next_id();
+      copy.calendar_id = other.id;
+      insert_event(db, copy);
+    }
+  }
+}
+
+}  // namespace
+
 Result<json> EventService::create(std::string_view user_id, const json& body) {
   FW_TRY(w, parse_event_write(body, true));
   store::Transaction tx(db_);
@@ -549,26 +585,7 @@ Result<json> EventService::create(std::string_view user_id, const json& body) {
     replace_guests(db_, row.ical_uid, kAllOccurrences, guests);
     remember_contacts(db_, user_id, guests, cals, now_ms());
   }
-  // Guests who are the user's other accounts get the invitation in that account's
-  // primary calendar: a copy sharing the meeting's uid and guest list.
-  for (const Guest& g : guests) {
-    if (!g.email || g.organizer) continue;
-    for (const CalendarInfo& other : cals) {
-      if (other.account_id == cal->account_id || lower(other.account_email) != lower(*g.email)) {
-        continue;
-      }
-      Statement primary(db_, "SELECT is_primary FROM calendars WHERE id = ?1");
-      primary.bind(1, other.id);
-      if (!primary.step() || primary.int64(0) == 0) continue;
-      EventRow copy = row;
-      copy.id = new_id();
-      copy.calendar_id = other.id;
-      if (copy.meeting_url && w.conferencing == Conferencing::kCreateMeet) {
-        copy.meeting_url = row.meeting_url;
-      }
-      insert_event(db_, copy);
-    }
-  }
+  invite_other_accounts(db_, cals, *cal, row, guests, [this] { return new_id(); });
   tx.commit();
   return json{{"id", row.id}};
 }
@@ -717,6 +734,10 @@ Result<json> EventService::update(std::string_view user_id, std::string_view id,
     if (!target.occ && !guests.empty() && !target.row.organizer_email) {
       target.row.organizer_email = target.cal.account_email;
       save_event(db_, target.row);
+    }
+    if (!target.occ && target.row.organizer_email == target.cal.account_email) {
+      invite_other_accounts(db_, user_calendars(db_, user_id), target.cal, target.row, guests,
+                            [this] { return new_id(); });
     }
   }
   tx.commit();

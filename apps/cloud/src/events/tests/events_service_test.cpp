@@ -645,6 +645,24 @@ TEST_F(EventsService, TheOrganizersChangesReachTheOtherCopiesAndAGuestsDoNot) {
   EXPECT_EQ(after[copy]["title"], "My note on it");
 }
 
+TEST_F(EventsService, InvitingAnotherAccountLaterGivesItOneCopy) {
+  const std::string mine =
+      create(timed("cal1", "Review", "2026-03-02T09:00", "2026-03-02T10:00", "UTC"));
+  ASSERT_EQ(events("2026-03-02", 1, "UTC").size(), 1u);
+  ok(svc_.update("u1", mine, {{"attendees", {"ana.work@example.com", "lee@example.com"}}}));
+  auto both = by_id(events("2026-03-02", 1, "UTC"));
+  ASSERT_EQ(both.size(), 2u);
+  for (const auto& [id, e] : both) {
+    if (id == mine) continue;
+    EXPECT_EQ(e["calendarId"], "cal2");
+    EXPECT_EQ(e["responseStatus"], "needsAction");
+    EXPECT_EQ(e["attendees"].size(), 3u);
+  }
+  // Saving the guest list again does not invite the account twice.
+  ok(svc_.update("u1", mine, {{"attendees", {"ana.work@example.com"}}}));
+  EXPECT_EQ(events("2026-03-02", 1, "UTC").size(), 2u);
+}
+
 TEST_F(EventsService, TheOrganizerMovingOneOccurrenceMovesItInEveryCopy) {
   json body = timed("cal1", "Standup", "2026-03-02T09:00", "2026-03-02T09:15", "UTC");
   body["attendees"] = {"ana.work@example.com"};
