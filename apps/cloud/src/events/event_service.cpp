@@ -800,9 +800,55 @@ Result<json> EventService::rsvp(std::string_view user_id, std::string_view id, c
 
 // Turning auto-decline on answers "declined" to the account's unanswered
 // invitations (single events) that overlap the out-of-office block.
-void EventService::decline_conflicts(const CalendarInfo& cal, const Timing& away) {
+// Occurrences of repeating invitations have their answers per occurrence, so
+// they are found through the same expansion the listing uses.
+void EventService::decline_repeating_conflicts(std::string_view user_id, const CalendarInfo& cal,
+                                               std::int64_t from, std::int64_t to) {
+  const auto cals = user_calendars(db_, user_id);
+  auto in_account = [&](const std::string& calendar_id) {
+    auto it = std::find_if(cals.begin(), cals.end(),
+                           [&](const CalendarInfo& c) { return c.id == calendar_id; });
+    return it != cals.end() && it->account_id == cal.account_id;
+  };
+  std::vector<std::string> ids;
+  const auto first = date::floor<date::days>(std::chrono::sys_seconds{std::chrono::seconds{from}});
+  const auto last = date::floor<date::days>(std::chrono::sys_seconds{std::chrono::seconds{to}});
+  for (auto day = first; day <= last; day += date::days{kMaxDays}) {
+    const int count = static_cast<int>(std::min<std::int64_t>(kMaxDays, (last - day).count() + 1));
+    auto listed = list(user_id, date::format("%F", day), std::to_string(count), "UTC");
+    if (!listed.ok()) return;
+    for (const json& e : listed.value()["events"]) {
+      if (e.value("allDay", true) || e.value("responseStatus", "") != "needsAction") continue;
+      if (!e.contains("startUtc") || !e.contains("endUtc")) continue;
+      if (!in_account(e.value("calendarId", ""))) continue;
+      const auto start = parse_instant(e["startUtc"].get<std::string>());
+      const auto end = parse_instant(e["endUtc"].get<std::string>());
+      if (!start || !end || epoch(*start) >= to || epoch(*end) <= from) continue;
+      ids.push_back(e["id"].get<std::string>());
+    }
+  }
+  for (const std::string& id : ids) {
+    auto target = resolve(db_, expander_, user_id, id);
+    if (!target.ok() || !target.value().occ) continue;  // single events are answered below
+    const Target& t = target.value();
+    auto guests = load_guests(db_, t.row.ical_uid, t.occurrence);
+    bool changed = false;
+    for (Guest& g : guests) {
+      if (g.email && lower(*g.email) == lower(cal.account_email) && !g.organizer &&
+          g.status == "needsAction") {
+        g.status = "declined";
+        changed = true;
+      }
+    }
+    if (changed) replace_guests(db_, t.row.ical_uid, t.occurrence, guests);
+  }
+}
+
+void EventService::decline_conflicts(std::string_view user_id, const CalendarInfo& cal,
+                                     const Timing& away) {
   const std::int64_t from = epoch(*parse_instant(*away.start_utc));
   const std::int64_t to = epoch(*parse_instant(*away.end_utc));
+  decline_repeating_conflicts(user_id, cal, from, to);
   Statement q(db_,
               "SELECT DISTINCT e.ical_uid FROM events e JOIN calendars c ON c.id = e.calendar_id "
               "JOIN attendees g ON g.ical_uid = e.ical_uid AND g.occurrence = '*' "
@@ -834,7 +880,7 @@ Result<json> EventService::auto_decline(std::string_view user_id, std::string_vi
   if (view.event_type != "outOfOffice") return bad_request("not_out_of_office");
   const std::string mode = on ? "declineOnlyNewConflictingInvitations" : "declineNone";
   if (on && !view.timing.all_day && view.timing.start_utc && view.timing.end_utc) {
-    decline_conflicts(target.cal, view.timing);
+    decline_conflicts(user_id, target.cal, view.timing);
   }
   if (target.occ) {
     ExceptionRow ex = target.exception.value_or(ExceptionRow{});

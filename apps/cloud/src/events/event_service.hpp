@@ -62,7 +62,9 @@ class EventService {
 
  private:
   std::string new_id();
-  void decline_conflicts(const CalendarInfo& cal, const Timing& away);
+  void decline_conflicts(std::string_view user_id, const CalendarInfo& cal, const Timing& away);
+  void decline_repeating_conflicts(std::string_view user_id, const CalendarInfo& cal,
+                                   std::int64_t from, std::int64_t to);
   // Statements of the window query, prepared once per service.
   store::Statement& prepared(const std::string& sql);
   std::string now_text() const;

@@ -601,6 +601,38 @@ TEST_F(EventsService, AutoDeclineAnswersOverlappingInvitations) {
   EXPECT_EQ(answers["After"], "needsAction");
 }
 
+TEST_F(EventsService, AutoDeclineAnswersOverlappingOccurrencesOfRepeatingInvitations) {
+  json invite = timed("cal1", "Daily sync", "2026-03-02T10:00", "2026-03-02T11:00", "UTC");
+  invite["attendees"] = {"ana.work@example.com"};
+  invite["recurrence"] = {"RRULE:FREQ=DAILY;COUNT=5"};
+  create(invite);
+  db_.exec(
+      "INSERT INTO events (id, calendar_id, ical_uid, title, all_day, start_wall, end_wall, "
+      "start_tz, end_tz, start_utc, end_utc, status, busy, event_type, updated_at, span_start, "
+      "span_end) VALUES ('evaway', 'cal2', 'evaway@x', 'Away', 0, "
+      "'2026-03-03T09:00:00', '2026-03-04T12:00:00', 'UTC', 'UTC', '2026-03-03T09:00:00Z', "
+      "'2026-03-04T12:00:00Z', 'confirmed', 1, 'outOfOffice', '', 1772528400, 1772625600)");
+  ok(svc_.auto_decline("u1", "evaway", {{"autoDecline", true}}));
+  std::map<std::string, std::string> guest_copy, organizer_view;
+  for (const auto& e : events("2026-03-02", 5, "UTC")) {
+    if (e["title"] != "Daily sync") continue;
+    const std::string day = e["startUtc"].get<std::string>().substr(0, 10);
+    if (e["calendarId"] == "cal2") guest_copy[day] = e["responseStatus"];
+    if (e["calendarId"] == "cal1") {
+      for (const auto& a : e["attendees"]) {
+        if (a["email"] == "ana.work@example.com") organizer_view[day] = a["status"];
+      }
+    }
+  }
+  const std::map<std::string, std::string> expected = {{"2026-03-02", "needsAction"},
+                                                       {"2026-03-03", "declined"},
+                                                       {"2026-03-04", "declined"},
+                                                       {"2026-03-05", "needsAction"},
+                                                       {"2026-03-06", "needsAction"}};
+  EXPECT_EQ(guest_copy, expected);
+  EXPECT_EQ(organizer_view, expected);
+}
+
 TEST_F(EventsService, DeletingOneCopyKeepsTheOthers) {
   json body = timed("cal1", "Standup", "2026-03-02T09:00", "2026-03-02T09:15", "UTC");
   body["attendees"] = {"ana.work@example.com"};
