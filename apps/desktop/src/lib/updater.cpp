@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "lib/executable_path.hpp"
+
 namespace ferrowin {
 
 namespace {
@@ -29,17 +31,6 @@ constexpr std::size_t kArchiveLimit = std::size_t{512} << 20;
 std::string setting(const char* variable, const char* built) {
   const char* value = std::getenv(variable);
   return value && *value ? value : built;
-}
-
-std::string executable_path() {
-  std::error_code error;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  // After an install replaced the file, the link names the old, deleted one.
-  std::string text = path.string();
-  constexpr std::string_view kDeleted = " (deleted)";
-  if (text.ends_with(kDeleted)) text.resize(text.size() - kDeleted.size());
-  return text;
 }
 
 bool web_address(const std::string& url) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/executable_path.hpp"
+
 namespace ferrowin {
 
 namespace {
@@ -97,17 +99,6 @@ class FreedesktopCentre final : public NotificationCentre {
                 });
   }
 };
-
-std::string executable_path() {
-  std::error_code error;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  // After an update replaced the file, the link names the old one as deleted.
-  std::string text = path.string();
-  constexpr std::string_view kDeleted = " (deleted)";
-  if (text.ends_with(kDeleted)) text.resize(text.size() - kDeleted.size());
-  return text;
-}
 
 }  // namespace
 
