@@ -5,15 +5,11 @@ import { afterEach, beforeEach, expect, test, vi } from "vitest";
 // The first render loads the whole client; allow for a cold start.
 vi.setConfig({ testTimeout: 20_000 });
 import { App } from "./App";
-import type { Profile } from "./foundation/session/profile";
+import { makeProfile } from "./foundation/session/testProfile";
+import { json } from "./foundation/testReplies";
 import { makeApiFetch } from "./foundation/transport";
 
-const PROFILE: Profile = {
-  userId: "u1",
-  push: true,
-  degraded: false,
-  maps: true,
-  jpTransit: true,
+const PROFILE = makeProfile({
   accounts: [
     {
       id: "acc_1",
@@ -44,7 +40,7 @@ const PROFILE: Profile = {
       ],
     },
   ],
-};
+});
 
 function event(id: string, calendarId: string, title: string) {
   const today = new Date().toISOString().slice(0, 10);
@@ -64,8 +60,6 @@ function event(id: string, calendarId: string, title: string) {
     accessRole: "owner",
   };
 }
-
-const json = (body: unknown, status = 200) => new Response(JSON.stringify(body), { status });
 
 function serve(routes: Record<string, () => Response>) {
   const native = vi.fn(async (url: string) => {

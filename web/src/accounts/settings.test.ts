@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
+import { json } from "../foundation/testReplies";
 import {
   DEFAULT_SETTINGS,
   loadSettings,
@@ -11,9 +12,6 @@ function cell(initial: Settings = { ...DEFAULT_SETTINGS }) {
   let value = initial;
   return { get: () => value, set: (v: Settings) => (value = v) };
 }
-
-const json = (body: unknown, status = 200) =>
-  new Response(JSON.stringify(body), { status, headers: { "content-type": "application/json" } });
 
 afterEach(() => vi.unstubAllGlobals());
 

@@ -1,10 +1,9 @@
 // @vitest-environment jsdom
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { json } from "../../foundation/testReplies";
 import { makeEvent } from "./testEvents";
 import { useCalendarData, type RangeQuery } from "./useEvents";
-
-const json = (body: unknown, status = 200) => new Response(JSON.stringify(body), { status });
 
 interface Pending {
   url: string;

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { createStore } from "../store";
-import { INITIAL_SESSION, sessionScreen, type Profile, type SessionState } from "./profile";
+import { json } from "../testReplies";
+import { INITIAL_SESSION, sessionScreen, type SessionState } from "./profile";
 import {
   handleAuthLink,
   loadProfile,
@@ -10,15 +11,9 @@ import {
   readPageResult,
   signOut,
 } from "./session";
+import { makeProfile } from "./testProfile";
 
-const PROFILE: Profile = {
-  userId: "u1",
-  push: true,
-  degraded: false,
-  maps: true,
-  jpTransit: true,
-  accounts: [],
-};
+const PROFILE = makeProfile();
 
 type Route = (url: string, init?: RequestInit) => Response | Promise<Response>;
 
@@ -28,7 +23,6 @@ function stubFetch(route: Route) {
   return mock;
 }
 
-const json = (body: unknown, status = 200) => new Response(JSON.stringify(body), { status });
 const newSession = (patch: Partial<SessionState> = {}) =>
   createStore<SessionState>({ ...INITIAL_SESSION, loading: false, ...patch });
 const toast = () => ({ toast: vi.fn() });

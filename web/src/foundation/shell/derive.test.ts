@@ -1,5 +1,5 @@
 import { expect, test } from "vitest";
-import type { Profile } from "../session/profile";
+import { makeProfile } from "../session/testProfile";
 import { defaultCalendar, resolveZones, writableCalendars, zoneGutters } from "./derive";
 
 const cal = (id: string, accessRole: string, isPrimary = false) => ({
@@ -12,12 +12,8 @@ const cal = (id: string, accessRole: string, isPrimary = false) => ({
   informational: false,
 });
 
-const profile: Profile = {
+const profile = makeProfile({
   userId: "u",
-  push: true,
-  degraded: false,
-  maps: true,
-  jpTransit: true,
   accounts: [
     {
       id: "a1",
@@ -38,7 +34,7 @@ const profile: Profile = {
       calendars: [cal("o", "owner", true)],
     },
   ],
-};
+});
 
 test("writable calendars keep profile order; the default is the first primary among them", () => {
   const writable = writableCalendars(profile);
