@@ -31,34 +31,7 @@ export function privateHome() {
   };
 }
 
-/** Runs a process to its end; resolves with status, signal, stdout and stderr. */
-export function runToEnd(cmd, args, options = {}, timeoutMs = 60_000) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(cmd, args, {
-      ...options,
-      stdio: ["ignore", "pipe", "pipe"],
-    });
-    let stdout = "";
-    let stderr = "";
-    child.stdout.on("data", (d) => (stdout += d));
-    child.stderr.on("data", (d) => (stderr += d));
-    const timer = setTimeout(() => {
-      child.kill("SIGKILL");
-      reject(
-        new Error(
-          `${cmd} did not end within ${timeoutMs} ms\n${stdout}\n${stderr}`,
-        ),
-      );
-    }, timeoutMs);
-    child.on("error", reject);
-    child.on("exit", (status, signal) => {
-      clearTimeout(timer);
-      resolve({ status, signal, stdout, stderr });
-    });
-  });
-}
-
-/** Starts a process and offers a promise of its end. */
+/** Starts a process and offers a promise of its end (rejected if it cannot start). */
 export function start(cmd, args, options = {}) {
   const child = spawn(cmd, args, {
     ...options,
@@ -68,12 +41,33 @@ export function start(cmd, args, options = {}) {
   let stderr = "";
   child.stdout.on("data", (d) => (stdout += d));
   child.stderr.on("data", (d) => (stderr += d));
-  const ended = new Promise((resolve) =>
+  const ended = new Promise((resolve, reject) => {
+    child.on("error", reject);
     child.on("exit", (status, signal) =>
       resolve({ status, signal, stdout, stderr }),
-    ),
-  );
+    );
+  });
+  // Callers that never await the end must not see an unhandled start failure.
+  ended.catch(() => {});
   return { child, ended, output: () => ({ stdout, stderr }) };
+}
+
+/** Runs a process to its end; resolves with status, signal, stdout and stderr. */
+export function runToEnd(cmd, args, options = {}, timeoutMs = 60_000) {
+  const run = start(cmd, args, options);
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => {
+      run.child.kill("SIGKILL");
+      const { stdout, stderr } = run.output();
+      reject(
+        new Error(
+          `${cmd} did not end within ${timeoutMs} ms\n${stdout}\n${stderr}`,
+        ),
+      );
+    }, timeoutMs);
+  });
+  return Promise.race([run.ended, timeout]).finally(() => clearTimeout(timer));
 }
 
 export function freePort() {

@@ -16,8 +16,29 @@ export async function privateBus() {
   return { address, stop: () => child.kill("SIGTERM") };
 }
 
-function busCall(env, args) {
-  return execFileSync("gdbus", ["call", "--session", ...args], { env, encoding: "utf8" });
+function busCall(env, args, bus = "--session") {
+  return execFileSync("gdbus", ["call", bus, ...args], { env, encoding: "utf8" });
+}
+
+/** Whether a service has taken its name on the bus yet (false while the bus is not up). */
+function nameOwned(env, name, bus = "--session") {
+  try {
+    return busCall(
+      env,
+      [
+        "--dest",
+        "org.freedesktop.DBus",
+        "--object-path",
+        "/org/freedesktop/DBus",
+        "--method",
+        "org.freedesktop.DBus.NameHasOwner",
+        name,
+      ],
+      bus,
+    ).includes("true");
+  } catch {
+    return false;
+  }
 }
 
 /** Debian's dbusmock notification daemon, recording every Notify call. */
@@ -26,21 +47,9 @@ export async function notificationServer(env) {
     env,
     stdio: ["ignore", "ignore", "inherit"],
   });
-  await waitFor("the notification server", () => {
-    try {
-      return busCall(env, [
-        "--dest",
-        "org.freedesktop.DBus",
-        "--object-path",
-        "/org/freedesktop/DBus",
-        "--method",
-        "org.freedesktop.DBus.NameHasOwner",
-        "org.freedesktop.Notifications",
-      ]).includes("true");
-    } catch {
-      return false;
-    }
-  });
+  await waitFor("the notification server", () =>
+    nameOwned(env, "org.freedesktop.Notifications"),
+  );
   return {
     /** The recorded Notify calls, as GVariant text, one per call. */
     notifyCalls() {
@@ -169,26 +178,8 @@ export async function geoclueService(env, parameters) {
     ],
     { env, stdio: ["ignore", "ignore", "inherit"] },
   );
-  await waitFor("the GeoClue stand-in", () => {
-    try {
-      return execFileSync(
-        "gdbus",
-        [
-          "call",
-          "--system",
-          "--dest",
-          "org.freedesktop.DBus",
-          "--object-path",
-          "/org/freedesktop/DBus",
-          "--method",
-          "org.freedesktop.DBus.NameHasOwner",
-          "org.freedesktop.GeoClue2",
-        ],
-        { env, encoding: "utf8" },
-      ).includes("true");
-    } catch {
-      return false;
-    }
-  });
+  await waitFor("the GeoClue stand-in", () =>
+    nameOwned(env, "org.freedesktop.GeoClue2", "--system"),
+  );
   return { stop: () => child.kill("SIGTERM") };
 }
