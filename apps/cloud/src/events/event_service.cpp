@@ -798,8 +798,6 @@ Result<json> EventService::rsvp(std::string_view user_id, std::string_view id, c
   return json::object();
 }
 
-// Turning auto-decline on answers "declined" to the account's unanswered
-// invitations (single events) that overlap the out-of-office block.
 // Occurrences of repeating invitations have their answers per occurrence, so
 // they are found through the same expansion the listing uses.
 void EventService::decline_repeating_conflicts(std::string_view user_id, const CalendarInfo& cal,
@@ -829,7 +827,7 @@ void EventService::decline_repeating_conflicts(std::string_view user_id, const C
   }
   for (const std::string& id : ids) {
     auto target = resolve(db_, expander_, user_id, id);
-    if (!target.ok() || !target.value().occ) continue;  // single events are answered below
+    if (!target.ok() || !target.value().occ) continue;  // single events: decline_conflicts
     const Target& t = target.value();
     auto guests = load_guests(db_, t.row.ical_uid, t.occurrence);
     bool changed = false;
@@ -844,6 +842,8 @@ void EventService::decline_repeating_conflicts(std::string_view user_id, const C
   }
 }
 
+// Turning auto-decline on answers "declined" to the account's unanswered
+// invitations that overlap the out-of-office block.
 void EventService::decline_conflicts(std::string_view user_id, const CalendarInfo& cal,
                                      const Timing& away) {
   const std::int64_t from = epoch(*parse_instant(*away.start_utc));
