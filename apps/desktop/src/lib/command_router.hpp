@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "lib/commands_main_thread.hpp"
+
 typedef struct _GtkWindow GtkWindow;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
@@ -92,6 +94,19 @@ class HostContext {
   virtual WebKitWebView* main_view() = 0;
   // The box holding the window buttons drawn over the page's top-left corner.
   virtual GtkWidget* window_buttons() = 0;
+};
+
+// The shell's main loop as a MainThread, for facilities that post their results back.
+class HostMainThread final : public MainThread {
+ public:
+  explicit HostMainThread(HostContext& host) : host_(host) {}
+  std::optional<std::string> post(std::function<void()> work) override {
+    host_.run_on_main(std::move(work));
+    return std::nullopt;
+  }
+
+ private:
+  HostContext& host_;
 };
 
 }  // namespace ferrowin

@@ -42,18 +42,6 @@ struct ServicesState {
   std::shared_ptr<void> titlebar;
 };
 
-class HostMainThread final : public MainThread {
- public:
-  explicit HostMainThread(HostContext& host) : host_(host) {}
-  std::optional<std::string> post(std::function<void()> work) override {
-    host_.run_on_main(std::move(work));
-    return std::nullopt;
-  }
-
- private:
-  HostContext& host_;
-};
-
 std::optional<Position> test_position(const LaunchInfo& launch) {
   const char* value = std::getenv(kTestPositionVariable);
   if (!launch.diagnostic || !value) return std::nullopt;

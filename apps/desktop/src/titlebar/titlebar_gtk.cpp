@@ -68,18 +68,6 @@ class GlibTimers final : public Timers {
   std::set<guint> pending_;
 };
 
-class HostMain final : public MainThread {
- public:
-  explicit HostMain(HostContext& host) : host_(host) {}
-  std::optional<std::string> post(std::function<void()> work) override {
-    host_.run_on_main(std::move(work));
-    return std::nullopt;
-  }
-
- private:
-  HostContext& host_;
-};
-
 struct Attachment {
   Attachment(HostContext& host, int x, int y)
       : host(host),
@@ -107,7 +95,7 @@ struct Attachment {
 
   HostContext& host;
   GlibTimers timers;
-  HostMain main;
+  HostMainThread main;
   std::shared_ptr<bool> alive;
   TitlebarInset inset;
   int x, y;
