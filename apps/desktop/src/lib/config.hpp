@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "lib/assets.hpp"
+#include "lib/version.hpp"
 
 namespace ferrowin {
 
 struct Identity {
   std::string product_name = "Ferrowin";
-  std::string version = "0.1.3";
+  std::string version{kCurrentVersion};
   std::string identifier = "me.sorrelquint.ferrowin";
   std::string description = "Ferrowin \u2014 the calendar that knows the way";
 };

@@ -7,6 +7,7 @@
 
 #include "lib/command_router.hpp"
 #include "lib/menu.hpp"
+#include "lib/version.hpp"
 
 namespace ferrowin {
 
@@ -54,7 +55,8 @@ void perform(HostContext& host, const MenuEntry& entry) {
   if (!standard || !window) return;
   switch (*standard) {
     case StandardItem::kAbout:
-      gtk_show_about_dialog(window, "program-name", "Ferrowin", "version", "0.1.3", "comments",
+      gtk_show_about_dialog(window, "program-name", "Ferrowin", "version",
+                            std::string(kCurrentVersion).c_str(), "comments",
                             "Ferrowin \u2014 the calendar that knows the way", "logo-icon-name",
                             "me.sorrelquint.ferrowin", nullptr);
       break;

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "lib/commands_outcome.hpp"
+#include "lib/version.hpp"
 
 namespace ferrowin {
 
-inline constexpr std::string_view kCurrentVersion = "0.1.3";
 inline constexpr std::string_view kManifestPath = "/updates/latest.json";
 
 struct Version {
