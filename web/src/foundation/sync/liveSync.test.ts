@@ -1,7 +1,10 @@
 // @vitest-environment jsdom
+import { renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { json } from "../testReplies";
 import { connectLiveSync, parseFrame, type LiveSyncEnv } from "./liveSync";
-import { maybeSync, resetSyncGateForTests } from "./syncRequest";
+import { maybeSync, POLL_INTERVAL_MS, requestSync, resetSyncGateForTests } from "./syncRequest";
+import { useLiveSync } from "./useLiveSync";
 
 class FakeSocket {
   readyState: number = WebSocket.CONNECTING;
@@ -21,7 +24,16 @@ class FakeSocket {
   }
 }
 
-function setup(random = () => 0) {
+/** A document whose visibility the test sets. */
+class FakeDocument extends EventTarget {
+  visibilityState: DocumentVisibilityState = "visible";
+  show(state: DocumentVisibilityState) {
+    this.visibilityState = state;
+    this.dispatchEvent(new Event("visibilitychange"));
+  }
+}
+
+function setup(random = () => 0, doc: LiveSyncEnv["doc"] = document) {
   const sockets: FakeSocket[] = [];
   const env: LiveSyncEnv = {
     openSocket: (url) => {
@@ -31,7 +43,7 @@ function setup(random = () => 0) {
     },
     random,
     target: window,
-    doc: document,
+    doc,
   };
   const handlers = { onChange: vi.fn(), onReconnected: vi.fn(), onTaskCreateFailed: vi.fn() };
   const stop = connectLiveSync(handlers, env);
@@ -113,6 +125,30 @@ describe("connectLiveSync", () => {
     stop();
   });
 
+  test("the network coming back reconnects at once even while the window is hidden", () => {
+    const doc = new FakeDocument();
+    doc.visibilityState = "hidden";
+    const { sockets, handlers, stop } = setup(() => 0, doc);
+    sockets[0].open();
+    sockets[0].close();
+    window.dispatchEvent(new Event("online"));
+    expect(sockets).toHaveLength(2);
+    sockets[1].open();
+    expect(handlers.onReconnected).toHaveBeenCalledOnce();
+    stop();
+  });
+
+  test("the window coming into view reconnects; going out of view does not", () => {
+    const doc = new FakeDocument();
+    const { sockets, stop } = setup(() => 0, doc);
+    sockets[0].close();
+    doc.show("hidden");
+    expect(sockets).toHaveLength(1);
+    doc.show("visible");
+    expect(sockets).toHaveLength(2);
+    stop();
+  });
+
   test("stopping closes the socket and never reconnects", () => {
     const { sockets, stop } = setup();
     sockets[0].open();
@@ -143,4 +179,71 @@ test("the sync gate lets one request through per minute", () => {
   expect(maybeSync(deps, false)).toBe(false);
   expect(maybeSync(deps, true)).toBe(true);
   vi.unstubAllGlobals();
+});
+
+describe("sync request", () => {
+  function deps() {
+    return { reloadEvents: vi.fn(), refreshProfile: vi.fn(), onSynced: vi.fn(), now: () => 42 };
+  }
+  afterEach(() => vi.unstubAllGlobals());
+
+  test.each([
+    [200, true],
+    [500, false],
+    [401, false],
+  ])("status %i: sync signal %s, reloads in every case", async (status, signalled) => {
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => json({}, status)),
+    );
+    const d = deps();
+    await requestSync(d);
+    expect(d.onSynced.mock.calls).toEqual(signalled ? [[42]] : []);
+    expect(d.reloadEvents).toHaveBeenCalledOnce();
+    expect(d.refreshProfile).toHaveBeenCalledOnce();
+  });
+
+  test("a network failure reloads nothing", async () => {
+    vi.stubGlobal("fetch", vi.fn().mockRejectedValue(new TypeError("offline")));
+    const d = deps();
+    await requestSync(d);
+    expect(d.reloadEvents).not.toHaveBeenCalled();
+    expect(d.onSynced).not.toHaveBeenCalled();
+  });
+});
+
+describe("polling", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  test.each([
+    [true, 1],
+    [false, 3],
+  ])("push %s: %i sync requests over ten idle minutes", async (push, requests) => {
+    resetSyncGateForTests();
+    vi.setSystemTime(new Date("2026-03-02T09:00:00Z"));
+    vi.stubGlobal(
+      "WebSocket",
+      class extends FakeSocket {
+        static CONNECTING = 0;
+        static OPEN = 1;
+        static CLOSED = 3;
+      },
+    );
+    const fetchMock = vi.fn(async () => json({}));
+    vi.stubGlobal("fetch", fetchMock);
+    const { unmount } = renderHook(() =>
+      useLiveSync(true, push, {
+        reloadEvents: vi.fn(),
+        reloadAnnotations: vi.fn(),
+        reloadTasksIfRequested: vi.fn(),
+        refreshProfile: vi.fn(),
+        onSyncSignal: vi.fn(),
+        onTaskCreateFailed: vi.fn(),
+      }),
+    );
+    await vi.advanceTimersByTimeAsync(2 * POLL_INTERVAL_MS);
+    const syncs = fetchMock.mock.calls.filter((call) => String(call[0]) === "/api/sync");
+    expect(syncs).toHaveLength(requests);
+    unmount();
+  });
 });

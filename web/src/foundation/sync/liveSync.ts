@@ -83,15 +83,17 @@ export function connectLiveSync(
 
   const recover = () => {
     if (stopped) return;
-    if (env.doc.visibilityState === "hidden") return;
     const state = socket?.readyState;
     if (state === WebSocket.OPEN || state === WebSocket.CONNECTING) return;
     clearTimeout(timer);
     attempt = 0;
     open();
   };
+  // The network coming back reconnects even in a hidden window, so changes keep arriving.
   const onOnline = () => recover();
-  const onVisibility = () => recover();
+  const onVisibility = () => {
+    if (env.doc.visibilityState === "visible") recover();
+  };
 
   env.target.addEventListener("online", onOnline);
   env.doc.addEventListener("visibilitychange", onVisibility);
