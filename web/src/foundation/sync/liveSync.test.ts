@@ -229,7 +229,7 @@ describe("polling", () => {
         static CLOSED = 3;
       },
     );
-    const fetchMock = vi.fn(async () => json({}));
+    const fetchMock = vi.fn((path: string) => Promise.resolve(json({ path })));
     vi.stubGlobal("fetch", fetchMock);
     const { unmount } = renderHook(() =>
       useLiveSync(true, push, {
@@ -242,7 +242,7 @@ describe("polling", () => {
       }),
     );
     await vi.advanceTimersByTimeAsync(2 * POLL_INTERVAL_MS);
-    const syncs = fetchMock.mock.calls.filter((call) => String(call[0]) === "/api/sync");
+    const syncs = fetchMock.mock.calls.filter(([path]) => path === "/api/sync");
     expect(syncs).toHaveLength(requests);
     unmount();
   });
