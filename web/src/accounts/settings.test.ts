@@ -26,6 +26,45 @@ describe("mergeSettings", () => {
     expect(merged.nudgeMinutes).toBe(5);
     expect("bogus" in merged).toBe(false);
   });
+  test.each([
+    ["defaultEventMinutes", null],
+    ["defaultEventMinutes", "45"],
+    ["defaultEventMinutes", 0],
+    ["timeFormat", "25h"],
+    ["timeFormat", null],
+    ["premiumQuickadd", "false"],
+    ["nudgeEnabled", 1],
+    ["nudgeMinutes", 60],
+    ["defaultTravelMode", "fly"],
+    ["gutters", null],
+    ["gutters", [{ label: "no zone" }]],
+    ["savedPlaces", null],
+    ["savedPlaces", []],
+    ["primaryTz", 9],
+  ])("%s = %j keeps the current value", (field, value) => {
+    const current = { ...DEFAULT_SETTINGS, timeFormat: "24h" as const, defaultEventMinutes: 50 };
+    expect(mergeSettings(current, { [field]: value })).toEqual(current);
+  });
+  test("values of the right kind replace the current ones, null zones included", () => {
+    const answer = {
+      primaryTz: null,
+      primaryCity: null,
+      gutters: [{ zone: "Asia/Tokyo", label: "TYO" }],
+      defaultEventMinutes: 45,
+      defaultTravelMode: "walk",
+      defaultTravelBufferMinutes: 0,
+      savedPlaces: { home: { address: "1 Main St" } },
+      timeFormat: "24h",
+      premiumTravel: false,
+      premiumQuickadd: false,
+      nudgeEnabled: true,
+      nudgeMinutes: 0,
+      premiumReview: false,
+      aiReviewConsent: true,
+    };
+    const current = { ...DEFAULT_SETTINGS, primaryTz: "Europe/Paris", primaryCity: "Paris" };
+    expect(mergeSettings(current, answer)).toEqual(answer);
+  });
   test.each([null, "text", 3, [1, 2]])("a non-object answer changes nothing (%s)", (answer) => {
     expect(mergeSettings(DEFAULT_SETTINGS, answer)).toBe(DEFAULT_SETTINGS);
   });

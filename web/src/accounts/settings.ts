@@ -54,14 +54,44 @@ export const DEFAULT_SETTINGS: Readonly<Settings> = Object.freeze({
   aiReviewConsent: false,
 });
 
-/** The answer merged over the current settings field by field; unknown fields are ignored. */
+const isText = (v: unknown) => typeof v === "string";
+const isTextOrNull = (v: unknown) => v === null || typeof v === "string";
+const isBoolean = (v: unknown) => typeof v === "boolean";
+const isObject = (v: unknown): v is Record<string, unknown> =>
+  typeof v === "object" && v !== null && !Array.isArray(v);
+const isNumberIn = (min: number, max: number) => (v: unknown) =>
+  typeof v === "number" && Number.isFinite(v) && v >= min && v <= max;
+
+/** What each field accepts; anything else from the service keeps the current value. */
+const FIELD_CHECKS: { readonly [K in keyof Settings]: (value: unknown) => boolean } = {
+  primaryTz: isTextOrNull,
+  primaryCity: isTextOrNull,
+  gutters: (v) => Array.isArray(v) && v.every((g) => isObject(g) && isText(g.zone)),
+  defaultEventMinutes: isNumberIn(1, 24 * 60),
+  defaultTravelMode: (v) => v === "train" || v === "bus" || v === "drive" || v === "walk",
+  defaultTravelBufferMinutes: isNumberIn(0, 24 * 60),
+  savedPlaces: isObject,
+  timeFormat: (v) => v === "12h" || v === "24h",
+  premiumTravel: isBoolean,
+  premiumQuickadd: isBoolean,
+  nudgeEnabled: isBoolean,
+  nudgeMinutes: isNumberIn(0, 15),
+  premiumReview: isBoolean,
+  aiReviewConsent: isBoolean,
+};
+
+/**
+ * The answer merged over the current settings field by field. Fields it lacks,
+ * and fields whose value is not of the field's kind (a null event length, a
+ * text where a switch belongs), keep their current values; unknown fields are
+ * ignored.
+ */
 export function mergeSettings(current: Settings, answer: unknown): Settings {
-  if (typeof answer !== "object" || answer === null || Array.isArray(answer)) return current;
+  if (!isObject(answer)) return current;
   const merged: Settings = { ...current };
-  const record = answer as Record<string, unknown>;
-  for (const key of Object.keys(DEFAULT_SETTINGS) as (keyof Settings)[]) {
-    if (Object.hasOwn(record, key) && record[key] !== undefined) {
-      (merged as unknown as Record<string, unknown>)[key] = record[key];
+  for (const key of Object.keys(FIELD_CHECKS) as (keyof Settings)[]) {
+    if (Object.hasOwn(answer, key) && FIELD_CHECKS[key](answer[key])) {
+      (merged as unknown as Record<string, unknown>)[key] = answer[key];
     }
   }
   return merged;
