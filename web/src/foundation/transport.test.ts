@@ -52,12 +52,18 @@ describe("request wrapper", () => {
     expect(w.native).toHaveBeenCalledWith(input, undefined);
   });
 
-  test("a 401 is announced and still handed to the caller", async () => {
-    const w = wrapped(401);
+  test.each([
+    [401, 1],
+    [400, 0],
+    [403, 0],
+    [404, 0],
+    [500, 0],
+    [503, 0],
+  ])("a %i reply is handed to the caller; only 401 ends the session", async (status, ends) => {
+    const w = wrapped(status);
     const reply = await w.fetch("/api/events");
-    expect(reply.status).toBe(401);
-    expect(w.notify).toHaveBeenCalledOnce();
-    await wrapped(500).fetch("/api/events");
+    expect(reply.status).toBe(status);
+    expect(w.notify).toHaveBeenCalledTimes(ends);
   });
 });
 
