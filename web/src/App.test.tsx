@@ -7,6 +7,7 @@ vi.setConfig({ testTimeout: 20_000 });
 import { App } from "./App";
 import { makeProfile } from "./foundation/session/testProfile";
 import { json } from "./foundation/testReplies";
+import { resetSyncGateForTests } from "./foundation/sync/syncRequest";
 import { makeApiFetch } from "./foundation/transport";
 
 const PROFILE = makeProfile({
@@ -61,9 +62,10 @@ function event(id: string, calendarId: string, title: string) {
   };
 }
 
-function serve(routes: Record<string, () => Response>) {
+function serve(routes: Record<string, () => Response | Promise<Response>>, log: string[] = []) {
   const native = vi.fn(async (url: string) => {
     const path = url.replace("http://127.0.0.1:8787", "").split("?")[0];
+    log.push(path);
     const route = routes[path];
     return route ? route() : json({}, 404);
   });
@@ -73,6 +75,9 @@ function serve(routes: Record<string, () => Response>) {
       static CONNECTING = 0;
       static OPEN = 1;
       readyState = 0;
+      constructor(url: string) {
+        log.push(new URL(url).pathname);
+      }
       close() {}
     },
   );
@@ -126,16 +131,21 @@ test("signed in, the layout lists the calendars and hides a hidden calendar's ev
 });
 
 test("a refused calendar change shows the error and rolls back", async () => {
+  let refuse!: (reply: Response) => void;
   serve({
     "/api/me": () => json(PROFILE),
     "/api/settings": () => json({}),
     "/api/events": () => json({ events: [event("e2", "cal_b", "Standup")] }),
-    "/api/calendars/cal_b": () => json({ error: "nope" }, 500),
+    "/api/calendars/cal_b": () => new Promise<Response>((resolve) => (refuse = resolve)),
   });
   render(<App />);
   await screen.findByText("Standup");
   const toggle = document.querySelector("[data-calendar-id=cal_b] .calendar-toggle") as HTMLElement;
   fireEvent.click(toggle);
+  // Optimistic: the calendar's events leave before the service has answered.
+  await waitFor(() => expect(screen.queryByText("Standup")).toBeNull());
+  expect(refuse).toBeTypeOf("function");
+  await act(async () => refuse(json({ error: "nope" }, 500)));
   expect(await screen.findByText("Couldn't save the change; reverted")).toBeTruthy();
   await waitFor(() => expect(screen.getByText("Standup")).toBeTruthy());
 });
@@ -156,4 +166,54 @@ test("a 401 while signed in brings back the sign-in screen and keeps the token",
   });
   expect(await screen.findByRole("link", { name: "Sign in with Google" })).toBeTruthy();
   expect(localStorage.getItem("desktop-token")).toBe("tok");
+});
+
+test("once signed in, loads task data, settings, events, then the socket and the sync", async () => {
+  localStorage.setItem("tasks-open", "1");
+  resetSyncGateForTests();
+  const log: string[] = [];
+  serve(
+    {
+      "/api/me": () => json(PROFILE),
+      "/api/settings": () => json({}),
+      "/api/tasks": () => json({}),
+      "/api/sync": () => json({}),
+      "/api/events": () => json({ events: [] }),
+    },
+    log,
+  );
+  render(<App />);
+  await waitFor(() => expect(log).toContain("/api/sync"));
+  const order = ["/api/me", "/api/tasks", "/api/settings", "/api/events", "/api/ws", "/api/sync"];
+  expect(order.map((path) => log.indexOf(path))).toEqual(
+    order.map((path) => log.indexOf(path)).sort((a, b) => a - b),
+  );
+  expect(order.every((path) => log.includes(path))).toBe(true);
+});
+
+test("keys for surfaces the client lacks leave every other key working", async () => {
+  serve({
+    "/api/me": () => json(PROFILE),
+    "/api/settings": () => json({}),
+    "/api/events": () => json({ events: [] }),
+  });
+  render(<App />);
+  await screen.findByText("Team");
+  fireEvent.keyDown(window, { key: "/" });
+  fireEvent.keyDown(window, { key: "k", ctrlKey: true });
+  fireEvent.keyDown(window, { key: "p", ctrlKey: true });
+  fireEvent.keyDown(window, { key: "c" });
+  fireEvent.keyDown(window, { key: "d" });
+  await waitFor(() => expect(document.querySelector(".view-day")).not.toBeNull());
+
+  fireEvent.keyDown(window, { key: "?" });
+  const help = await screen.findByRole("dialog", { name: "Keyboard shortcuts" });
+  expect(help.textContent).not.toContain("Quick actions");
+  expect(help.textContent).not.toContain("Create event");
+  expect(help.textContent).toContain("Jump to today");
+  fireEvent.keyDown(window, { key: "Escape" });
+  await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  // Quick add has no palette to open yet, so neither its trigger nor its introduction shows.
+  expect(screen.queryByText("Capture anything…")).toBeNull();
+  expect(screen.queryByRole("note")).toBeNull();
 });

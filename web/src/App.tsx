@@ -40,7 +40,8 @@ import {
   writableCalendars,
   zoneGutters,
 } from "./foundation/shell/derive";
-import { keyboardDraftStart } from "./foundation/shell/navigation";
+import { keyboardDraft, type KeyboardDraft } from "./foundation/shell/navigation";
+import type { ShortcutFeature } from "./foundation/shell/shortcuts";
 import { Toast, useToast } from "./foundation/shell/toast";
 import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
 import { useZones } from "./foundation/shell/useZones";
@@ -61,13 +62,16 @@ const OPEN_SETTINGS_EVENT = "app:open-settings";
 const deviceZoneNow = () => Intl.DateTimeFormat().resolvedOptions().timeZone;
 
 /** Drafts and open surfaces that later features render; the shell owns their state. */
-interface EditorDraft {
+interface EditorDraft extends KeyboardDraft {
   mode: "create";
-  calendarId: string;
-  date: IsoDate;
-  minutes: number;
-  durationMinutes: number;
 }
+
+/**
+ * The surfaces this client draws. Shortcuts and triggers for any other are not
+ * offered, so no key sets state that nothing shows; a surface joins the set
+ * when it is rendered.
+ */
+const FEATURES: ReadonlySet<ShortcutFeature> = new Set<ShortcutFeature>();
 
 export function App() {
   const inShell = shellBridge() !== null;
@@ -86,6 +90,20 @@ export function App() {
   const [session, sessionStore] = useSession({ toast: (key) => showToast(tRef.current(key)) });
   const profile = session.profile;
   const signedIn = profile !== null;
+
+  // Hook order is load order once a profile arrives: task data (rail open),
+  // analytics identity, settings, the range's events, then live sync.
+  const layout = useLayoutState();
+  const tasks = useTaskData(
+    signedIn,
+    layout.tasksOpen,
+    (profile?.connections ?? []).some((c) => !c.needsReauth),
+  );
+
+  const userId = profile?.userId;
+  useEffect(() => {
+    if (userId) identifyUser(userId);
+  }, [userId]);
 
   const onSettingsSaveFailed = useCallback(
     () => showToast(tRef.current("err.settingsSave")),
@@ -122,13 +140,6 @@ export function App() {
   const defaultCal = defaultCalendar(writable);
   const gutters = zoneGutters(settings, zones);
 
-  const layout = useLayoutState();
-  const tasks = useTaskData(
-    signedIn,
-    layout.tasksOpen,
-    (profile?.connections ?? []).some((c) => !c.needsReauth),
-  );
-
   const [lastSyncSignal, setLastSyncSignal] = useState<number | null>(null);
   useLiveSync(signedIn, profile?.push ?? true, {
     reloadEvents: calendar.reload,
@@ -136,13 +147,11 @@ export function App() {
     reloadTasksIfRequested: tasks.reloadIfRequested,
     refreshProfile: () => refreshProfile(sessionStore),
     onSyncSignal: setLastSyncSignal,
-    onTaskCreateFailed: () => showToast(t("err.taskCreate")),
+    onTaskCreateFailed: (pendingId) => {
+      tasks.dropPending(pendingId);
+      showToast(t("err.taskCreate"));
+    },
   });
-
-  const userId = profile?.userId;
-  useEffect(() => {
-    if (userId) identifyUser(userId);
-  }, [userId]);
 
   // Overlays and feature surfaces.
   const [helpOpen, setHelpOpen] = useState(false);
@@ -191,20 +200,21 @@ export function App() {
   }, [inShell, openSettings]);
 
   useShellKeyboard(
-    { paletteOpen, captureInProgress: false, closePalette: () => setPaletteOpen(false) },
+    {
+      features: FEATURES,
+      paletteOpen,
+      captureInProgress: false,
+      closePalette: () => setPaletteOpen(false),
+    },
     signedIn
       ? {
           togglePalette,
           newEvent: defaultCal
-            ? () => {
-                const start = keyboardDraftStart(today, minutesInZone(now, displayZone));
+            ? () =>
                 setEditor({
                   mode: "create",
-                  calendarId: defaultCal.id,
-                  ...start,
-                  durationMinutes: settings.defaultEventMinutes,
-                });
-              }
+                  ...keyboardDraft(today, minutesInZone(now, displayZone), defaultCal.id, settings),
+                })
             : undefined,
           setView: switchView,
           today: goToday,
@@ -259,7 +269,8 @@ export function App() {
         locale={locale}
         topBar={{
           anchor,
-          quickAddAvailable: settings.premiumQuickadd && defaultCal !== undefined,
+          quickAddAvailable:
+            FEATURES.has("palette") && settings.premiumQuickadd && defaultCal !== undefined,
           captureHintSeen,
           onShowSidebar: layout.toggleSidebar,
           onMonthView: (date) => {
@@ -308,6 +319,7 @@ export function App() {
         }
         onStep={step}
         onOpenSettings={() => openSettings()}
+        features={FEATURES}
         helpOpen={helpOpen}
         onCloseHelp={() => setHelpOpen(false)}
         settingsTab={settingsTab}

@@ -19,6 +19,17 @@ export interface BannersProps {
 
 const bold = (s: React.ReactNode) => <b>{s}</b>;
 
+/** Whether any banner shows in the main column. */
+export function anyBanner(session: SessionState, offline: boolean): boolean {
+  return (
+    offline ||
+    session.authError !== null ||
+    session.moveOffer !== null ||
+    session.welcome ||
+    session.contacts
+  );
+}
+
 /** The banners of the main column, in their fixed order. */
 export function Banners(p: BannersProps) {
   const { t, session } = p;

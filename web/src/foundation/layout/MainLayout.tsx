@@ -12,7 +12,8 @@ import {
 import type { Profile, SessionState } from "../session/profile";
 import { STEP_UNIT_KEYS, titleDate, viewTitle } from "../shell/navigation";
 import type { Translate } from "../shell/translate";
-import { Banners, type BannersProps } from "./Banners";
+import type { ShortcutFeature } from "../shell/shortcuts";
+import { anyBanner, Banners, type BannersProps } from "./Banners";
 import { PeekSidebar } from "./PeekSidebar";
 import { ResizeHandle } from "./ResizeHandle";
 import { SettingsFrame, type SyncStatus } from "./SettingsFrame";
@@ -43,7 +44,7 @@ export interface MainLayoutProps {
   locale: Locale;
   topBar: Omit<
     TopBarProps,
-    "view" | "range" | "today" | "locale" | "sidebarOpen" | "tasksOpen" | "t"
+    "view" | "range" | "today" | "locale" | "sidebarOpen" | "tasksOpen" | "bannersShown" | "t"
   >;
   banners: Omit<BannersProps, "session" | "t">;
   tasks: {
@@ -56,6 +57,7 @@ export interface MainLayoutProps {
   onFlag: FlagChange;
   onStep(direction: -1 | 1): void;
   onOpenSettings(): void;
+  features: ReadonlySet<ShortcutFeature>;
   helpOpen: boolean;
   onCloseHelp(): void;
   settingsTab: string | null;
@@ -126,6 +128,7 @@ export function MainLayout(p: MainLayoutProps) {
           locale={p.locale}
           sidebarOpen={layout.sidebarOpen}
           tasksOpen={layout.tasksOpen}
+          bannersShown={anyBanner(p.session, p.banners.offline)}
           t={t}
         />
         <Banners {...p.banners} session={p.session} t={t} />
@@ -168,7 +171,7 @@ export function MainLayout(p: MainLayoutProps) {
           t={t}
         />
       )}
-      {p.helpOpen && <ShortcutsHelp onClose={p.onCloseHelp} t={t} />}
+      {p.helpOpen && <ShortcutsHelp features={p.features} onClose={p.onCloseHelp} t={t} />}
       {p.settingsTab !== null && (
         <SettingsFrame
           tab={p.settingsTab}

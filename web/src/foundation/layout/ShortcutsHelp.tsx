@@ -1,8 +1,16 @@
-import { SHORTCUTS } from "../shell/shortcuts";
+import { offeredShortcuts, type ShortcutFeature } from "../shell/shortcuts";
 import type { Translate } from "../shell/translate";
 
-/** The list of keyboard shortcuts, in table order. */
-export function ShortcutsHelp({ onClose, t }: { onClose(): void; t: Translate }) {
+/** The list of the keyboard shortcuts the client serves, in table order. */
+export function ShortcutsHelp({
+  features,
+  onClose,
+  t,
+}: {
+  features: ReadonlySet<ShortcutFeature>;
+  onClose(): void;
+  t: Translate;
+}) {
   return (
     <div className="overlay" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
       <div
@@ -23,7 +31,7 @@ export function ShortcutsHelp({ onClose, t }: { onClose(): void; t: Translate })
           </button>
         </header>
         <ul className="shortcut-list">
-          {SHORTCUTS.map((s) => (
+          {offeredShortcuts(features).map((s) => (
             <li key={s.id}>
               <span className="shortcut-keys">
                 {s.keys.map((k) => (

@@ -21,6 +21,8 @@ export interface TopBarProps {
   tasksOpen: boolean;
   quickAddAvailable: boolean;
   captureHintSeen: boolean;
+  /** A banner shows below the bar; the introduction bubble would cover it. */
+  bannersShown: boolean;
   onShowSidebar(): void;
   onMonthView(date: IsoDate): void;
   onToday(): void;
@@ -80,7 +82,7 @@ export function TopBar(p: TopBarProps) {
             <span>{t("capture.placeholder")}</span>
             <kbd>⌘K</kbd>
           </button>
-          {!p.captureHintSeen && (
+          {!p.captureHintSeen && !p.bannersShown && (
             <div className="capture-hint" role="note">
               <strong>{t("capture.hint.title")}</strong>
               <p>{renderMarkup(t("capture.hint.body"), { 1: (s) => <em>{s}</em> })}</p>

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { viewRange, type ViewKind } from "../../calendar/time";
-import { keyboardDraftStart, titleDate, todayChip, viewTitle } from "./navigation";
+import { keyboardDraft, keyboardDraftStart, titleDate, todayChip, viewTitle } from "./navigation";
 
 describe("view title", () => {
   test.each([
@@ -46,3 +46,17 @@ test.each([
 ])("a keyboard draft at minute %i starts %s at minute %i", (now, date, minutes) => {
   expect(keyboardDraftStart("2026-03-02", now)).toEqual({ date, minutes });
 });
+
+test.each([15, 45, 120])(
+  "a keyboard draft lasts the default event length of %i minutes",
+  (length) => {
+    expect(
+      keyboardDraft("2026-03-02", 10 * 60 + 10, "cal_a", { defaultEventMinutes: length }),
+    ).toEqual({
+      calendarId: "cal_a",
+      date: "2026-03-02",
+      minutes: 10 * 60 + 30,
+      durationMinutes: length,
+    });
+  },
+);

@@ -74,3 +74,24 @@ export function keyboardDraftStart(
   if (rounded >= 24 * 60) return { date: addDays(today, 1), minutes: NEXT_DAY_START };
   return { date: today, minutes: rounded };
 }
+
+/** The draft "C" opens: the next half hour for the calendar's default length of an event. */
+export interface KeyboardDraft {
+  calendarId: string;
+  date: IsoDate;
+  minutes: number;
+  durationMinutes: number;
+}
+
+export function keyboardDraft(
+  today: IsoDate,
+  minutesNow: number,
+  calendarId: string,
+  settings: { defaultEventMinutes: number },
+): KeyboardDraft {
+  return {
+    calendarId,
+    ...keyboardDraftStart(today, minutesNow),
+    durationMinutes: settings.defaultEventMinutes,
+  };
+}

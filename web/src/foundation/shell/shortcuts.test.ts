@@ -1,6 +1,13 @@
 // @vitest-environment jsdom
 import { describe, expect, test, vi } from "vitest";
-import { dispatchShortcut, SHORTCUTS, type KeyLike, type ShortcutActions } from "./shortcuts";
+import {
+  dispatchShortcut,
+  offeredShortcuts,
+  SHORTCUTS,
+  type KeyLike,
+  type ShortcutActions,
+  type ShortcutFeature,
+} from "./shortcuts";
 
 function key(k: string, mods: Partial<KeyLike> = {}, target: EventTarget | null = document.body) {
   const e = {
@@ -33,7 +40,16 @@ function actions() {
   } satisfies ShortcutActions;
 }
 
-const closed = { paletteOpen: false, captureInProgress: false };
+const EVERY_FEATURE = new Set<ShortcutFeature>([
+  "palette",
+  "eventEditor",
+  "dayLog",
+  "weeklyReview",
+  "zonePicker",
+  "hourZoom",
+]);
+const NO_FEATURE = new Set<ShortcutFeature>();
+const closed = { features: EVERY_FEATURE, paletteOpen: false, captureInProgress: false };
 
 describe("dispatch with nothing open", () => {
   test.each([
@@ -117,7 +133,12 @@ describe("text fields", () => {
 describe("with the palette open", () => {
   test("plain keys and Escape are left to the palette", () => {
     const a = actions();
-    const open = { paletteOpen: true, captureInProgress: false, closePalette: vi.fn() };
+    const open = {
+      features: EVERY_FEATURE,
+      paletteOpen: true,
+      captureInProgress: false,
+      closePalette: vi.fn(),
+    };
     expect(dispatchShortcut(key("d"), open, a)).toBe(false);
     expect(dispatchShortcut(key("Escape"), open, a)).toBe(false);
     expect(dispatchShortcut(key(",", { metaKey: true }), open, a)).toBe(false);
@@ -126,13 +147,23 @@ describe("with the palette open", () => {
   });
 
   test.each(["p", "P", "k", "K"])("Command+%s closes it unless a capture is running", (k) => {
-    const open = { paletteOpen: true, captureInProgress: false, closePalette: vi.fn() };
+    const open = {
+      features: EVERY_FEATURE,
+      paletteOpen: true,
+      captureInProgress: false,
+      closePalette: vi.fn(),
+    };
     const e = key(k, { metaKey: true });
     expect(dispatchShortcut(e, open, actions())).toBe(true);
     expect(open.closePalette).toHaveBeenCalledOnce();
     expect(e.preventDefault).toHaveBeenCalled();
 
-    const busy = { paletteOpen: true, captureInProgress: true, closePalette: vi.fn() };
+    const busy = {
+      features: EVERY_FEATURE,
+      paletteOpen: true,
+      captureInProgress: true,
+      closePalette: vi.fn(),
+    };
     expect(dispatchShortcut(key(k, { metaKey: true }), busy, actions())).toBe(true);
     expect(busy.closePalette).not.toHaveBeenCalled();
   });
@@ -157,4 +188,46 @@ test("the table keeps its order and display-only rows", () => {
     "help",
   ]);
   expect(SHORTCUTS.filter((s) => !s.handle).map((s) => s.id)).toEqual(["threeDay", "zoom"]);
+});
+
+describe("surfaces the client does not draw", () => {
+  const bare = { features: NO_FEATURE, paletteOpen: false, captureInProgress: false };
+
+  test.each([
+    ["/", {}],
+    ["k", { ctrlKey: true }],
+    ["p", { ctrlKey: true }],
+    ["c", {}],
+    ["j", {}],
+    ["J", { shiftKey: true }],
+    ["z", {}],
+  ])("%s %o is neither handled nor swallowed", (k, mods) => {
+    const a = actions();
+    const e = key(k, mods);
+    expect(dispatchShortcut(e, bare, a)).toBe(false);
+    expect(e.preventDefault).not.toHaveBeenCalled();
+    expect(Object.values(a).some((fn) => fn.mock.calls.length > 0)).toBe(false);
+  });
+
+  test("a palette that is not drawn never takes the keys", () => {
+    const a = actions();
+    const stuck = { features: NO_FEATURE, paletteOpen: true, captureInProgress: false };
+    expect(dispatchShortcut(key("d"), stuck, a)).toBe(true);
+    expect(a.setView).toHaveBeenCalledWith("day");
+  });
+
+  test("the offered list names only what works, in table order", () => {
+    expect(offeredShortcuts(NO_FEATURE).map((s) => s.id)).toEqual([
+      "views",
+      "threeDay",
+      "today",
+      "tasks",
+      "step",
+      "sidebar",
+      "settings",
+      "help",
+    ]);
+    expect(offeredShortcuts(new Set(["eventEditor"])).map((s) => s.id)).toContain("newEvent");
+    expect(offeredShortcuts(EVERY_FEATURE)).toEqual(SHORTCUTS);
+  });
 });

@@ -26,6 +26,14 @@ export type ShortcutId =
   | "settings"
   | "help";
 
+/**
+ * Surfaces that some shortcuts open. A shortcut whose surface is not part of
+ * the client is neither offered nor handled: its key would otherwise set state
+ * that nothing draws (an invisible palette would swallow every later key).
+ */
+export type ShortcutFeature =
+  "palette" | "eventEditor" | "dayLog" | "weeklyReview" | "zonePicker" | "hourZoom";
+
 /** What the key handlers can ask the shell to do; an absent action turns its shortcut off. */
 export interface ShortcutActions {
   togglePalette?(): void;
@@ -56,6 +64,8 @@ interface Shortcut {
   id: ShortcutId;
   keys: readonly string[];
   labelKey: MessageKey;
+  /** The surface this entry opens or acts on, when it needs one. */
+  needs?: ShortcutFeature;
   /** Handles the key when it belongs to this entry; absent for display-only entries. */
   handle?: (e: KeyLike, a: ShortcutActions) => boolean;
 }
@@ -106,12 +116,14 @@ export const SHORTCUTS: readonly Shortcut[] = [
     id: "palette",
     keys: ["⌘", "P"],
     labelKey: "shortcut.palette",
+    needs: "palette",
     handle: (e, a) => commandHeld(e) && lower(e) === "p" && run(e, a.togglePalette, true),
   },
   {
     id: "capture",
     keys: ["⌘", "K"],
     labelKey: "shortcut.capture",
+    needs: "palette",
     handle: (e, a) =>
       ((commandHeld(e) && e.key === "k") || (e.key === "/" && isPlainKey(e))) &&
       run(e, a.togglePalette, true),
@@ -120,6 +132,7 @@ export const SHORTCUTS: readonly Shortcut[] = [
     id: "newEvent",
     keys: ["C"],
     labelKey: "event.create",
+    needs: "eventEditor",
     handle: (e, a) => isPlainKey(e) && lower(e) === "c" && run(e, a.newEvent, true),
   },
   {
@@ -148,6 +161,7 @@ export const SHORTCUTS: readonly Shortcut[] = [
     id: "daylog",
     keys: ["J"],
     labelKey: "cmd.dayLog",
+    needs: "dayLog",
     handle: (e, a) =>
       isPlainKey(e) && !e.shiftKey && lower(e) === "j" && run(e, a.openDayLog, true),
   },
@@ -155,6 +169,7 @@ export const SHORTCUTS: readonly Shortcut[] = [
     id: "weeklyReview",
     keys: ["⇧", "J"],
     labelKey: "cmd.weeklyReview",
+    needs: "weeklyReview",
     handle: (e, a) => isPlainKey(e) && e.key === "J" && run(e, a.openWeeklyReview, true),
   },
   {
@@ -167,7 +182,7 @@ export const SHORTCUTS: readonly Shortcut[] = [
       return run(e, a.step && (() => a.step?.(dir)), true);
     },
   },
-  { id: "zoom", keys: ["⌘", "scroll"], labelKey: "shortcut.zoom" },
+  { id: "zoom", keys: ["⌘", "scroll"], labelKey: "shortcut.zoom", needs: "hourZoom" },
   {
     id: "sidebar",
     keys: ["["],
@@ -178,6 +193,7 @@ export const SHORTCUTS: readonly Shortcut[] = [
     id: "timezone",
     keys: ["Z"],
     labelKey: "cmd.tzOverride",
+    needs: "zonePicker",
     handle: (e, a) => isPlainKey(e) && lower(e) === "z" && run(e, a.timezone, true),
   },
   {
@@ -197,11 +213,23 @@ export const SHORTCUTS: readonly Shortcut[] = [
   },
 ];
 
+/** The entries of the table the client can serve, in table order. */
+export function offeredShortcuts(features: ReadonlySet<ShortcutFeature>): readonly Shortcut[] {
+  return SHORTCUTS.filter((s) => s.needs === undefined || features.has(s.needs));
+}
+
 export interface KeyboardState {
+  /** The surfaces present; shortcuts needing any other are left alone. */
+  features: ReadonlySet<ShortcutFeature>;
   paletteOpen: boolean;
   captureInProgress: boolean;
   /** Closes the palette (its own key handling covers everything else while open). */
   closePalette?(): void;
+}
+
+/** Whether keys belong to the palette: only a palette the client draws may take them. */
+export function paletteTakesKeys(state: KeyboardState): boolean {
+  return state.paletteOpen && state.features.has("palette");
 }
 
 /** The one key-down handler of the window. Returns whether the key was used. */
@@ -210,7 +238,7 @@ export function dispatchShortcut(
   state: KeyboardState,
   actions: ShortcutActions,
 ): boolean {
-  if (state.paletteOpen) {
+  if (paletteTakesKeys(state)) {
     const k = lower(e);
     if (commandHeld(e) && (k === "p" || k === "k")) {
       e.preventDefault();
@@ -224,7 +252,7 @@ export function dispatchShortcut(
     actions.openSettings?.();
     return true;
   }
-  for (const s of SHORTCUTS) {
+  for (const s of offeredShortcuts(state.features)) {
     if (s.handle?.(e, actions)) return true;
   }
   return false;

@@ -1,7 +1,12 @@
 import { useEffect, useRef } from "react";
 import { isComposing } from "./ime";
 import { overlayOpen } from "./overlay";
-import { dispatchShortcut, type KeyboardState, type ShortcutActions } from "./shortcuts";
+import {
+  dispatchShortcut,
+  paletteTakesKeys,
+  type KeyboardState,
+  type ShortcutActions,
+} from "./shortcuts";
 
 export interface EscapeState {
   helpOpen: boolean;
@@ -31,8 +36,9 @@ export function useShellKeyboard(
       if (e.key === "Escape") {
         if (isComposing(e)) return;
         // Each surface listens on its own; the palette handles its own Escape.
-        if (esc.editorOpen && !k.paletteOpen && !esc.helpOpen) esc.closeEditor();
-        if (k.paletteOpen) return;
+        const palette = paletteTakesKeys(k);
+        if (esc.editorOpen && !palette && !esc.helpOpen) esc.closeEditor();
+        if (palette) return;
         if (esc.helpOpen) esc.closeHelp();
         else if (esc.overrideActive && !overlayOpen()) esc.revertOverride();
         else if (esc.tasksOpen && !esc.overrideActive && !overlayOpen()) esc.closeTasks();

@@ -20,6 +20,13 @@ export const EMPTY_TASK_DATA: TaskData = {
   recentCheckins: [],
 };
 
+/** A task sent for creation, shown until the service has it or refuses it. */
+export interface PendingTask {
+  id: string;
+  listId: string;
+  title: string;
+}
+
 const FIRST_SYNC_POLL_MS = 5_000;
 const FIRST_SYNC_POLL_LIMIT = 24;
 const REFRESH_TIMEOUT_MS = 15_000;
@@ -30,6 +37,10 @@ export interface TaskDataState {
   failed: boolean;
   refreshing: boolean;
   justSynced: boolean;
+  pending: PendingTask[];
+  addPending(task: PendingTask): void;
+  /** Removes the pending task with this id; an unknown id changes nothing. */
+  dropPending(id: string): void;
   /** Loads the task data; resolves to false when the load failed. */
   load(refresh?: boolean): Promise<boolean>;
   reloadIfRequested(): void;
@@ -46,6 +57,7 @@ export function useTaskData(
   const [failed, setFailed] = useState(false);
   const [refreshing, setRefreshing] = useState(false);
   const [justSynced, setJustSynced] = useState(false);
+  const [pending, setPending] = useState<PendingTask[]>([]);
   const counter = useRef(0);
   const requested = useRef(false);
   const lastSynced = useRef<number | null>(null);
@@ -137,5 +149,25 @@ export function useTaskData(
     if (requested.current) void load();
   }, [load]);
 
-  return { data, failed, refreshing, justSynced, load, reloadIfRequested, refresh };
+  const addPending = useCallback((task: PendingTask) => setPending((list) => [...list, task]), []);
+  const dropPending = useCallback(
+    (id: string) =>
+      setPending((list) =>
+        list.some((p) => p.id === id) ? list.filter((p) => p.id !== id) : list,
+      ),
+    [],
+  );
+
+  return {
+    data,
+    failed,
+    refreshing,
+    justSynced,
+    pending,
+    addPending,
+    dropPending,
+    load,
+    reloadIfRequested,
+    refresh,
+  };
 }
