@@ -32,6 +32,72 @@ async function dragHandle(page: Page, selector: string, toX: number) {
   await page.mouse.up();
 }
 
+type Box = { x: number; width: number };
+const box = (page: Page, selector: string): Promise<Box> =>
+  page.locator(selector).evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    return { x: Math.round(r.x), width: Math.round(r.width) };
+  });
+
+describe.each([820, 1280])("columns at %i px", (viewportWidth) => {
+  const viewport = { width: viewportWidth, height: 760 };
+
+  it("keeps the main column's width with the sidebar hidden, shown and beside the rail", async () => {
+    const page = await openLayout({}, viewport);
+    const sidebar = await box(page, ".sidebar");
+    expect(sidebar).toEqual({ x: 0, width: 240 });
+    expect(await box(page, ".main")).toEqual({ x: 240, width: viewportWidth - 240 });
+
+    await page.keyboard.press("[");
+    await page.waitForSelector(".sidebar", { state: "detached" });
+    expect(await box(page, ".main")).toEqual({ x: 0, width: viewportWidth });
+    // The closed sidebar is remembered, and the next start lays out the same.
+    await page.reload();
+    await page.waitForSelector(".app.sidebar-hidden .main .topbar");
+    expect(await box(page, ".main")).toEqual({ x: 0, width: viewportWidth });
+
+    await page.keyboard.press("l");
+    await page.waitForSelector(".tasks-rail");
+    const railAlone = await box(page, ".tasks-rail");
+    expect(railAlone.width).toBe(Math.min(320, viewportWidth - 360));
+    expect(await box(page, ".main")).toEqual({ x: 0, width: viewportWidth - railAlone.width });
+    expect(railAlone.x).toBe(viewportWidth - railAlone.width);
+
+    await page.keyboard.press("[");
+    await page.waitForSelector(".sidebar");
+    const rail = await box(page, ".tasks-rail");
+    expect(rail.width).toBe(Math.min(320, viewportWidth - 240 - 360));
+    const main = await box(page, ".main");
+    expect(main).toEqual({ x: 240, width: viewportWidth - 240 - rail.width });
+    expect(main.width).toBeGreaterThanOrEqual(360);
+    expect(rail.x).toBe(main.x + main.width);
+  });
+});
+
+describe("keys for surfaces the client does not draw", () => {
+  it("leave the view keys and Escape working after / and Control+K", async () => {
+    const page = await openLayout({ "tasks-open": "1", view: "week" });
+    await page.waitForSelector(".tasks-rail");
+    await page.keyboard.press("/");
+    await page.keyboard.press("d");
+    await page.waitForSelector(".range-list.view-day");
+    await page.keyboard.press("Control+K");
+    await page.keyboard.press("m");
+    await page.waitForSelector(".range-list.view-month");
+    await page.keyboard.press("Escape");
+    await page.waitForSelector(".tasks-rail", { state: "detached" });
+
+    await page.keyboard.press("?");
+    const help = page.getByRole("dialog", { name: "Keyboard shortcuts" });
+    await help.waitFor();
+    const listed = await help.locator(".shortcut-list li").allTextContents();
+    expect(listed.some((text) => text.includes("Quick actions"))).toBe(false);
+    expect(listed.some((text) => text.includes("Day · Week · Month · Year"))).toBe(true);
+    await page.keyboard.press("Escape");
+    await help.waitFor({ state: "detached" });
+  });
+});
+
 describe("main layout", () => {
   it("clamps the sidebar while dragging and stores what it shows", async () => {
     const page = await openLayout();

@@ -116,8 +116,8 @@ describe("signing in on the web", () => {
     await page.getByRole("button", { name: "Allow" }).click();
     const banner = page.locator(".banner", { hasText: "sam.side@example.net" });
     await banner.waitFor();
-    // The quick-add introduction bubble sits over the banner's end until it is seen.
-    await page.getByRole("button", { name: "Got it" }).click();
+    // Nothing covers the banner, so its own button takes the click.
+    expect(await page.getByRole("note").count()).toBe(0);
     await banner.getByRole("button", { name: "Move it here" }).click();
     await page.locator(".calendar-account", { hasText: "Side" }).waitFor();
     expect(await banner.count()).toBe(0);
@@ -167,6 +167,7 @@ describe("a signed-in session", () => {
     const { page } = await signedInPage((p) =>
       p.on("websocket", (ws) => ws.on("framereceived", (f) => frames.push(String(f.payload)))),
     );
+    await page.evaluate(() => ((window as unknown as { marker: number }).marker = 1));
     const me = await (
       await fetch(`${cloud.url}/api/me`, {
         headers: { authorization: `Bearer ${await mintToken()}` },
@@ -196,7 +197,15 @@ describe("a signed-in session", () => {
     });
     await page.getByText("Injected elsewhere").waitFor({ timeout: 10_000 });
     // It came through the socket's change notice, not a reload of the page.
-    expect(frames.length).toBeGreaterThan(0);
+    const notices = frames.filter((f) => {
+      try {
+        return (JSON.parse(f) as { type?: unknown }).type === "changed";
+      } catch {
+        return false;
+      }
+    });
+    expect(notices.length).toBeGreaterThan(0);
+    expect(await page.evaluate(() => (window as unknown as { marker?: number }).marker)).toBe(1);
   });
 
   it("shows the service-down screen and recovers with Try again", async () => {
