@@ -46,7 +46,8 @@ import { Toast, useToast } from "./foundation/shell/toast";
 import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
 import { useZones } from "./foundation/shell/useZones";
 import { useTaskData } from "./foundation/shell/useTaskData";
-import { syncAgoText } from "./foundation/sync/syncText";
+import { API_BASE } from "./foundation/config";
+import { isLoopbackService, syncAgoText } from "./foundation/sync/syncText";
 import { useLiveSync } from "./foundation/sync/useLiveSync";
 import {
   applyLanguage,
@@ -324,7 +325,12 @@ export function App() {
         onCloseHelp={() => setHelpOpen(false)}
         settingsTab={settingsTab}
         onCloseSettings={() => setSettingsTab(null)}
-        syncStatus={{ push: profile.push, degraded: profile.degraded, lastSync: lastSyncSignal }}
+        syncStatus={{
+          push: profile.push,
+          localService: isLoopbackService(API_BASE),
+          degraded: profile.degraded,
+          lastSync: lastSyncSignal,
+        }}
         onSignOut={() => {
           setSettingsTab(null);
           signOut(sessionStore);

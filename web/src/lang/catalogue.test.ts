@@ -86,7 +86,7 @@ const SAMPLE_ARGS = {
 
 // Group sizes by first key segment, in catalogue order.
 const GROUPS: [string, number][] = [
-  ["settings", 81],
+  ["settings", 82],
   ["sync", 3],
   ["synced", 5],
   ["tz", 17],
@@ -153,8 +153,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 442 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(442);
+  it("holds the same 443 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(443);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 

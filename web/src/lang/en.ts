@@ -44,6 +44,7 @@ export const en = {
   "settings.accounts.syncDegraded":
     "Google is rate-limiting requests right now; updates may lag a few minutes",
   "settings.accounts.syncPush": "Calendars stay up to date via Google push",
+  "settings.accounts.syncLocal": "Calendars stay up to date with changes from the local service",
   "settings.accounts.syncPoll": "Calendars refresh automatically every few minutes",
   "settings.accounts.lastSynced": (status: string) => ` · last synced ${status}`,
   "settings.accounts.thisDevice": "This device",

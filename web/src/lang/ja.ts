@@ -28,6 +28,7 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "settings.accounts.syncDegraded":
     "Google がリクエストを制限しているため、更新が数分遅れることがあります",
   "settings.accounts.syncPush": "カレンダーは Google のプッシュ通知で常に最新の状態です",
+  "settings.accounts.syncLocal": "カレンダーはローカルサービスからの変更通知で常に最新の状態です",
   "settings.accounts.syncPoll": "カレンダーは数分ごとに自動で更新されます",
   "settings.accounts.lastSynced": (status) => ` · 最終同期 ${status}`,
   "settings.accounts.thisDevice": "このデバイス",

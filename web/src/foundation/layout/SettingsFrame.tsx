@@ -1,10 +1,12 @@
 import type { ClockFormat, Locale } from "../../calendar/time";
-import { syncAgoText } from "../sync/syncText";
+import { syncAgoText, syncModeKey } from "../sync/syncText";
 import { useDismiss } from "../shell/useDismiss";
 import type { Translate } from "../shell/translate";
 
 export interface SyncStatus {
   push: boolean;
+  /** The service runs on this machine, standing in for Google. */
+  localService: boolean;
   degraded: boolean;
   lastSync: number | null;
 }
@@ -56,7 +58,7 @@ export function SettingsFrame({
         </header>
         <section className="settings-body">
           <p className="settings-sync">
-            {syncStatus.push ? t("settings.accounts.syncPush") : t("settings.accounts.syncPoll")}
+            {t(syncModeKey(syncStatus.push, syncStatus.localService))}
             {syncStatus.lastSync !== null &&
               t(
                 "settings.accounts.lastSynced",

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { Translate } from "../shell/translate";
-import { syncAgoText, syncedText } from "./syncText";
+import { isLoopbackService, syncAgoText, syncedText, syncModeKey } from "./syncText";
 
 const t = ((key: string, ...args: unknown[]) =>
   args.length ? `${key}:${args.join(",")}` : key) as unknown as Translate;
@@ -48,5 +48,28 @@ describe("syncedText", () => {
     [36 * 60, "synced.days:2"],
   ])("%s minutes ago -> %s", (min, text) => {
     expect(syncedText(t, min === null ? null : ago(min), NOW)).toBe(text);
+  });
+});
+
+describe("sync mode line", () => {
+  test.each([
+    ["http://127.0.0.1:8787", true],
+    ["http://127.8.0.2:18787", true],
+    ["http://localhost:5100", true],
+    ["http://[::1]:8787", true],
+    ["https://api.ferrowin.example", false],
+    ["http://127.0.0.1.example.com", false],
+    ["not a url", false],
+  ])("%s is loopback: %s", (base, loopback) => {
+    expect(isLoopbackService(base)).toBe(loopback);
+  });
+
+  test.each([
+    [true, false, "settings.accounts.syncPush"],
+    [true, true, "settings.accounts.syncLocal"],
+    [false, false, "settings.accounts.syncPoll"],
+    [false, true, "settings.accounts.syncPoll"],
+  ] as const)("push %s, loopback %s: %s", (push, loopback, key) => {
+    expect(syncModeKey(push, loopback)).toBe(key);
   });
 });

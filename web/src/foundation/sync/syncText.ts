@@ -1,5 +1,5 @@
 import { clockFormatter, type ClockFormat, type Locale } from "../../calendar/time";
-import type { Translate } from "../shell/translate";
+import type { MessageKey, Translate } from "../shell/translate";
 
 const MINUTE_MS = 60_000;
 
@@ -43,4 +43,24 @@ export function syncedText(
   const h = Math.round(m / 60);
   if (h < 24) return t("synced.hours", h) ?? "";
   return t("synced.days", Math.round(h / 24)) ?? "";
+}
+
+/**
+ * Whether the service answers on this machine's loopback address: the local
+ * service, which stands in for Google, so no Google push reaches it.
+ */
+export function isLoopbackService(base: string): boolean {
+  let host: string;
+  try {
+    host = new URL(base).hostname;
+  } catch {
+    return false;
+  }
+  return host === "localhost" || host === "[::1]" || /^127(\.\d{1,3}){3}$/.test(host);
+}
+
+/** The line that says how calendars stay current. */
+export function syncModeKey(push: boolean, loopback: boolean): MessageKey {
+  if (!push) return "settings.accounts.syncPoll";
+  return loopback ? "settings.accounts.syncLocal" : "settings.accounts.syncPush";
 }
