@@ -193,9 +193,14 @@ void apply_password(Bytes& secret_key, const std::string& password) {
   sodium_memzero(stream.data(), stream.size());
 }
 
+// minisign shows a key id as the little-endian number it stores, in hex.
 std::string hex_key_id(const unsigned char* key_id) {
-  char text[17];
-  for (int i = 0; i < 8; ++i) std::snprintf(text + 2 * i, 3, "%02X", key_id[7 - i]);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = kKeyIdBytes; i-- > 0;) {
+    text += kDigits[key_id[i] >> 4];
+    text += kDigits[key_id[i] & 15];
+  }
   return text;
 }
 

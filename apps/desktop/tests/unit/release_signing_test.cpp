@@ -49,7 +49,7 @@ Run run(const std::vector<std::string>& argv) {
 
 std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void write(const fs::path& path, const std::string& contents) {
