@@ -84,6 +84,10 @@ status=$?
 sed 's/^/lintian: /' "$work/lintian"
 check "lintian reports no error" test "$status" -eq 0
 
+# Every computed dependency resolves on this system (apt's simulation installs nothing).
+check "apt can install it with its dependencies" bash -c \
+  "apt-get install -s -q '$(realpath "$deb")' >'$work/apt' 2>&1 || { cat '$work/apt'; false; }"
+
 # --- Unpacked tree -------------------------------------------------------------------
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
