@@ -3,7 +3,7 @@ PREFIX ?= /usr/local
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
 
-.PHONY: all bootstrap web build run test bench install format lint clean
+.PHONY: all bootstrap web build run test bench install package format lint clean
 
 all: build
 
@@ -28,6 +28,9 @@ bench: build
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	@BUILD=$(BUILD) scripts/package
 
 format: bootstrap
 	find apps -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i

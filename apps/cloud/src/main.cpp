@@ -10,6 +10,7 @@
 
 #include "app/service.hpp"
 #include "server/server.hpp"
+#include "server/socket_activation.hpp"
 #include "store/core_schema.hpp"
 #include "store/migrations.hpp"
 #include "sync/hub.hpp"
@@ -22,7 +23,8 @@ constexpr const char* kUsage =
     "\n"
     "The Ferrowin cloud service on this machine: HTTP and WebSocket, one SQLite database.\n"
     "\n"
-    "  --listen HOST:PORT  address to listen on (default 127.0.0.1:8787; port 0 picks one)\n"
+    "  --listen HOST:PORT  address to listen on (default 127.0.0.1:8787; port 0 picks one);\n"
+    "                      a socket handed over by systemd socket activation wins\n"
     "  --db PATH           SQLite database file, created and migrated as needed\n"
     "  --demo              seed the demo account when the database does not have it\n"
     "  --web-root DIR      also serve the built web client from DIR\n"
@@ -128,8 +130,16 @@ int main(int argc, char** argv) {
 
   std::shared_ptr<server::Listener> listener;
   try {
-    listener = std::make_shared<server::Listener>(
-        ioc, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)), service, hub);
+    if (auto inherited = server::activated_socket()) {
+      listener = std::make_shared<server::Listener>(ioc, *inherited, service, hub);
+      address = listener->local_endpoint().address();
+      if (opt.test_hooks && !address.is_loopback()) {
+        return fail("--test-hooks is only allowed when listening on loopback", 2);
+      }
+    } else {
+      listener = std::make_shared<server::Listener>(
+          ioc, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)), service, hub);
+    }
   } catch (const boost::system::system_error& e) {
     return fail("cannot listen on " + opt.listen + ": " + e.code().message());
   }
@@ -144,7 +154,8 @@ int main(int argc, char** argv) {
   });
   listener->start();
   if (!address.is_loopback()) {
-    std::cerr << "ferrowin-cloud: warning: listening beyond loopback on " << opt.listen << '\n';
+    std::cerr << "ferrowin-cloud: warning: listening beyond loopback on "
+              << listener->local_endpoint() << '\n';
   }
   auto ep = listener->local_endpoint();
   std::cerr << "ferrowin-cloud: listening on http://" << ep.address().to_string() << ':'

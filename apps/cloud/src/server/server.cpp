@@ -1,9 +1,12 @@
 #include "server/server.hpp"
 
+#include <sys/socket.h>
+
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -273,6 +276,16 @@ Listener::Listener(asio::io_context& ioc, const tcp::endpoint& endpoint, Service
   acceptor_.set_option(asio::socket_base::reuse_address(true));
   acceptor_.bind(endpoint);
   acceptor_.listen(asio::socket_base::max_listen_connections);
+}
+
+Listener::Listener(asio::io_context& ioc, int listening_socket, Service& service, sync::Hub& hub)
+    : ioc_(ioc), acceptor_(ioc), service_(service), hub_(hub) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (::getsockname(listening_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    throw boost::system::system_error(errno, boost::system::system_category());
+  }
+  acceptor_.assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), listening_socket);
 }
 
 void Listener::start() { accept(); }

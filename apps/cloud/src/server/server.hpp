@@ -18,6 +18,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
   // Throws boost::system::system_error when the address cannot be bound.
   Listener(boost::asio::io_context& ioc, const boost::asio::ip::tcp::endpoint& endpoint,
            Service& service, sync::Hub& hub);
+  // Serves a socket that is already bound and listening (socket activation).
+  Listener(boost::asio::io_context& ioc, int listening_socket, Service& service, sync::Hub& hub);
   void start();
   void stop();
   boost::asio::ip::tcp::endpoint local_endpoint() const { return acceptor_.local_endpoint(); }
