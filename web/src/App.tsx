@@ -40,7 +40,6 @@ import {
   writableCalendars,
   zoneGutters,
 } from "./foundation/shell/derive";
-import { keyboardDraftStart } from "./foundation/shell/navigation";
 import { Toast, useToast } from "./foundation/shell/toast";
 import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
 import { useZones } from "./foundation/shell/useZones";
@@ -55,19 +54,11 @@ import {
   translatorFor,
 } from "./lang";
 import { applyTheme, storedTheme } from "./theme";
+import { useEventForm } from "./calendar/form/useEventForm";
 import "./App.css";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
 const deviceZoneNow = () => Intl.DateTimeFormat().resolvedOptions().timeZone;
-
-/** Drafts and open surfaces that later features render; the shell owns their state. */
-interface EditorDraft {
-  mode: "create";
-  calendarId: string;
-  date: IsoDate;
-  minutes: number;
-  durationMinutes: number;
-}
 
 export function App() {
   const inShell = shellBridge() !== null;
@@ -149,7 +140,6 @@ export function App() {
   const [settingsTab, setSettingsTab] = useState<string | null>(null);
   const [paletteOpen, setPaletteOpen] = useState(false);
   const [captureHintSeen, setCaptureHintSeen] = useState(readCaptureHintSeen);
-  const [editor, setEditor] = useState<EditorDraft | null>(null);
   const [dayLogDate, setDayLogDate] = useState<IsoDate | null>(null);
   const [overridePickerOpen, setOverridePickerOpen] = useState(false);
   // Rendered by the event editor, the day log and the zone tools as they arrive.
@@ -163,6 +153,24 @@ export function App() {
     writePreference("capture-hint", "1");
     setCaptureHintSeen(true);
   }, []);
+  // The event form and the popover's actions.
+  const form = useEventForm({
+    displayZone,
+    extraZones: gutters.map((g) => g.zone),
+    deviceZone,
+    clockFormat: settings.timeFormat,
+    defaultEventMinutes: settings.defaultEventMinutes,
+    writable,
+    defaultCalendarId: defaultCal?.id,
+    reload: calendar.reload,
+    showToast,
+    t,
+    quickAddIntro: {
+      available: settings.premiumQuickadd && defaultCal !== undefined,
+      seen: captureHintSeen,
+      markSeen: markCaptureHintSeen,
+    },
+  });
   const togglePalette = useCallback(() => {
     setPaletteOpen((open) => !open);
     markCaptureHintSeen();
@@ -196,15 +204,7 @@ export function App() {
       ? {
           togglePalette,
           newEvent: defaultCal
-            ? () => {
-                const start = keyboardDraftStart(today, minutesInZone(now, displayZone));
-                setEditor({
-                  mode: "create",
-                  calendarId: defaultCal.id,
-                  ...start,
-                  durationMinutes: settings.defaultEventMinutes,
-                });
-              }
+            ? () => form.openNew(today, minutesInZone(now, displayZone))
             : undefined,
           setView: switchView,
           today: goToday,
@@ -224,8 +224,8 @@ export function App() {
       revertOverride: () => setOverride(null),
       tasksOpen: layout.tasksOpen,
       closeTasks: () => layout.setTasksOpen(false),
-      editorOpen: editor !== null,
-      closeEditor: () => setEditor(null),
+      editorOpen: form.isOpen,
+      closeEditor: form.close,
     },
   );
 
@@ -324,6 +324,7 @@ export function App() {
   return (
     <LocaleContext.Provider value={localeValue}>
       {body}
+      {signedIn && form.element}
       <Toast toast={toast} onClose={() => showToast(null)} t={t} />
     </LocaleContext.Provider>
   );
