@@ -1,5 +1,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { setCalendarFlag } from "./accounts/calendarFlags";
+import type { CalendarViewInput } from "./calendar/grid/CalendarView";
+import { useHourHeight } from "./calendar/grid/useHourHeight";
+import { useMoveEvent } from "./calendar/grid/useMoveEvent";
 import { useCloudSettings } from "./accounts/useCloudSettings";
 import {
   displayList as prepareDisplayList,
@@ -12,6 +15,7 @@ import {
   minutesInZone,
   stepAnchor,
   viewRange,
+  zoneLabel,
   type IsoDate,
   type ViewKind,
 } from "./calendar/time";
@@ -55,6 +59,7 @@ import {
 } from "./lang";
 import { applyTheme, storedTheme } from "./theme";
 import { useEventForm } from "./calendar/form/useEventForm";
+import { useEventActions } from "./calendar/popover/useEventActions";
 import "./App.css";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
@@ -171,6 +176,14 @@ export function App() {
       markSeen: markCaptureHintSeen,
     },
   });
+  const eventActions = useEventActions({
+    t,
+    showToast,
+    reload: calendar.reload,
+    setEvents: calendar.setEvents,
+    openEdit: form.openEdit,
+    openCopy: defaultCal ? form.openCopy : undefined,
+  });
   const togglePalette = useCallback(() => {
     setPaletteOpen((open) => !open);
     markCaptureHintSeen();
@@ -228,6 +241,53 @@ export function App() {
       closeEditor: form.close,
     },
   );
+
+  // The views of the stage: grid, month and year.
+  const [hourHeight, setHourHeight] = useHourHeight();
+  const moves = useMoveEvent({
+    displayZone,
+    clockFormat: settings.timeFormat,
+    locale,
+    setEvents: calendar.setEvents,
+    reload: calendar.reload,
+    showToast,
+    t,
+  });
+  const informationalIds = useMemo(() => calendarIdsFlagged(profile, "informational"), [profile]);
+  const accountNames = useMemo(
+    () => new Map((profile?.accounts ?? []).map((a) => [a.email, a.displayName || a.email])),
+    [profile],
+  );
+  const calendarView: CalendarViewInput = {
+    anchor,
+    completions: calendar.completions,
+    gutters,
+    primaryLabel: zoneLabel(displayZone),
+    primaryCity: zones.override ? null : settings.primaryCity,
+    overridden: zones.override !== null,
+    informationalIds,
+    hourHeight,
+    onHourHeight: setHourHeight,
+    draftColor: form.ghostColor ?? defaultCal?.color,
+    draftGhost: form.ghost.timed,
+    allDayDraftGhost: form.ghost.allDay,
+    accountNames,
+    popoverHandlers: eventActions,
+    onCreateTimed: defaultCal ? form.openTimed : undefined,
+    onCreateAllDay: defaultCal ? form.openAllDay : undefined,
+    onMove: (event, date, start, end) => void moves.move(event, date, start, end),
+    onReadOnlyDrag: moves.readOnlyDrag,
+    onSelectDay: (date) => {
+      setAnchor(date);
+      switchView("day");
+    },
+    onSelectWeek: (monday) => {
+      setAnchor(monday);
+      switchView("week");
+    },
+    onAnchor: setAnchor,
+    onPrimaryLabel: () => setOverridePickerOpen(true),
+  };
 
   const rootRef = useRef<HTMLDivElement>(null);
   const screen = sessionScreen(session);
@@ -307,6 +367,7 @@ export function App() {
           )
         }
         onStep={step}
+        calendarView={calendarView}
         onOpenSettings={() => openSettings()}
         helpOpen={helpOpen}
         onCloseHelp={() => setHelpOpen(false)}

@@ -3,12 +3,12 @@ import {
   addDays,
   allDayIndices,
   dateInZone,
-  splitAcrossDays,
   weekdayIndex,
   type Instant,
   type IsoDate,
   type Zone,
 } from "../time";
+import { rangeSplitter } from "../grid/rangeSegments";
 
 export const MONTH_DAYS = 42;
 export const MAX_CHIPS = 3;
@@ -26,6 +26,7 @@ export function monthBuckets(
   zone: Zone,
 ): MonthEntry[][] {
   const buckets: MonthEntry[][] = Array.from({ length: MONTH_DAYS }, () => []);
+  const split = rangeSplitter(gridStart, MONTH_DAYS, zone);
   for (const event of events) {
     try {
       if (event.allDay) {
@@ -33,13 +34,7 @@ export function monthBuckets(
           buckets[i].push({ event, start: -1 });
         }
       } else if (event.startUtc && event.endUtc) {
-        const segments = splitAcrossDays(
-          { utc: event.startUtc },
-          { utc: event.endUtc },
-          gridStart,
-          zone,
-          MONTH_DAYS,
-        );
+        const segments = split(event.startUtc, event.endUtc);
         for (const s of segments) buckets[s.dayIndex].push({ event, start: s.startMinutes });
       }
     } catch {
