@@ -1,4 +1,4 @@
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useLocale, useTranslator } from "../../lang";
 import { zoneLabel, type ClockFormat, type Zone } from "../time";
 import type { EventDraft } from "./draft";
@@ -27,22 +27,22 @@ export function TimeField({
   const [endDateShown, setEndDateShown] = useState(false);
   const fieldRef = useRef<HTMLDivElement>(null);
 
+  useEffect(() => {
+    if (!open) return;
+    const onPress = (e: MouseEvent) => {
+      if (!fieldRef.current?.contains(e.target as Node)) setOpen(false);
+    };
+    document.addEventListener("mousedown", onPress);
+    return () => document.removeEventListener("mousedown", onPress);
+  }, [open]);
+
   const mirror = mirrorRows(draft, [displayZone, ...extraZones]);
   const duration = durationText(draft);
   const zoneChoices = uniqueZones([draft.tz, displayZone, ...extraZones, deviceZone]);
   const showEndDate = endDateShown || draft.endDate !== draft.startDate;
 
   return (
-    <div
-      className="form-time"
-      ref={fieldRef}
-      onBlur={(e) => {
-        if (open && !fieldRef.current?.contains(e.relatedTarget as Node | null)) {
-          // A click outside the field closes its popover; focus moving inside keeps it.
-          if (e.relatedTarget !== null) setOpen(false);
-        }
-      }}
-    >
+    <div className="form-time" ref={fieldRef}>
       <button
         type="button"
         className="form-time-summary"
