@@ -93,11 +93,12 @@ export function EventForm(p: EventFormProps) {
         }}
         onCompositionEnd={() => markCompositionEnd()}
         onKeyDown={(e) => {
-          if (e.key !== "Enter") return;
+          if (e.key !== "Enter" || e.defaultPrevented) return;
           const target = e.target as HTMLElement;
-          if (target.tagName === "TEXTAREA" || target.tagName === "BUTTON") return;
+          if (target.tagName !== "INPUT") return;
+          e.preventDefault();
           // Enter that confirms an input-method conversion is not a submit.
-          if (isImeKey(e)) e.preventDefault();
+          if (!isImeKey(e)) submit();
         }}
       >
         <div className="modal-header">
