@@ -250,10 +250,11 @@ export function TimeGrid(p: TimeGridProps) {
   }, [allDaySel !== null, dayAt, dates]);
 
   // Move and resize.
+  const canMove = p.onMove !== undefined;
   const onPress = useCallback(
     (item: TimedItem, edge: MoveEdge, e: ReactPointerEvent) => {
       e.stopPropagation();
-      if (e.button !== 0 || item.segments !== 1 || !p.onMove) return;
+      if (e.button !== 0 || item.segments !== 1 || !canMove) return;
       const m = minuteAt(e.clientY);
       setMoveBoth({
         event: item.event,
@@ -271,7 +272,9 @@ export function TimeGrid(p: TimeGridProps) {
         toEnd: item.end,
       });
     },
-    [minuteAt, p.onMove],
+    // Only whether moving is offered matters here; a new handler each render must not
+    // invalidate every item.
+    [minuteAt, canMove],
   );
   useEffect(() => {
     if (!move) return;
