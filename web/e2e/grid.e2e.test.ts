@@ -130,6 +130,32 @@ describe("moving events in the week grid", () => {
     expect([after.startWall, after.endWall]).toEqual([`${date}T14:00:00`, `${date}T16:00:00`]);
   });
 
+  it("asks before moving an invitation with other guests, warning the invitee", async () => {
+    const { page, token, patches } = await signedInWeek();
+    const title = "Quarterly business review";
+    const before = await stored(token, title);
+    const to = nextDay(await dateOf(page, title));
+    await dragCard(page, title, await pointAt(page, to, 10 * 60));
+    const panel = page.locator(".move-confirm");
+    await expect
+      .poll(() => panel.locator(".move-confirm-text").textContent())
+      .toMatch(/^Move to \w{3} 10/);
+    expect(await panel.textContent()).toContain(
+      "You're an invitee on this event; the organizer's version may not follow.",
+    );
+    expect(patches).toEqual([]);
+
+    // Escape closes the panel and nothing moves.
+    await page.keyboard.press("Escape");
+    await expect.poll(() => panel.count()).toBe(0);
+    expect(patches).toEqual([]);
+
+    await dragCard(page, title, await pointAt(page, to, 10 * 60));
+    await panel.getByRole("button", { name: "Move" }).click();
+    await expect.poll(async () => (await stored(token, title)).startWall).toBe(`${to}T10:00:00`);
+    expect(before.startWall).not.toBe(`${to}T10:00:00`);
+  });
+
   it("refuses to move a read-only event and sends nothing", async () => {
     const { page, patches } = await signedInWeek();
     const readOnly = card(page, "Colleague: budget review");
