@@ -173,6 +173,30 @@ describe("moving events in the week grid", () => {
   });
 });
 
+describe("the popover from the grid", () => {
+  it("deletes a writable event with the Delete key, but not a read-only one", async () => {
+    const { page, token } = await signedInWeek();
+    const deletes: string[] = [];
+    page.on("request", (r) => {
+      if (r.method() === "DELETE") deletes.push(r.url());
+    });
+    await card(page, "Colleague: budget review").click();
+    await page.waitForSelector(".event-popover");
+    await page.keyboard.press("Delete");
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".event-popover").count()).toBe(0);
+    expect(deletes).toEqual([]);
+
+    await card(page, "Quick check-in").click();
+    await page.waitForSelector(".event-popover");
+    await page.keyboard.press("Delete");
+    await expect.poll(() => page.locator(".event-popover").count()).toBe(0);
+    await expect.poll(() => card(page, "Quick check-in").count()).toBe(0);
+    expect(deletes).toHaveLength(1);
+    await expect(stored(token, "Quick check-in")).rejects.toThrow(/no stored event/);
+  });
+});
+
 describe("views", () => {
   it("shows +n more on a busy month day and switches views by key", async () => {
     const { page } = await signedInWeek();
