@@ -137,6 +137,7 @@ export function CalendarView(p: CalendarViewProps) {
       onSelectDay={p.onSelectDay}
       onPrimaryLabel={p.onPrimaryLabel}
       onPromoteGutter={p.onPromoteGutter}
+      onReorderGutters={p.onReorderGutters}
       onHourHeight={p.onHourHeight}
       t={p.t}
     />

@@ -20,6 +20,7 @@ import {
   hourLabel,
   hourMarksInZone,
   minutesInZone,
+  moveZone,
   solarDayForZone,
   splitAcrossDays,
   type ClockFormat,
@@ -58,6 +59,8 @@ export interface GridHandlers {
   onSelectDay?(date: IsoDate): void;
   onPrimaryLabel?(rect: DOMRect): void;
   onPromoteGutter?(gutter: GridGutter, rect: DOMRect): void;
+  /** The extra zones in settings order after a label was dropped on another. */
+  onReorderGutters?(gutters: GridGutter[]): void;
   onHourHeight?(height: number): void;
 }
 
@@ -158,6 +161,7 @@ export function TimeGrid(p: TimeGridProps) {
   const [confirm, setConfirm] = useState<PendingConfirm | null>(null);
   const swallowClick = useRef(false);
   const [hovered, setHovered] = useState<string | null>(null);
+  const [draggedGutter, setDraggedGutter] = useState<string | null>(null);
   const popover = usePopoverState(p.events, p.popover);
 
   const setMoveBoth = (g: MoveGesture | null) => {
@@ -446,7 +450,24 @@ export function TimeGrid(p: TimeGridProps) {
           <button
             key={g.zone}
             type="button"
-            className={`tz-label${g.temp ? " tz-label-temp" : ""}`}
+            draggable={p.onReorderGutters !== undefined && !g.temp}
+            onDragStart={(e) => {
+              setDraggedGutter(g.zone);
+              e.dataTransfer.effectAllowed = "move";
+            }}
+            onDragEnd={() => setDraggedGutter(null)}
+            onDragOver={(e) => {
+              if (draggedGutter && draggedGutter !== g.zone) e.preventDefault();
+            }}
+            onDrop={(e) => {
+              e.preventDefault();
+              if (!draggedGutter) return;
+              const moved = moveZone(shownGutters, draggedGutter, g.zone);
+              setDraggedGutter(null);
+              // The labels stand in reverse settings order; hand the list back as stored.
+              if (moved !== shownGutters) p.onReorderGutters?.([...moved].reverse());
+            }}
+            className={`tz-label${g.temp ? " tz-label-temp" : ""}${draggedGutter === g.zone ? " dragging" : ""}`}
             title={g.city ? `${g.city} · ${g.zone}` : g.zone}
             disabled={g.temp}
             onClick={(e) => p.onPromoteGutter?.(g, e.currentTarget.getBoundingClientRect())}
