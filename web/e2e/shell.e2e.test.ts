@@ -41,16 +41,19 @@ describe("signing in on the web", () => {
     await page.waitForSelector(".app .sidebar");
     const calendars = await page.locator(".sidebar .calendar-name").allTextContents();
     expect(calendars).toEqual(expect.arrayContaining(["Team", "Holidays", "Family"]));
-    await page.waitForSelector(".range-event");
+    await page.waitForSelector("[data-event-id]");
 
     await page.reload();
     await page.waitForSelector(".app .sidebar");
-    await page.waitForSelector(".range-event");
+    await page.waitForSelector("[data-event-id]");
 
     // Hide the calendar of the first listed event: its events leave the stage.
-    const calendarId = await page.locator(".range-event").first().getAttribute("data-calendar-id");
+    const calendarId = await page
+      .locator("[data-event-id]")
+      .first()
+      .getAttribute("data-calendar-id");
     expect(calendarId).toBeTruthy();
-    const ofCalendar = page.locator(`.range-event[data-calendar-id="${calendarId}"]`);
+    const ofCalendar = page.locator(`[data-event-id][data-calendar-id="${calendarId}"]`);
     expect(await ofCalendar.count()).toBeGreaterThan(0);
     await page.locator(`.calendar-item[data-calendar-id="${calendarId}"] .calendar-toggle`).click();
     await expect.poll(() => ofCalendar.count()).toBe(0);
@@ -69,20 +72,20 @@ describe("signing in on the web", () => {
 
     // Views from the keyboard; the choice survives a reload.
     await page.keyboard.press("m");
-    await page.waitForSelector(".range-list.view-month");
+    await page.waitForSelector(".calendar-view.view-month");
     expect(await page.locator("h1.view-title button").count()).toBe(0);
     await page.keyboard.press("d");
-    await page.waitForSelector(".range-list.view-day");
+    await page.waitForSelector(".calendar-view.view-day");
     await page.keyboard.press("m");
-    await page.waitForSelector(".range-list.view-month");
+    await page.waitForSelector(".calendar-view.view-month");
     await page.reload();
-    await page.waitForSelector(".range-list.view-month");
+    await page.waitForSelector(".calendar-view.view-month");
     expect(await page.evaluate(() => localStorage.getItem("view"))).toBe("month");
 
     // Typing into a text field switches nothing.
     await page.evaluate(() => document.body.appendChild(document.createElement("input")).focus());
     await page.keyboard.press("w");
-    expect(await page.locator(".range-list.view-month").count()).toBe(1);
+    expect(await page.locator(".calendar-view.view-month").count()).toBe(1);
     // Refused requests (401 before sign-in) log console errors; script errors must not happen.
     expect(errors.filter((e) => e.startsWith("pageerror"))).toEqual([]);
   });
@@ -146,7 +149,7 @@ describe("a signed-in session", () => {
 
   it("shows the offline banner while the service is gone and recovers without a reload", async () => {
     const { page } = await signedInPage();
-    await page.waitForSelector(".range-event");
+    await page.waitForSelector("[data-event-id]");
     await page.evaluate(() => ((window as unknown as { marker: number }).marker = 1));
     await cloud.kill();
     // Step away and back: both loads fail, and the last loaded events stay on screen.
@@ -154,7 +157,7 @@ describe("a signed-in session", () => {
     const banner = page.getByText("You're offline; showing the last loaded events");
     await banner.waitFor();
     await page.keyboard.press("ArrowLeft");
-    expect(await page.locator(".range-event").count()).toBeGreaterThan(0);
+    expect(await page.locator("[data-event-id]").count()).toBeGreaterThan(0);
 
     await cloud.restart();
     await banner.waitFor({ state: "detached", timeout: 20_000 });

@@ -1,5 +1,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { setCalendarFlag } from "./accounts/calendarFlags";
+import type { CalendarViewInput } from "./calendar/grid/CalendarView";
+import { useHourHeight } from "./calendar/grid/useHourHeight";
+import { useMoveEvent } from "./calendar/grid/useMoveEvent";
 import { useCloudSettings } from "./accounts/useCloudSettings";
 import {
   displayList as prepareDisplayList,
@@ -12,6 +15,7 @@ import {
   minutesInZone,
   stepAnchor,
   viewRange,
+  zoneLabel,
   type IsoDate,
   type ViewKind,
 } from "./calendar/time";
@@ -40,7 +44,6 @@ import {
   writableCalendars,
   zoneGutters,
 } from "./foundation/shell/derive";
-import { keyboardDraft, type KeyboardDraft } from "./foundation/shell/navigation";
 import type { ShortcutFeature } from "./foundation/shell/shortcuts";
 import { Toast, useToast } from "./foundation/shell/toast";
 import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
@@ -57,22 +60,22 @@ import {
   translatorFor,
 } from "./lang";
 import { applyTheme, storedTheme } from "./theme";
+import { useEventForm } from "./calendar/form/useEventForm";
+import { useEventActions } from "./calendar/popover/useEventActions";
 import "./App.css";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
 const deviceZoneNow = () => Intl.DateTimeFormat().resolvedOptions().timeZone;
-
-/** Drafts and open surfaces that later features render; the shell owns their state. */
-interface EditorDraft extends KeyboardDraft {
-  mode: "create";
-}
 
 /**
  * The surfaces this client draws. Shortcuts and triggers for any other are not
  * offered, so no key sets state that nothing shows; a surface joins the set
  * when it is rendered.
  */
-const FEATURES: ReadonlySet<ShortcutFeature> = new Set<ShortcutFeature>();
+const FEATURES: ReadonlySet<ShortcutFeature> = new Set<ShortcutFeature>([
+  "eventEditor",
+  "hourZoom",
+]);
 
 export function App() {
   const inShell = shellBridge() !== null;
@@ -159,7 +162,6 @@ export function App() {
   const [settingsTab, setSettingsTab] = useState<string | null>(null);
   const [paletteOpen, setPaletteOpen] = useState(false);
   const [captureHintSeen, setCaptureHintSeen] = useState(readCaptureHintSeen);
-  const [editor, setEditor] = useState<EditorDraft | null>(null);
   const [dayLogDate, setDayLogDate] = useState<IsoDate | null>(null);
   const [overridePickerOpen, setOverridePickerOpen] = useState(false);
   // Rendered by the event editor, the day log and the zone tools as they arrive.
@@ -173,6 +175,32 @@ export function App() {
     writePreference("capture-hint", "1");
     setCaptureHintSeen(true);
   }, []);
+  // The event form and the popover's actions.
+  const form = useEventForm({
+    displayZone,
+    extraZones: gutters.map((g) => g.zone),
+    deviceZone,
+    clockFormat: settings.timeFormat,
+    defaultEventMinutes: settings.defaultEventMinutes,
+    writable,
+    defaultCalendarId: defaultCal?.id,
+    reload: calendar.reload,
+    showToast,
+    t,
+    quickAddIntro: {
+      available: settings.premiumQuickadd && defaultCal !== undefined,
+      seen: captureHintSeen,
+      markSeen: markCaptureHintSeen,
+    },
+  });
+  const eventActions = useEventActions({
+    t,
+    showToast,
+    reload: calendar.reload,
+    setEvents: calendar.setEvents,
+    openEdit: form.openEdit,
+    openCopy: defaultCal ? form.openCopy : undefined,
+  });
   const togglePalette = useCallback(() => {
     setPaletteOpen((open) => !open);
     markCaptureHintSeen();
@@ -211,11 +239,7 @@ export function App() {
       ? {
           togglePalette,
           newEvent: defaultCal
-            ? () =>
-                setEditor({
-                  mode: "create",
-                  ...keyboardDraft(today, minutesInZone(now, displayZone), defaultCal.id, settings),
-                })
+            ? () => form.openNew(today, minutesInZone(now, displayZone))
             : undefined,
           setView: switchView,
           today: goToday,
@@ -235,10 +259,57 @@ export function App() {
       revertOverride: () => setOverride(null),
       tasksOpen: layout.tasksOpen,
       closeTasks: () => layout.setTasksOpen(false),
-      editorOpen: editor !== null,
-      closeEditor: () => setEditor(null),
+      editorOpen: form.isOpen,
+      closeEditor: form.close,
     },
   );
+
+  // The views of the stage: grid, month and year.
+  const [hourHeight, setHourHeight] = useHourHeight();
+  const moves = useMoveEvent({
+    displayZone,
+    clockFormat: settings.timeFormat,
+    locale,
+    setEvents: calendar.setEvents,
+    reload: calendar.reload,
+    showToast,
+    t,
+  });
+  const informationalIds = useMemo(() => calendarIdsFlagged(profile, "informational"), [profile]);
+  const accountNames = useMemo(
+    () => new Map((profile?.accounts ?? []).map((a) => [a.email, a.displayName || a.email])),
+    [profile],
+  );
+  const calendarView: CalendarViewInput = {
+    anchor,
+    completions: calendar.completions,
+    gutters,
+    primaryLabel: zoneLabel(displayZone),
+    primaryCity: zones.override ? null : settings.primaryCity,
+    overridden: zones.override !== null,
+    informationalIds,
+    hourHeight,
+    onHourHeight: setHourHeight,
+    draftColor: form.ghostColor ?? defaultCal?.color,
+    draftGhost: form.ghost.timed,
+    allDayDraftGhost: form.ghost.allDay,
+    accountNames,
+    popoverHandlers: eventActions,
+    onCreateTimed: defaultCal ? form.openTimed : undefined,
+    onCreateAllDay: defaultCal ? form.openAllDay : undefined,
+    onMove: (event, date, start, end) => void moves.move(event, date, start, end),
+    onReadOnlyDrag: moves.readOnlyDrag,
+    onSelectDay: (date) => {
+      setAnchor(date);
+      switchView("day");
+    },
+    onSelectWeek: (monday) => {
+      setAnchor(monday);
+      switchView("week");
+    },
+    onAnchor: setAnchor,
+    onPrimaryLabel: () => setOverridePickerOpen(true),
+  };
 
   const rootRef = useRef<HTMLDivElement>(null);
   const screen = sessionScreen(session);
@@ -319,6 +390,7 @@ export function App() {
           )
         }
         onStep={step}
+        calendarView={calendarView}
         onOpenSettings={() => openSettings()}
         features={FEATURES}
         helpOpen={helpOpen}
@@ -342,6 +414,7 @@ export function App() {
   return (
     <LocaleContext.Provider value={localeValue}>
       {body}
+      {signedIn && form.element}
       <Toast toast={toast} onClose={() => showToast(null)} t={t} />
     </LocaleContext.Provider>
   );

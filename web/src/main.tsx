@@ -2,6 +2,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./theme/tokens.css";
 import { App } from "./App";
+import { installDescriptionSanitizer } from "./calendar/popover/description";
 import { initAnalytics, track } from "./foundation/analytics";
 import { prefetchProfile } from "./foundation/session/session";
 import { installApiFetch } from "./foundation/transport";
@@ -10,6 +11,7 @@ import { LocaleContext, languagePreference, resolveLocale, translatorFor } from 
 // The request wrapper goes first, before anything can issue a request.
 installApiFetch();
 prefetchProfile();
+installDescriptionSanitizer();
 
 // Analytics loads in the background and never holds up the first render.
 void initAnalytics().then(() => track("app_opened"));

@@ -1,4 +1,6 @@
 import type { RefObject } from "react";
+import type { CalendarViewInput } from "../../calendar/grid/CalendarView";
+import { MiniMonth } from "../../calendar/month/MiniMonth";
 import type { CalendarEvent } from "../../calendar/model";
 import type { ClockFormat, IsoDate, Locale, ViewKind, ViewRange, Zone } from "../../calendar/time";
 import {
@@ -55,6 +57,7 @@ export interface MainLayoutProps {
     onRefresh(): void;
   };
   onFlag: FlagChange;
+  calendarView: CalendarViewInput;
   onStep(direction: -1 | 1): void;
   onOpenSettings(): void;
   features: ReadonlySet<ShortcutFeature>;
@@ -75,7 +78,17 @@ export function MainLayout(p: MainLayoutProps) {
     (layout.sidebarOpen ? "" : " sidebar-hidden") +
     (p.inShell && !layout.fullscreen ? " titlebar-overlay" : "") +
     (layout.dragging.sidebar || layout.dragging.tasks ? " resizing" : "");
-  const content = { profile: p.profile, onFlag: p.onFlag, t };
+  const miniMonth = (
+    <MiniMonth
+      anchor={p.topBar.anchor}
+      today={p.today}
+      locale={p.locale}
+      onSelectDay={(date) => p.calendarView.onAnchor?.(date)}
+      onSelectMonth={p.topBar.onMonthView}
+      t={t}
+    />
+  );
+  const content = { profile: p.profile, onFlag: p.onFlag, miniMonth, t };
   const gridView = p.view !== "month" && p.view !== "year";
   const navInset = gridView ? PRIMARY_GUTTER_PX + EXTRA_GUTTER_PX * p.gutterCount : 0;
 
@@ -145,6 +158,7 @@ export function MainLayout(p: MainLayoutProps) {
           navInset={navInset}
           onStep={p.onStep}
           unitText={t(STEP_UNIT_KEYS[p.view])}
+          calendarView={p.calendarView}
           t={t}
         />
       </main>

@@ -3,7 +3,7 @@ import { renderMarkup } from "../../lang";
 import { openExternal, shellBridge } from "../bridge";
 import type { Translate } from "../shell/translate";
 import { describeAuthError } from "./authErrors";
-import { HeroWeek } from "./HeroWeek";
+import { HeroWeek } from "../../calendar/month/HeroWeek";
 
 const PRODUCT_SITE = "https://ferrowin.app";
 const TERMS_URL = `${PRODUCT_SITE}/terms/`;

@@ -1,0 +1,223 @@
+#!/usr/bin/env node
+// Times the built calendar bench page in Debian's Chromium: week view with 100,
+// 1,000 and 5,000 timed events and month view with 1,000, each from mount to
+// the first painted frame (median of 7 fresh tabs), the JS heap after mount,
+// and the p95 time of a drag step across a week with 1,000 events. Prints
+// `name: value` lines and each figure's ratio to its budget.
+// Usage: node bench/calendar-run.mjs <built page dir>
+import { existsSync, readFileSync, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { extname, join, normalize, resolve } from "node:path";
+import { chromium } from "playwright-core";
+
+const root = resolve(process.argv[2] ?? "");
+if (!process.argv[2] || !existsSync(join(root, "index.html"))) {
+  console.error("usage: calendar-run.mjs <dir holding the built index.html>");
+  process.exit(2);
+}
+const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+const server = createServer((req, res) => {
+  const path = decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname);
+  const file = normalize(join(root, path === "/" ? "index.html" : path));
+  if (!file.startsWith(root) || !existsSync(file) || !statSync(file).isFile()) {
+    res.writeHead(404).end();
+    return;
+  }
+  const body = readFileSync(file);
+  res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
+  res.end(body);
+});
+await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
+const url = `http://127.0.0.1:${server.address().port}/`;
+
+const WEEK = "2026-03-02"; // a Monday
+const RUNS = 7;
+const BUDGETS = {
+  week_100_mount_ms: 150,
+  week_1000_mount_ms: 500,
+  week_5000_mount_ms: 1600,
+  month_1000_mount_ms: 250,
+  week_drag_frame_p95_ms: 16,
+};
+
+// mulberry32: a small seeded generator, so every run lays out the same events.
+function generator(seed) {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+const int = (rnd, lo, hi) => lo + Math.floor(rnd() * (hi - lo + 1));
+
+/** Days uniform over `days` from `first`, starts on 15-minute steps 07:00–20:00, 15–180 minutes long. */
+function makeEvents(count, first, days, seed = 42) {
+  const rnd = generator(seed);
+  const base = Date.parse(`${first}T00:00:00Z`);
+  return Array.from({ length: count }, (_, i) => {
+    const start =
+      base + int(rnd, 0, days - 1) * 86_400_000 + (7 * 60 + 15 * int(rnd, 0, 52)) * 60_000;
+    return {
+      id: `e${i}`,
+      title: `Event ${i}`,
+      start: new Date(start).toISOString(),
+      end: new Date(start + int(rnd, 15, 180) * 60_000).toISOString(),
+    };
+  });
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.floor(s.length / 2)];
+};
+const fmt = (n) => (Math.round(n * 10) / 10).toString();
+
+const browser = await chromium.launch({
+  executablePath: process.env.FERROWIN_CHROMIUM ?? "/usr/bin/chromium",
+  args: [
+    "--no-sandbox",
+    "--disable-gpu",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    // Frames are produced as soon as they are ready instead of on the 60 Hz
+    // beat, so a measured frame is the work it took, not the wait for vsync.
+    "--disable-frame-rate-limit",
+    "--disable-gpu-vsync",
+  ],
+});
+const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
+
+async function freshPage() {
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => window.calendarBench !== undefined);
+  return page;
+}
+
+async function mountOnce(page, events, view, date) {
+  return page.evaluate(
+    async ({ events, view, date }) => {
+      const list = events.map((e) => ({ ...e, start: new Date(e.start), end: new Date(e.end) }));
+      const container = document.getElementById("stage");
+      const t0 = performance.now();
+      window.calendarBench.mount(container, list, { view, date });
+      await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+      return {
+        ms: performance.now() - t0,
+        rendered: window.calendarBench.countRendered(container),
+      };
+    },
+    { events, view, date },
+  );
+}
+
+async function heapBytes(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("HeapProfiler.collectGarbage");
+  const { usedSize } = await cdp.send("Runtime.getHeapUsage");
+  await cdp.detach();
+  return usedSize;
+}
+
+const out = [];
+const print = (name, value, unit = "") => {
+  out.push(name);
+  const budget = BUDGETS[name];
+  console.log(`${name}: ${fmt(value)}${unit}`);
+  if (budget) console.log(`${name}_budget_ratio: ${(value / budget).toFixed(2)}`);
+};
+
+let code = 0;
+try {
+  const cases = [
+    ["week", 100, WEEK, 7],
+    ["week", 1000, WEEK, 7],
+    ["week", 5000, WEEK, 7],
+    ["month", 1000, "2026-02-23", 42], // the 42 days shown for March 2026
+  ];
+  for (const [view, count, first, days] of cases) {
+    const events = makeEvents(count, first, days);
+    const times = [];
+    let heap = 0;
+    let rendered = 0;
+    for (let run = 0; run < RUNS; run++) {
+      const page = await freshPage();
+      const r = await mountOnce(page, events, view, view === "week" ? WEEK : "2026-03-01");
+      times.push(r.ms);
+      rendered = r.rendered;
+      if (run === RUNS - 1) heap = await heapBytes(page);
+      await page.close();
+    }
+    print(`${view}_${count}_mount_ms`, median(times));
+    print(`${view}_${count}_heap_mb`, heap / 1048576);
+    print(`${view}_${count}_rendered`, rendered);
+  }
+
+  // Drag one event across the week with 1,000 loaded; time each step from the
+  // pointer move to the laid-out frame.
+  const page = await freshPage();
+  await mountOnce(page, makeEvents(1000, WEEK, 7), "week", WEEK);
+  const steps = await page.evaluate(async () => {
+    const frame = () => new Promise((ok) => requestAnimationFrame(() => ok()));
+    const task = () =>
+      new Promise((ok) => {
+        const ch = new MessageChannel();
+        ch.port1.onmessage = () => ok();
+        ch.port2.postMessage(0);
+      });
+    const container = document.getElementById("stage");
+    const scroll = container.querySelector(".grid-scroll");
+    const columns = container.querySelector(".day-columns").getBoundingClientRect();
+    const visible = scroll.getBoundingClientRect();
+    const target = [
+      ...container.querySelectorAll(".day-column")[0].querySelectorAll(".timed-event"),
+    ].find((el) => {
+      const r = el.getBoundingClientRect();
+      return r.top > visible.top + 10 && r.bottom < visible.bottom - 10;
+    });
+    if (!target) throw new Error("no visible event on Monday");
+    const r = target.getBoundingClientRect();
+    const x0 = r.left + r.width / 2;
+    const y0 = r.top + Math.min(8, r.height / 2);
+    const opts = (x, y) => ({
+      bubbles: true,
+      clientX: x,
+      clientY: y,
+      button: 0,
+      isPrimary: true,
+      pointerId: 1,
+    });
+    target.dispatchEvent(new PointerEvent("pointerdown", opts(x0, y0)));
+    await frame();
+    const times = [];
+    const count = 90;
+    for (let i = 1; i <= count; i++) {
+      const x = x0 + ((columns.width * 6) / 7) * (i / count);
+      const y = y0 + Math.sin(i / 6) * 80;
+      const t0 = performance.now();
+      window.dispatchEvent(new PointerEvent("pointermove", opts(x, y)));
+      await frame();
+      await task();
+      void container.getBoundingClientRect().height;
+      void document.body.offsetHeight;
+      times.push(performance.now() - t0);
+    }
+    window.dispatchEvent(new PointerEvent("pointerup", opts(x0, y0)));
+    return times;
+  });
+  const sorted = [...steps].sort((a, b) => a - b);
+  print("week_drag_frame_p95_ms", sorted[Math.floor(sorted.length * 0.95)]);
+  print("week_drag_frame_median_ms", median(steps));
+} catch (error) {
+  console.error(String(error?.stack ?? error));
+  code = 1;
+} finally {
+  await browser.close();
+  server.close();
+}
+process.exit(code);

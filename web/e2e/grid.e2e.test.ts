@@ -1,0 +1,250 @@
+// The week grid against a real ferrowin-cloud with the demo data: moving an
+// event by dragging (with the toast's Undo), an event in another zone keeping
+// its zone, resizing by the bottom handle, a read-only event refusing, the
+// month view's "+n more", Control+wheel zoom and switching views by key.
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { seedLocalStorage, setupBrowser } from "./support/browser";
+import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
+
+const suite = setupBrowser();
+const cloud = demoCloudForFile();
+
+interface StoredEvent {
+  id: string;
+  title: string;
+  startWall: string;
+  endWall: string;
+  startTz?: string;
+}
+
+async function signedInWeek(): Promise<{ page: Page; token: string; patches: string[] }> {
+  const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
+  const { page, context } = await suite.open({ timezoneId: "UTC" });
+  await seedLocalStorage(context, { "desktop-token": token, view: "week", "capture-hint": "1" });
+  const patches: string[] = [];
+  page.on("request", (r) => {
+    if (r.method() === "PATCH") patches.push(r.url());
+  });
+  await page.goto(cloud.url);
+  await page.waitForSelector(".time-grid .timed-event");
+  // 07:00 at the top: the day's working hours are all on screen.
+  await page.evaluate(() => {
+    document.querySelector(".grid-scroll")!.scrollTop = 7 * 44;
+  });
+  return { page, token, patches };
+}
+
+/** The event as the service stores it, looked up over three weeks around today. */
+async function stored(token: string, title: string): Promise<StoredEvent> {
+  const start = new Date(Date.now() - 7 * 86_400_000).toISOString().slice(0, 10);
+  const reply = await fetch(`${cloud.url}/api/events?start=${start}&days=21&tz=UTC`, {
+    headers: { Authorization: `Bearer ${token}` },
+  });
+  const { events } = (await reply.json()) as { events: StoredEvent[] };
+  const found = events.find((e) => e.title === title);
+  if (!found) throw new Error(`no stored event titled ${title}`);
+  return found;
+}
+
+/** Viewport point of minute `minutes` (plus a few pixels) in the column of `date`. */
+async function pointAt(page: Page, date: string, minutes: number) {
+  const box = (await page.locator(`.day-column[data-date="${date}"]`).boundingBox())!;
+  return { x: box.x + box.width / 2, y: box.y + (minutes / 1440) * box.height + 3 };
+}
+
+const card = (page: Page, title: string) =>
+  page.locator(".timed-event", { hasText: title }).first();
+
+async function dateOf(page: Page, title: string): Promise<string> {
+  return (await card(page, title).evaluate((el) =>
+    el.closest<HTMLElement>(".day-column")!.getAttribute("data-date"),
+  ))!;
+}
+
+const nextDay = (date: string, n = 1) =>
+  new Date(Date.parse(`${date}T00:00:00Z`) + n * 86_400_000).toISOString().slice(0, 10);
+
+async function dragCard(page: Page, title: string, to: { x: number; y: number }) {
+  const box = (await card(page, title).boundingBox())!;
+  // Press near the top edge, inside the first 15 minutes, below the 6 px handle.
+  await page.mouse.move(box.x + box.width / 2, box.y + 8);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width / 2, box.y + 20, { steps: 3 });
+  await page.mouse.move(to.x, to.y + 5, { steps: 8 });
+  await page.mouse.up();
+}
+
+describe("moving events in the week grid", () => {
+  it("moves by drag, says where, and Undo puts it back", async () => {
+    const { page, token } = await signedInWeek();
+    const before = await stored(token, "Read the brief");
+    const from = await dateOf(page, "Read the brief");
+    const to = nextDay(from);
+    await dragCard(page, "Read the brief", await pointAt(page, to, 10 * 60));
+
+    const toast = page.locator(".toast");
+    await expect.poll(() => toast.textContent()).toMatch(/^Moved to \w{3} 10–10:30AM/);
+    // The click that ends the drag does not open the popover.
+    expect(await page.locator(".event-popover").count()).toBe(0);
+    await expect
+      .poll(async () => (await stored(token, "Read the brief")).startWall)
+      .toBe(`${to}T10:00:00`);
+    expect((await stored(token, "Read the brief")).startTz).toBe(before.startTz);
+    expect(await dateOf(page, "Read the brief")).toBe(to);
+
+    await toast.getByRole("button", { name: "Undo" }).click();
+    await expect
+      .poll(async () => (await stored(token, "Read the brief")).startWall)
+      .toBe(before.startWall);
+    await expect.poll(() => dateOf(page, "Read the brief")).toBe(from);
+  });
+
+  it("sends an event of another zone back in its own zone", async () => {
+    const { page, token } = await signedInWeek();
+    const before = await stored(token, "Weekly planning");
+    expect(before.startTz).toBe("America/New_York");
+    const to = nextDay(await dateOf(page, "Weekly planning"));
+    // 17:00 UTC in December is 12:00 in New York.
+    await dragCard(page, "Weekly planning", await pointAt(page, to, 17 * 60));
+    await expect
+      .poll(async () => {
+        const e = await stored(token, "Weekly planning");
+        return [e.startWall, e.startTz];
+      })
+      .toEqual([`${to}T12:00:00`, "America/New_York"]);
+  });
+
+  it("resizes by the bottom handle", async () => {
+    const { page, token } = await signedInWeek();
+    const date = await dateOf(page, "Vendor demo");
+    const handle = card(page, "Vendor demo").locator(".resize-handle.end");
+    const box = (await handle.boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + 3);
+    await page.mouse.down();
+    const target = await pointAt(page, date, 15 * 60 + 45);
+    await page.mouse.move(target.x, target.y, { steps: 8 });
+    await page.mouse.up();
+    await expect.poll(() => page.locator(".toast").textContent()).toMatch(/^Moved to/);
+    const after = await stored(token, "Vendor demo");
+    expect([after.startWall, after.endWall]).toEqual([`${date}T14:00:00`, `${date}T16:00:00`]);
+  });
+
+  it("asks before moving an invitation with other guests, warning the invitee", async () => {
+    const { page, token, patches } = await signedInWeek();
+    const title = "Quarterly business review";
+    const before = await stored(token, title);
+    const to = nextDay(await dateOf(page, title));
+    await dragCard(page, title, await pointAt(page, to, 10 * 60));
+    const panel = page.locator(".move-confirm");
+    await expect
+      .poll(() => panel.locator(".move-confirm-text").textContent())
+      .toMatch(/^Move to \w{3} 10/);
+    expect(await panel.textContent()).toContain(
+      "You're an invitee on this event; the organizer's version may not follow.",
+    );
+    expect(patches).toEqual([]);
+
+    // Escape closes the panel and nothing moves.
+    await page.keyboard.press("Escape");
+    await expect.poll(() => panel.count()).toBe(0);
+    expect(patches).toEqual([]);
+
+    await dragCard(page, title, await pointAt(page, to, 10 * 60));
+    await panel.getByRole("button", { name: "Move" }).click();
+    await expect.poll(async () => (await stored(token, title)).startWall).toBe(`${to}T10:00:00`);
+    expect(before.startWall).not.toBe(`${to}T10:00:00`);
+  });
+
+  it("refuses to move a read-only event and sends nothing", async () => {
+    const { page, patches } = await signedInWeek();
+    const readOnly = card(page, "Colleague: budget review");
+    expect(await readOnly.locator(".resize-handle").count()).toBe(0);
+    const box = (await readOnly.boundingBox())!;
+    await page.mouse.move(box.x + 20, box.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 20, box.y + 40, { steps: 4 });
+    await page.mouse.up();
+    await expect
+      .poll(() => page.locator(".toast").textContent())
+      .toBe("This calendar is read-only; its events can't be moved×");
+    expect(patches).toEqual([]);
+    expect(await page.locator(".grid-ghost").count()).toBe(0);
+  });
+});
+
+describe("the popover from the grid", () => {
+  it("deletes a writable event with the Delete key, but not a read-only one", async () => {
+    const { page, token } = await signedInWeek();
+    const deletes: string[] = [];
+    page.on("request", (r) => {
+      if (r.method() === "DELETE") deletes.push(r.url());
+    });
+    await card(page, "Colleague: budget review").click();
+    await page.waitForSelector(".event-popover");
+    await page.keyboard.press("Delete");
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".event-popover").count()).toBe(0);
+    expect(deletes).toEqual([]);
+
+    await card(page, "Quick check-in").click();
+    await page.waitForSelector(".event-popover");
+    await page.keyboard.press("Delete");
+    await expect.poll(() => page.locator(".event-popover").count()).toBe(0);
+    await expect.poll(() => card(page, "Quick check-in").count()).toBe(0);
+    expect(deletes).toHaveLength(1);
+    await expect(stored(token, "Quick check-in")).rejects.toThrow(/no stored event/);
+  });
+});
+
+describe("views", () => {
+  it("shows +n more on a busy month day and switches views by key", async () => {
+    const { page } = await signedInWeek();
+    await page.keyboard.press("m");
+    await page.waitForSelector(".calendar-view.view-month .month-cell");
+    const busy = page.locator(".month-cell", { has: page.locator(".month-more") }).first();
+    const more = (await busy.locator(".month-more").textContent())!;
+    expect(more).toMatch(/^\+\d+ more$/);
+    expect(await busy.locator(".month-chip").count()).toBe(3);
+
+    await page.keyboard.press("y");
+    await page.waitForSelector(".calendar-view.view-year .year-month");
+    expect(await page.locator(".year-month").count()).toBe(12);
+    expect(await page.locator(".year-day.today").count()).toBe(1);
+
+    await page.keyboard.press("d");
+    await page.waitForSelector(".calendar-view.view-day .day-column");
+    expect(await page.locator(".day-column").count()).toBe(1);
+    await page.keyboard.press("3");
+    await expect.poll(() => page.locator(".day-column").count()).toBe(3);
+    await page.keyboard.press("w");
+    await expect.poll(() => page.locator(".day-column").count()).toBe(7);
+  });
+
+  it("zooms with Control and the wheel, keeping the hour under the pointer", async () => {
+    const { page } = await signedInWeek();
+    const scroll = page.locator(".grid-scroll");
+    const box = (await scroll.boundingBox())!;
+    const pointerY = box.y + 300;
+    const minuteUnderPointer = () =>
+      page.evaluate((y) => {
+        const cols = document.querySelector(".day-columns")!.getBoundingClientRect();
+        return ((y - cols.top) / cols.height) * 1440;
+      }, pointerY);
+    const before = await minuteUnderPointer();
+    await page.mouse.move(box.x + box.width / 2, pointerY);
+    await page.keyboard.down("Control");
+    for (const expected of ["56", "72", "96", "96"]) {
+      await page.mouse.wheel(0, -40);
+      await expect
+        .poll(() => page.evaluate(() => localStorage.getItem("hour-height")))
+        .toBe(expected);
+    }
+    await page.keyboard.up("Control");
+    const height = await page
+      .locator(".grid-body")
+      .evaluate((el) => el.getBoundingClientRect().height);
+    expect(height).toBe(24 * 96);
+    expect(Math.abs((await minuteUnderPointer()) - before)).toBeLessThan(15);
+  });
+});

@@ -1,0 +1,163 @@
+import { useEffect, useRef, useState } from "react";
+import { useLocale, useTranslator } from "../../lang";
+import { zoneLabel, type ClockFormat, type Zone } from "../time";
+import type { EventDraft } from "./draft";
+import { durationText, mirrorRows, timeSummary, uniqueZones } from "./timeSummary";
+
+interface TimeFieldProps {
+  draft: EventDraft;
+  clockFormat: ClockFormat;
+  displayZone: Zone;
+  extraZones: readonly Zone[];
+  deviceZone: Zone;
+  onChange(patch: Partial<EventDraft>): void;
+}
+
+export function TimeField({
+  draft,
+  clockFormat,
+  displayZone,
+  extraZones,
+  deviceZone,
+  onChange,
+}: TimeFieldProps) {
+  const t = useTranslator();
+  const locale = useLocale();
+  const [open, setOpen] = useState(false);
+  const [endDateShown, setEndDateShown] = useState(false);
+  const fieldRef = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    const onPress = (e: MouseEvent) => {
+      if (!fieldRef.current?.contains(e.target as Node)) setOpen(false);
+    };
+    document.addEventListener("mousedown", onPress);
+    return () => document.removeEventListener("mousedown", onPress);
+  }, [open]);
+
+  const mirror = mirrorRows(draft, [displayZone, ...extraZones]);
+  const duration = durationText(draft);
+  const zoneChoices = uniqueZones([draft.tz, displayZone, ...extraZones, deviceZone]);
+  const showEndDate = endDateShown || draft.endDate !== draft.startDate;
+
+  return (
+    <div className="form-time" ref={fieldRef}>
+      <button
+        type="button"
+        className="form-time-summary"
+        aria-label={t("form.time.edit")}
+        aria-expanded={open}
+        onClick={() => setOpen((o) => !o)}
+      >
+        <span>{timeSummary(draft, clockFormat, locale)}</span>
+        {!draft.allDay && mirror.length <= 1 && (
+          <span className="zone-chip">{zoneLabel(draft.tz)}</span>
+        )}
+        {duration && <span className="form-duration">{duration}</span>}
+      </button>
+      {mirror.length > 1 && (
+        <div className="form-mirror" aria-label={t("form.time.openTimeline")}>
+          {mirror.map((row) => (
+            <div
+              key={row.zone}
+              className={`form-mirror-row phase-${row.phase}${row.source ? " source" : ""}`}
+            >
+              <span className="zone-chip">{zoneLabel(row.zone)}</span>
+              <span>
+                {row.startWeekday !== undefined && (
+                  <span className="weekday-badge">{t("weekday.short", row.startWeekday)}</span>
+                )}
+                {row.startTime} –{" "}
+                {row.endWeekday !== undefined && (
+                  <span className="weekday-badge">{t("weekday.short", row.endWeekday)}</span>
+                )}
+                {row.endTime}
+              </span>
+            </div>
+          ))}
+        </div>
+      )}
+      {open && (
+        <div
+          className="form-time-popover"
+          onKeyDown={(e) => {
+            if (e.key === "Escape") {
+              e.nativeEvent.stopPropagation();
+              setOpen(false);
+            }
+          }}
+        >
+          <div className="form-time-row">
+            <input
+              type="date"
+              aria-label={t("form.time.startDate")}
+              value={draft.startDate}
+              onChange={(e) => {
+                const startDate = e.currentTarget.value;
+                onChange({
+                  startDate,
+                  ...(draft.endDate < startDate ? { endDate: startDate } : {}),
+                });
+              }}
+            />
+            {!draft.allDay && (
+              <input
+                type="time"
+                aria-label={t("form.time.startTime")}
+                value={draft.startTime}
+                onChange={(e) => onChange({ startTime: e.currentTarget.value })}
+              />
+            )}
+          </div>
+          <div className="form-time-row">
+            {!draft.allDay && (
+              <input
+                type="time"
+                aria-label={t("form.time.endTime")}
+                value={draft.endTime}
+                onChange={(e) => onChange({ endTime: e.currentTarget.value })}
+              />
+            )}
+            {showEndDate ? (
+              <input
+                type="date"
+                aria-label={t("form.time.endDate")}
+                min={draft.startDate}
+                value={draft.endDate}
+                onChange={(e) => onChange({ endDate: e.currentTarget.value })}
+              />
+            ) : (
+              <button type="button" className="chip-button" onClick={() => setEndDateShown(true)}>
+                {t("form.time.addEndDate")}
+              </button>
+            )}
+          </div>
+          <div className="form-time-row">
+            <label className="toggle">
+              <input
+                type="checkbox"
+                checked={draft.allDay}
+                onChange={(e) => onChange({ allDay: e.currentTarget.checked })}
+              />
+              {t("form.time.allDay")}
+            </label>
+            {!draft.allDay && (
+              <select
+                aria-label={t("form.time.tz")}
+                value={draft.tz}
+                onChange={(e) => onChange({ tz: e.currentTarget.value })}
+              >
+                {zoneChoices.map((zone) => (
+                  <option key={zone} value={zone}>
+                    {zoneLabel(zone)} — {zone}
+                  </option>
+                ))}
+              </select>
+            )}
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,791 @@
+import "./grid.css";
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type PointerEvent as ReactPointerEvent,
+} from "react";
+import type { Translate } from "../../foundation/shell/translate";
+import { displayTitle, isWritableEvent, kindClass, pastClass, type CalendarEvent } from "../model";
+import {
+  addDays,
+  clockInZone,
+  dayPhase,
+  formatClock,
+  formatClockRange,
+  hourLabel,
+  hourMarksInZone,
+  minutesInZone,
+  moveZone,
+  solarDayForZone,
+  splitAcrossDays,
+  type ClockFormat,
+  type Instant,
+  type IsoDate,
+  type Locale,
+  type Zone,
+} from "../time";
+import { allDayBars, layOutDay, segmentsByDay, type TimedItem } from "./dayItems";
+import {
+  DRAFT_GHOST_MIN_MINUTES,
+  dragSpan,
+  initialScroll,
+  passedThreshold,
+  pointerMinute,
+  selectionSpan,
+  type MoveEdge,
+} from "./layout";
+import { MoveConfirm, moveConfirmText, shortWeekday } from "./MoveConfirm";
+import { TimedItemView, TitleLine, shownLocation, type ItemContext } from "./TimedItemView";
+import { useGridZoom } from "./useGridZoom";
+import { usePopoverState, type PopoverSlot } from "./usePopoverState";
+
+export interface GridGutter {
+  zone: Zone;
+  label?: string;
+  city?: string | null;
+  temp?: boolean;
+}
+
+export interface GridHandlers {
+  onCreateTimed?(date: IsoDate, startMinutes: number, endMinutes: number): void;
+  onCreateAllDay?(firstDate: IsoDate, lastDate: IsoDate): void;
+  onMove?(event: CalendarEvent, date: IsoDate, startMinutes: number, endMinutes: number): void;
+  onReadOnlyDrag?(event: CalendarEvent): void;
+  onSelectDay?(date: IsoDate): void;
+  onPrimaryLabel?(rect: DOMRect): void;
+  onPromoteGutter?(gutter: GridGutter, rect: DOMRect): void;
+  /** The extra zones in settings order after a label was dropped on another. */
+  onReorderGutters?(gutters: GridGutter[]): void;
+  onHourHeight?(height: number): void;
+}
+
+export interface TimeGridProps extends GridHandlers {
+  rangeStart: IsoDate;
+  days: number;
+  events: readonly CalendarEvent[];
+  displayZone: Zone;
+  today: IsoDate;
+  now: Instant;
+  gutters?: readonly GridGutter[];
+  primaryLabel?: string;
+  primaryCity?: string | null;
+  overridden?: boolean;
+  informationalIds?: ReadonlySet<string>;
+  clockFormat: ClockFormat;
+  locale: Locale;
+  hourHeight: number;
+  draftColor?: string;
+  draftGhost?: { start: Instant; end: Instant } | null;
+  allDayDraftGhost?: { first: IsoDate; last: IsoDate } | null;
+  /** Renders the popover of a clicked event; the grid keeps which event and where. */
+  popover?: PopoverSlot;
+  t: Translate;
+}
+
+interface MoveGesture {
+  event: CalendarEvent;
+  edge: MoveEdge;
+  dayIndex: number;
+  start: number;
+  end: number;
+  grabOffset: number;
+  x: number;
+  y: number;
+  readOnly: boolean;
+  active: boolean;
+  toDay: number;
+  toStart: number;
+  toEnd: number;
+}
+
+interface PendingConfirm {
+  gesture: MoveGesture;
+  x: number;
+  y: number;
+}
+
+const EMPTY_SET: ReadonlySet<string> = new Set();
+const NO_GUTTERS: readonly GridGutter[] = [];
+
+function isGuestOtherThanUser(event: CalendarEvent): boolean {
+  return (event.attendees ?? []).some((a) => !a.self);
+}
+
+/** The day, 3-day and week grid: header, all-day row and the scrolling hours. */
+export function TimeGrid(p: TimeGridProps) {
+  const { t, days, rangeStart, displayZone, hourHeight } = p;
+  const gutters = p.gutters ?? NO_GUTTERS;
+  const informational = p.informationalIds ?? EMPTY_SET;
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const columnsRef = useRef<HTMLDivElement>(null);
+  const allDayRef = useRef<HTMLDivElement>(null);
+
+  const dates = useMemo(
+    () => Array.from({ length: days }, (_, i) => addDays(rangeStart, i)),
+    [rangeStart, days],
+  );
+  const segments = useMemo(
+    () => segmentsByDay(p.events, rangeStart, days, displayZone),
+    [p.events, rangeStart, days, displayZone],
+  );
+  const columns = useMemo(
+    () => segments.map((s) => layOutDay(s, hourHeight, informational)),
+    [segments, hourHeight, informational],
+  );
+  const bars = useMemo(() => allDayBars(p.events, rangeStart, days), [p.events, rangeStart, days]);
+  const barRows = bars.reduce((n, b) => Math.max(n, b.row + 1), 0);
+
+  const todayIndex = dates.indexOf(p.today);
+  const nowMinutes = useMemo(() => {
+    try {
+      return minutesInZone(p.now, displayZone);
+    } catch {
+      return null;
+    }
+  }, [p.now, displayZone]);
+
+  // Gestures.
+  const [selection, setSelection] = useState<{
+    day: number;
+    anchor: number;
+    current: number;
+  } | null>(null);
+  const [allDaySel, setAllDaySel] = useState<{ anchor: number; current: number } | null>(null);
+  const [move, setMove] = useState<MoveGesture | null>(null);
+  const moveRef = useRef<MoveGesture | null>(null);
+  const [confirm, setConfirm] = useState<PendingConfirm | null>(null);
+  const swallowClick = useRef(false);
+  const [hovered, setHovered] = useState<string | null>(null);
+  const [draggedGutter, setDraggedGutter] = useState<string | null>(null);
+  const popover = usePopoverState(p.events, p.popover);
+
+  const setMoveBoth = (g: MoveGesture | null) => {
+    moveRef.current = g;
+    setMove(g);
+  };
+
+  const minuteAt = useCallback((clientY: number) => {
+    const rect = columnsRef.current?.getBoundingClientRect();
+    if (!rect || rect.height === 0) return 0;
+    return pointerMinute((clientY - rect.top) / rect.height);
+  }, []);
+  const dayAt = useCallback(
+    (clientX: number, ref: React.RefObject<HTMLDivElement | null>): number | null => {
+      const rect = ref.current?.getBoundingClientRect();
+      if (!rect || rect.width === 0) return null;
+      const i = Math.floor(((clientX - rect.left) / rect.width) * days);
+      return i >= 0 && i < days ? i : null;
+    },
+    [days],
+  );
+
+  const blocked = popover.open !== null || confirm !== null;
+
+  // Timed selection over empty space.
+  const onColumnsDown = (e: ReactPointerEvent<HTMLDivElement>) => {
+    if (e.button !== 0 || blocked || !p.onCreateTimed) return;
+    const day = dayAt(e.clientX, columnsRef);
+    if (day === null) return;
+    e.preventDefault();
+    const m = minuteAt(e.clientY);
+    setSelection({ day, anchor: m, current: m });
+  };
+  useEffect(() => {
+    if (!selection) return;
+    const onMoveEvt = (e: PointerEvent) =>
+      setSelection((s) => (s ? { ...s, current: minuteAt(e.clientY) } : s));
+    const onUp = () => {
+      setSelection((s) => {
+        if (s && s.current !== s.anchor) {
+          const [a, b] = selectionSpan(s.anchor, s.current);
+          // Deferred so the state update finishes before the form opens.
+          queueMicrotask(() => p.onCreateTimed?.(dates[s.day], a, b));
+        }
+        return null;
+      });
+    };
+    window.addEventListener("pointermove", onMoveEvt);
+    window.addEventListener("pointerup", onUp);
+    return () => {
+      window.removeEventListener("pointermove", onMoveEvt);
+      window.removeEventListener("pointerup", onUp);
+    };
+    // Re-subscribing on every pointer move would be wasteful; only the gesture's presence matters.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [selection !== null, minuteAt, dates]);
+
+  // All-day selection.
+  const onAllDayDown = (e: ReactPointerEvent<HTMLDivElement>) => {
+    if (e.button !== 0 || blocked || !p.onCreateAllDay) return;
+    if ((e.target as HTMLElement).closest(".allday-bar")) return;
+    const day = dayAt(e.clientX, allDayRef);
+    if (day === null) return;
+    e.preventDefault();
+    setAllDaySel({ anchor: day, current: day });
+  };
+  useEffect(() => {
+    if (!allDaySel) return;
+    const onMoveEvt = (e: PointerEvent) => {
+      const day = dayAt(e.clientX, allDayRef);
+      if (day !== null) setAllDaySel((s) => (s ? { ...s, current: day } : s));
+    };
+    const onUp = () => {
+      setAllDaySel((s) => {
+        if (s) {
+          const lo = Math.min(s.anchor, s.current);
+          const hi = Math.max(s.anchor, s.current);
+          queueMicrotask(() => p.onCreateAllDay?.(dates[lo], dates[hi]));
+        }
+        return null;
+      });
+    };
+    window.addEventListener("pointermove", onMoveEvt);
+    window.addEventListener("pointerup", onUp);
+    return () => {
+      window.removeEventListener("pointermove", onMoveEvt);
+      window.removeEventListener("pointerup", onUp);
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [allDaySel !== null, dayAt, dates]);
+
+  // Move and resize.
+  const canMove = p.onMove !== undefined;
+  const onPress = useCallback(
+    (item: TimedItem, edge: MoveEdge, e: ReactPointerEvent) => {
+      e.stopPropagation();
+      if (e.button !== 0 || item.segments !== 1 || !canMove) return;
+      const m = minuteAt(e.clientY);
+      setMoveBoth({
+        event: item.event,
+        edge,
+        dayIndex: item.dayIndex,
+        start: item.start,
+        end: item.end,
+        grabOffset: m - item.start,
+        x: e.clientX,
+        y: e.clientY,
+        readOnly: !isWritableEvent(item.event),
+        active: false,
+        toDay: item.dayIndex,
+        toStart: item.start,
+        toEnd: item.end,
+      });
+    },
+    // Only whether moving is offered matters here; a new handler each render must not
+    // invalidate every item.
+    [minuteAt, canMove],
+  );
+  useEffect(() => {
+    if (!move) return;
+    let frame = 0;
+    let last: PointerEvent | null = null;
+    const apply = () => {
+      frame = 0;
+      const g = moveRef.current;
+      if (!g || !last) return;
+      const e = last;
+      if (!g.active) {
+        if (!passedThreshold(e.clientX - g.x, e.clientY - g.y)) return;
+        if (g.readOnly) {
+          setMoveBoth(null);
+          swallowNextClick();
+          p.onReadOnlyDrag?.(g.event);
+          return;
+        }
+      }
+      const m = minuteAt(e.clientY);
+      const toDay = g.edge === "card" ? (dayAt(e.clientX, columnsRef) ?? g.toDay) : g.dayIndex;
+      const [toStart, toEnd] = dragSpan(g.edge, m, g);
+      if (g.active && toDay === g.toDay && toStart === g.toStart && toEnd === g.toEnd) return;
+      setMoveBoth({ ...g, active: true, toDay, toStart, toEnd });
+    };
+    const onMoveEvt = (e: PointerEvent) => {
+      last = e;
+      if (!frame) frame = requestAnimationFrame(apply);
+    };
+    const onUp = (e: PointerEvent) => {
+      if (frame) {
+        cancelAnimationFrame(frame);
+        apply();
+      }
+      const g = moveRef.current;
+      setMoveBoth(null);
+      if (!g || !g.active) return;
+      swallowNextClick();
+      if (g.toDay === g.dayIndex && g.toStart === g.start && g.toEnd === g.end) return;
+      if (isGuestOtherThanUser(g.event)) {
+        setConfirm({ gesture: g, x: e.clientX, y: e.clientY + 8 });
+      } else {
+        p.onMove?.(g.event, dates[g.toDay], g.toStart, g.toEnd);
+      }
+    };
+    window.addEventListener("pointermove", onMoveEvt);
+    window.addEventListener("pointerup", onUp);
+    return () => {
+      if (frame) cancelAnimationFrame(frame);
+      window.removeEventListener("pointermove", onMoveEvt);
+      window.removeEventListener("pointerup", onUp);
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [move !== null, minuteAt, dayAt, dates]);
+
+  const swallowNextClick = () => {
+    swallowClick.current = true;
+    setTimeout(() => (swallowClick.current = false), 0);
+  };
+
+  // Escape cancels whatever gesture is in progress.
+  useEffect(() => {
+    if (!move && !allDaySel && !selection) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      e.stopPropagation();
+      setMoveBoth(null);
+      setAllDaySel(null);
+      setSelection(null);
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [move, allDaySel, selection]);
+
+  const onItemClick = (e: React.MouseEvent) => {
+    if (swallowClick.current) {
+      swallowClick.current = false;
+      return;
+    }
+    const el = (e.target as HTMLElement).closest<HTMLElement>(".timed-event, .allday-bar");
+    if (!el) return;
+    const id = el.dataset.eventId;
+    const event = p.events.find((ev) => ev.id === id);
+    if (event) popover.show(event, { x: e.clientX, y: e.clientY });
+  };
+
+  // Scrolling: now in the middle on first display; zoom around the pointer.
+  useLayoutEffect(() => {
+    const el = scrollRef.current;
+    if (!el) return;
+    const minutes = nowMinutes ?? 8 * 60;
+    el.scrollTop = initialScroll(minutes, 24 * hourHeight, el.clientHeight);
+    // Only on first display.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+  useGridZoom(scrollRef, hourHeight, p.onHourHeight);
+
+  const ctx: ItemContext = useMemo(
+    () => ({
+      hourHeight,
+      now: p.now,
+      today: p.today,
+      clockFormat: p.clockFormat,
+      locale: p.locale,
+      t,
+    }),
+    [hourHeight, p.now, p.today, p.clockFormat, p.locale, t],
+  );
+
+  // Hour columns.
+  const refDay = dates[Math.floor(days / 2)];
+  const shownGutters = useMemo(() => [...gutters].reverse(), [gutters]);
+  const primaryHours = useMemo(() => {
+    const solar = safe(() => solarDayForZone(displayZone, refDay));
+    return Array.from({ length: 24 }, (_, h) => ({
+      text: hourLabel(h, p.clockFormat, p.locale),
+      phase: dayPhase(h * 60, solar),
+    }));
+  }, [displayZone, refDay, p.clockFormat, p.locale]);
+  const gutterHours = useMemo(
+    () =>
+      shownGutters.map((g) => {
+        const marks = safe(() => hourMarksInZone(g.zone, displayZone, refDay)) ?? [];
+        const solar = safe(() => solarDayForZone(g.zone, refDay));
+        return marks.map((m, h) => ({
+          text: h === 0 ? "" : formatClock(m, p.clockFormat, p.locale),
+          phase: dayPhase(m, solar),
+        }));
+      }),
+    [shownGutters, displayZone, refDay, p.clockFormat, p.locale],
+  );
+
+  const template = `${"52px ".repeat(shownGutters.length)}64px repeat(${days}, minmax(0, 1fr))`;
+  const gutterWidth = 52 * shownGutters.length + 64;
+
+  // Ghosts of the form's draft.
+  const draftGhosts = useMemo(() => {
+    if (!p.draftGhost) return [];
+    try {
+      return splitAcrossDays(
+        { utc: p.draftGhost.start },
+        { utc: p.draftGhost.end },
+        rangeStart,
+        displayZone,
+        days,
+      );
+    } catch {
+      return [];
+    }
+  }, [p.draftGhost, rangeStart, displayZone, days]);
+
+  const draftColor = p.draftColor ?? "var(--accent)";
+  const hoveredItem =
+    hovered && !move && !selection ? columns.flat().find((i) => i.key === hovered) : undefined;
+
+  return (
+    <div
+      className={`time-grid days-${days}${p.overridden ? " overridden" : ""}`}
+      style={{ ["--hour-height" as string]: `${hourHeight}px` }}
+      onClickCapture={(e) => {
+        if (swallowClick.current) {
+          swallowClick.current = false;
+          e.stopPropagation();
+        }
+      }}
+    >
+      <div className="week-header" style={{ gridTemplateColumns: template }}>
+        {shownGutters.map((g) => (
+          <button
+            key={g.zone}
+            type="button"
+            draggable={p.onReorderGutters !== undefined && !g.temp}
+            onDragStart={(e) => {
+              setDraggedGutter(g.zone);
+              e.dataTransfer.effectAllowed = "move";
+            }}
+            onDragEnd={() => setDraggedGutter(null)}
+            onDragOver={(e) => {
+              if (draggedGutter && draggedGutter !== g.zone) e.preventDefault();
+            }}
+            onDrop={(e) => {
+              e.preventDefault();
+              if (!draggedGutter) return;
+              const moved = moveZone(shownGutters, draggedGutter, g.zone);
+              setDraggedGutter(null);
+              // The labels stand in reverse settings order; hand the list back as stored.
+              if (moved !== shownGutters) p.onReorderGutters?.([...moved].reverse());
+            }}
+            className={`tz-label${g.temp ? " tz-label-temp" : ""}${draggedGutter === g.zone ? " dragging" : ""}`}
+            title={g.city ? `${g.city} · ${g.zone}` : g.zone}
+            disabled={g.temp}
+            onClick={(e) => p.onPromoteGutter?.(g, e.currentTarget.getBoundingClientRect())}
+          >
+            {g.label ?? g.zone}
+          </button>
+        ))}
+        <button
+          type="button"
+          className={`tz-label primary${p.overridden ? " tz-label-override" : ""}`}
+          title={p.primaryCity ? `${p.primaryCity} · ${displayZone}` : displayZone}
+          onClick={(e) => p.onPrimaryLabel?.(e.currentTarget.getBoundingClientRect())}
+        >
+          {p.primaryLabel ?? ""}
+        </button>
+        {dates.map((date, i) => (
+          <div
+            key={date}
+            className={`day-head${date === p.today ? " today" : ""}${date < p.today ? " is-past" : ""}`}
+            data-date={date}
+          >
+            <button
+              type="button"
+              className="day-head-button"
+              title={t("cmd.view.day")}
+              onClick={() => p.onSelectDay?.(date)}
+            >
+              <span className="day-head-weekday">{shortWeekday(t, date)}</span>
+              <span className="day-head-num">{Number(date.slice(8))}</span>
+            </button>
+            {i === todayIndex && <span className="sr-only" />}
+          </div>
+        ))}
+      </div>
+
+      <div
+        className="allday-row"
+        style={{ gridTemplateColumns: `${gutterWidth}px minmax(0, 1fr)` }}
+      >
+        <div className="allday-gutter">{t("event.allDay")}</div>
+        <div
+          ref={allDayRef}
+          className="allday-days"
+          style={{
+            gridTemplateColumns: `repeat(${days}, minmax(0, 1fr))`,
+            gridTemplateRows: `repeat(${Math.max(1, barRows + (allDaySel || p.allDayDraftGhost ? 1 : 0))}, 22px)`,
+          }}
+          onPointerDown={onAllDayDown}
+          onClick={onItemClick}
+        >
+          {todayIndex !== 0 && (
+            <div
+              className="allday-past"
+              style={{
+                width: `${(Math.max(0, todayIndex < 0 ? (dates[0] < p.today ? days : 0) : todayIndex) / days) * 100}%`,
+              }}
+            />
+          )}
+          {bars.map((bar) => (
+            <button
+              key={bar.event.id}
+              type="button"
+              data-event-id={bar.event.id}
+              data-calendar-id={bar.event.calendarId}
+              className={`allday-bar${kindClass(bar.event)}${pastClass(bar.event, p.now, p.today)}`}
+              style={{
+                gridColumn: `${bar.first + 1} / span ${bar.count}`,
+                gridRow: bar.row + 1,
+                ["--event-color" as string]: bar.event.color,
+              }}
+              title={`${bar.event.title} (${bar.event.calendarSummary})`}
+            >
+              {bar.startsBefore && "← "}
+              {bar.event.duplicates && bar.event.duplicates.length > 0 && (
+                <span className="event-dup-mark" aria-hidden="true" />
+              )}
+              {displayTitle(bar.event, t)}
+              {bar.endsAfter && " →"}
+            </button>
+          ))}
+          {allDaySel && (
+            <div
+              className="allday-ghost"
+              style={{
+                gridColumn: `${Math.min(allDaySel.anchor, allDaySel.current) + 1} / span ${Math.abs(allDaySel.current - allDaySel.anchor) + 1}`,
+                gridRow: barRows + 1,
+                ["--event-color" as string]: draftColor,
+              }}
+            />
+          )}
+          {p.allDayDraftGhost && (
+            <AllDayDraft
+              ghost={p.allDayDraftGhost}
+              dates={dates}
+              row={barRows + 1}
+              color={draftColor}
+            />
+          )}
+        </div>
+      </div>
+
+      <div className="grid-scroll" ref={scrollRef}>
+        <div
+          className="grid-body"
+          style={{ gridTemplateColumns: template, height: 24 * hourHeight }}
+        >
+          {gutterHours.map((hours, gi) => (
+            <div key={shownGutters[gi].zone} className="hour-column extra">
+              {hours.map((h, i) => (
+                <div key={i} className={`hour-cell phase-${h.phase}`}>
+                  <span>{h.text}</span>
+                </div>
+              ))}
+            </div>
+          ))}
+          <div className="hour-column primary">
+            {primaryHours.map((h, i) => (
+              <div key={i} className={`hour-cell phase-${h.phase}`}>
+                <span>{h.text}</span>
+              </div>
+            ))}
+            {todayIndex >= 0 && nowMinutes !== null && (
+              <div
+                className="now-chip"
+                style={{ top: `${(nowMinutes / 1440) * 100}%`, left: 52 * shownGutters.length }}
+                title={shownGutters
+                  .map(
+                    (g) =>
+                      `${g.label ?? g.zone} ${safe(() => clockInZone(p.now, g.zone, p.clockFormat, p.locale)) ?? ""}`,
+                  )
+                  .join("\n")}
+              >
+                {formatClock(nowMinutes, p.clockFormat, p.locale)}
+              </div>
+            )}
+          </div>
+          <div
+            ref={columnsRef}
+            className="day-columns"
+            style={{
+              gridColumn: `${shownGutters.length + 2} / span ${days}`,
+              gridTemplateColumns: `repeat(${days}, minmax(0, 1fr))`,
+            }}
+            onPointerDown={onColumnsDown}
+            onClick={onItemClick}
+          >
+            {todayIndex >= 0 && nowMinutes !== null && (
+              <div className="now-line-faint" style={{ top: `${(nowMinutes / 1440) * 100}%` }} />
+            )}
+            {columns.map((items, di) => (
+              <div
+                key={dates[di]}
+                className={`day-column${dates[di] < p.today ? " is-past" : ""}${di === todayIndex ? " today" : ""}`}
+                data-date={dates[di]}
+              >
+                {di === todayIndex && nowMinutes !== null && (
+                  <>
+                    <div
+                      className="today-wash"
+                      style={{ height: `${(nowMinutes / 1440) * 100}%` }}
+                    />
+                    <div className="now-line" style={{ top: `${(nowMinutes / 1440) * 100}%` }} />
+                  </>
+                )}
+                <DayItems
+                  items={items}
+                  ctx={ctx}
+                  movingId={move?.active ? move.event.id : null}
+                  informational={informational}
+                  onPress={onPress}
+                  onHover={setHovered}
+                />
+                {draftGhosts
+                  .filter((g) => g.dayIndex === di)
+                  .map((g) => (
+                    <div
+                      key={`draft-${g.startMinutes}`}
+                      className="grid-ghost draft"
+                      style={{
+                        top: `${(g.startMinutes / 1440) * 100}%`,
+                        height: `${((Math.max(g.endMinutes, g.startMinutes + DRAFT_GHOST_MIN_MINUTES) - g.startMinutes) / 1440) * 100}%`,
+                        ["--event-color" as string]: draftColor,
+                      }}
+                    />
+                  ))}
+                {selection && selection.day === di && selection.current !== selection.anchor && (
+                  <Ghost
+                    span={selectionSpan(selection.anchor, selection.current)}
+                    color={draftColor}
+                    ctx={ctx}
+                  />
+                )}
+                {move?.active && move.toDay === di && (
+                  <Ghost span={[move.toStart, move.toEnd]} color={move.event.color} ctx={ctx} />
+                )}
+                {hoveredItem && hoveredItem.dayIndex === di && (
+                  <HoverFlag item={hoveredItem} ctx={ctx} />
+                )}
+              </div>
+            ))}
+          </div>
+        </div>
+      </div>
+
+      {confirm && (
+        <MoveConfirm
+          x={confirm.x}
+          y={confirm.y}
+          text={moveConfirmText(confirm.gesture, dates[confirm.gesture.toDay], ctx)}
+          warn={
+            !!confirm.gesture.event.responseStatus &&
+            !(confirm.gesture.event.attendees ?? []).some((a) => a.self && a.organizer)
+          }
+          t={t}
+          onMove={() => {
+            const g = confirm.gesture;
+            setConfirm(null);
+            p.onMove?.(g.event, dates[g.toDay], g.toStart, g.toEnd);
+          }}
+          onCancel={() => setConfirm(null)}
+        />
+      )}
+      {popover.element}
+    </div>
+  );
+}
+
+// A drag re-renders the grid on every step; the columns' items only when their inputs change.
+const DayItems = memo(function DayItems(p: {
+  items: TimedItem[];
+  ctx: ItemContext;
+  movingId: string | null;
+  informational: ReadonlySet<string>;
+  onPress(item: TimedItem, edge: MoveEdge, e: ReactPointerEvent): void;
+  onHover(key: string | null): void;
+}) {
+  return p.items.map((item) => (
+    <TimedItemView
+      key={item.key}
+      item={item}
+      ctx={p.ctx}
+      moving={p.movingId === item.event.id}
+      informational={p.informational.has(item.event.calendarId)}
+      onPress={p.onPress}
+      onHover={p.onHover}
+    />
+  ));
+});
+
+function safe<T>(f: () => T): T | undefined {
+  try {
+    return f();
+  } catch {
+    return undefined;
+  }
+}
+
+function Ghost({ span, color, ctx }: { span: [number, number]; color: string; ctx: ItemContext }) {
+  return (
+    <div
+      className="grid-ghost"
+      style={{
+        top: `${(span[0] / 1440) * 100}%`,
+        height: `${((span[1] - span[0]) / 1440) * 100}%`,
+        ["--event-color" as string]: color,
+      }}
+    >
+      {formatClockRange(span[0], span[1], ctx.clockFormat, ctx.locale)}
+    </div>
+  );
+}
+
+function HoverFlag({ item, ctx }: { item: TimedItem; ctx: ItemContext }) {
+  const location = shownLocation(item.event);
+  return (
+    <div
+      className="event-hover-flag overlaid"
+      aria-hidden="true"
+      style={{
+        top: `${(item.start / 1440) * 100}%`,
+        left: item.placement.left,
+        width: item.placement.width,
+        ["--event-color" as string]: item.event.color,
+      }}
+    >
+      <TitleLine event={item.event} t={ctx.t} />
+      <span className="event-time">
+        {formatClockRange(item.start, item.end, ctx.clockFormat, ctx.locale)}
+      </span>
+      {location && <span className="event-location">{location}</span>}
+    </div>
+  );
+}
+
+function AllDayDraft({
+  ghost,
+  dates,
+  row,
+  color,
+}: {
+  ghost: { first: IsoDate; last: IsoDate };
+  dates: IsoDate[];
+  row: number;
+  color: string;
+}) {
+  if (ghost.first > ghost.last) return null;
+  const from = dates.findIndex((d) => d >= ghost.first);
+  if (from < 0 || dates[from] > ghost.last) return null;
+  let to = from;
+  while (to + 1 < dates.length && dates[to + 1] <= ghost.last) to++;
+  return (
+    <div
+      className="allday-ghost"
+      style={{
+        gridColumn: `${from + 1} / span ${to - from + 1}`,
+        gridRow: row,
+        ["--event-color" as string]: color,
+      }}
+    />
+  );
+}

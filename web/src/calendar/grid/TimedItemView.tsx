@@ -1,0 +1,174 @@
+import { memo, type PointerEvent as ReactPointerEvent } from "react";
+import type { Translate } from "../../foundation/shell/translate";
+import {
+  displayTitle,
+  glyphClass,
+  isJoinableNow,
+  isTaskBacked,
+  isWritableEvent,
+  kindClass,
+  pastClass,
+  providerLabel,
+  responseClass,
+  titleGlyph,
+  type CalendarEvent,
+} from "../model";
+import { isLinkLike } from "../../places";
+import { formatClock, formatClockRange, type ClockFormat, type Locale } from "../time";
+import type { TimedItem } from "./dayItems";
+import { contentLines, type MoveEdge } from "./layout";
+
+export interface ItemContext {
+  hourHeight: number;
+  now: string;
+  today: string;
+  clockFormat: ClockFormat;
+  locale: Locale;
+  t: Translate;
+}
+
+/** The location text an item shows, or nothing when the location is a link. */
+export function shownLocation(event: CalendarEvent): string | undefined {
+  const text = event.placeName || event.location;
+  if (!text || (event.location && isLinkLike(event.location))) return undefined;
+  return text;
+}
+
+export function TitleLine({ event, t }: { event: CalendarEvent; t: Translate }) {
+  const glyph = isTaskBacked(event) ? null : titleGlyph(event);
+  return (
+    <span className="event-title">
+      {isTaskBacked(event) ? (
+        <span className="task-badge">{`✓ ${t("event.task")}`}</span>
+      ) : (
+        glyph && (
+          <span className={glyphClass(event)} aria-hidden="true">
+            {glyph}
+          </span>
+        )
+      )}
+      {event.duplicates && event.duplicates.length > 0 && (
+        <span className="event-dup-mark" aria-hidden="true" />
+      )}
+      {displayTitle(event, t)}
+    </span>
+  );
+}
+
+function MeetingButton({ url }: { url: string }) {
+  return (
+    <a
+      className="event-join"
+      href={url}
+      target="_blank"
+      rel="noopener noreferrer"
+      onPointerDown={(e) => e.stopPropagation()}
+      onClick={(e) => e.stopPropagation()}
+    >
+      {`▶ ${providerLabel(url)}`}
+    </a>
+  );
+}
+
+interface Props {
+  item: TimedItem;
+  ctx: ItemContext;
+  moving: boolean;
+  informational: boolean;
+  onPress(item: TimedItem, edge: MoveEdge, e: ReactPointerEvent): void;
+  onHover(key: string | null): void;
+}
+
+/** One timed event segment in a day column. */
+export const TimedItemView = memo(function TimedItemView({
+  item,
+  ctx,
+  moving,
+  informational,
+  onPress,
+  onHover,
+}: Props) {
+  const { event, start, drawnEnd } = item;
+  const px = ((drawnEnd - start) * ctx.hourHeight) / 60;
+  const joinable = isJoinableNow(event, ctx.now);
+  const location = shownLocation(event);
+  const lines = contentLines(px, { joinable, hasLocation: !!location, startMinutes: start });
+  const compact = px < 32;
+  const cls =
+    "timed-event" +
+    (event.busy ? "" : " free") +
+    (isTaskBacked(event) ? " task-backed" : kindClass(event)) +
+    (informational ? " informational" : "") +
+    responseClass(event) +
+    pastClass(event, ctx.now, ctx.today) +
+    (compact ? " compact" : "") +
+    (item.placement.overlaid ? " overlaid" : "") +
+    (moving ? " moving" : "");
+  const draggable = item.segments === 1;
+  const handles = draggable && isWritableEvent(event);
+  return (
+    <div
+      className={cls}
+      data-event-id={event.id}
+      data-calendar-id={event.calendarId}
+      data-key={item.key}
+      style={{
+        top: `${(start / 1440) * 100}%`,
+        height: `${((drawnEnd - start) / 1440) * 100}%`,
+        left: item.placement.left,
+        width: item.placement.width,
+        ["--event-color" as string]: event.color,
+        ["--event-z" as string]: item.z,
+      }}
+      onPointerDown={(e) => onPress(item, "card", e)}
+      onPointerEnter={() => onHover(item.key)}
+      onPointerLeave={() => onHover(null)}
+    >
+      <TitleLine event={event} t={ctx.t} />
+      {lines.map((line) => {
+        switch (line) {
+          case "meeting":
+            return <MeetingButton key={line} url={event.meetingUrl ?? ""} />;
+          case "location":
+            return (
+              <span key={line} className="event-location">
+                {location}
+              </span>
+            );
+          case "startTime":
+            return (
+              <span key={line} className="event-time">
+                {formatClock(start, ctx.clockFormat, ctx.locale)}
+              </span>
+            );
+          default:
+            return (
+              <span key={line} className="event-time">
+                {formatClockRange(start, item.end, ctx.clockFormat, ctx.locale)}
+              </span>
+            );
+        }
+      })}
+      {handles && (
+        <>
+          <div
+            className="resize-handle start"
+            aria-hidden="true"
+            onPointerDown={(e) => {
+              e.stopPropagation();
+              onPress(item, "start", e);
+            }}
+          />
+          <div
+            className="resize-handle end"
+            aria-hidden="true"
+            onPointerDown={(e) => {
+              e.stopPropagation();
+              onPress(item, "end", e);
+            }}
+          />
+        </>
+      )}
+    </div>
+  );
+});
