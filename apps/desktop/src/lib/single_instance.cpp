@@ -166,7 +166,8 @@ class Guard final : public InstanceGuard {
       if (ready < 0 || (fds[1].revents & (POLLIN | POLLHUP))) return;
       // Peers first: the indices of fds match `peers` until new ones are accepted.
       for (std::size_t i = peers.size(); i-- > 0;) {
-        if (fds[i + 2].revents && !read_from(peers[i])) peers.erase(peers.begin() + i);
+        if (fds[i + 2].revents && !read_from(peers[i]))
+          peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(i));
       }
       if (fds[0].revents & POLLIN) accept_all(peers);
     }

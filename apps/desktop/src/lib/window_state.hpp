@@ -17,7 +17,7 @@ namespace ferrowin {
 
 inline constexpr std::string_view kWindowStateFileName = ".window-state.json";
 // A state file larger than this is not one we wrote; it is ignored unread.
-inline constexpr std::size_t kMaxWindowStateBytes = 64 * 1024;
+inline constexpr std::size_t kMaxWindowStateBytes = std::size_t{64} * 1024;
 
 struct WindowState {
   std::uint32_t width = 0;  // physical pixels

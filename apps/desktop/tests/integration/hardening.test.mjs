@@ -195,28 +195,30 @@ describe("host hardening", () => {
     assert.ok(saved.width >= 800 && saved.height >= 560, JSON.stringify(saved));
   });
 
-  it("hands a second launch over at once while an idle peer holds the socket", async () => {
+  it("hands a second launch over while idle peers hold the socket", async () => {
     const h = home();
     const app = await running(h);
     const socketPath = join(h.root, "me_sorrelquint_ferrowin_si.sock");
     await waitFor("the instance socket", () => existsSync(socketPath));
-    const idle = connect(socketPath);
-    idle.on("error", () => {});
-    cleanups.push(() => idle.destroy());
-    await new Promise((resolve) => idle.once("connect", resolve));
+    // Ten silent peers: served one after another, each would hold the socket for its
+    // whole 2 s patience, far past the 5 s a second launch waits for its answer.
+    const idle = [];
+    for (let i = 0; i < 10; i++) {
+      const peer = connect(socketPath);
+      peer.on("error", () => {});
+      cleanups.push(() => peer.destroy());
+      await new Promise((resolve) => peer.once("connect", resolve));
+      idle.push(peer);
+    }
 
-    const started = Date.now();
     const second = await runToEnd(
       HOST_BIN,
       ["ferrowin://auth?code=x"],
       { env: h.env },
       20_000,
     );
-    const took = Date.now() - started;
     assert.equal(second.status, 0, second.stderr);
-    // An idle peer is given 2 s; a hand-over that waited for it would take longer.
-    assert.ok(took < 1800, `the hand-over took ${took} ms`);
-    idle.destroy();
+    idle.forEach((peer) => peer.destroy());
     assert.equal((await stop(app)).status, 0);
   });
 
