@@ -78,7 +78,8 @@ describe("host hardening", () => {
       wd,
       session,
       `const depth = 60000;
-      const text = '{"cmd":"get_current_position","args":' + "[".repeat(depth) + "]".repeat(depth) + "}";
+      const text =
+        '{"cmd":"get_current_position","args":{"a":' + "[".repeat(depth) + "]".repeat(depth) + "}}";
       try {
         await window.webkit.messageHandlers.ferrowin.postMessage(text);
         return "answered";
