@@ -3,7 +3,7 @@ PREFIX ?= /usr/local
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
 
-.PHONY: all bootstrap web build run test bench install package format lint clean
+.PHONY: all bootstrap web build run test bench fuzz-host install package format lint clean
 
 all: build
 
@@ -25,6 +25,11 @@ test: build
 
 bench: build
 	@scripts/bench
+
+# The host's libFuzzer target, for longer runs than the one in `make test`.
+FUZZ_SECONDS ?= 300
+fuzz-host: build
+	@scripts/fuzz-host $(FUZZ_SECONDS)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -1,7 +1,10 @@
 #include "lib/bridge.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+
+#include "lib/json_text.hpp"
 
 namespace ferrowin {
 
@@ -26,9 +29,13 @@ std::string api_object_script() {
       return Promise.reject("invalid args for command " + String(command) + ": " +
         (error && error.message ? error.message : String(error)));
     }
+    // Refusals arrive with "\\" and NUL escaped, since they travel as C strings.
+    const unescape = (text) => text.replace(/\\([\\0])/g, (_, c) => (c === "0" ? "\0" : "\\"));
     return post(message).then(
       (text) => (typeof text === "string" ? JSON.parse(text) : null),
-      (error) => { throw error && typeof error.message === "string" ? error.message : String(error); },
+      (error) => {
+        throw error && typeof error.message === "string" ? unescape(error.message) : String(error);
+      },
     );
   };
 
@@ -65,8 +72,7 @@ std::string api_object_script() {
 std::string js_string_literal(std::string_view text) {
   // nlohmann's dump escapes control characters and quotes; U+2028/U+2029 are
   // legal in JSON strings but historically not in JS literals, so escape them.
-  std::string out = nlohmann::json(std::string(text))
-                        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out = json_text(nlohmann::json(std::string(text)));
   std::string result;
   result.reserve(out.size());
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -89,12 +95,68 @@ std::string emit_script(std::string_view event, std::string_view payload_json) {
          js_string_literal(event) + ", " + js_string_literal(payload_json) + "); })();";
 }
 
+std::string channel_error_text(std::string_view message) {
+  std::string text;
+  text.reserve(message.size());
+  for (char c : message) {
+    if (c == '\\') {
+      text += "\\\\";
+    } else if (c == '\0') {
+      text += "\\0";
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+namespace {
+
+// Nesting depth of the JSON text, counted without parsing it, so that no later
+// recursive walk (serialising, destroying) can meet a deeper document. Stops
+// counting once past `limit`.
+std::size_t nesting_depth(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0, deepest = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
 std::optional<Invocation> parse_invocation(std::string_view message, std::string* error) {
-  auto doc = nlohmann::json::parse(message, nullptr, /*allow_exceptions=*/false);
-  auto fail = [&](const char* why) -> std::optional<Invocation> {
-    if (error) *error = why;
+  auto fail = [&](std::string why) -> std::optional<Invocation> {
+    if (error) *error = std::move(why);
     return std::nullopt;
   };
+  if (message.size() > kMaxMessageBytes) {
+    return fail("invalid command message: larger than " + std::to_string(kMaxMessageBytes) +
+                " bytes");
+  }
+  if (nesting_depth(message, kMaxMessageDepth) > kMaxMessageDepth) {
+    return fail("invalid command message: nested deeper than " + std::to_string(kMaxMessageDepth) +
+                " levels");
+  }
+  auto doc = nlohmann::json::parse(message, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object()) return fail("invalid command message: not a JSON object");
   auto cmd = doc.find("cmd");
   if (cmd == doc.end() || !cmd->is_string())
@@ -102,13 +164,9 @@ std::optional<Invocation> parse_invocation(std::string_view message, std::string
   Invocation inv;
   inv.name = cmd->get<std::string>();
   auto args = doc.find("args");
-  if (args == doc.end() || args->is_null()) {
-    inv.args_json = "{}";
-  } else if (args->is_object()) {
-    inv.args_json = args->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  } else {
-    return fail("invalid command message: arguments must be an object");
-  }
+  // Any JSON value passes: a command that reads no arguments ignores them, and one
+  // that needs keys refuses a non-object with its own argument error.
+  inv.args_json = args == doc.end() || args->is_null() ? "{}" : json_text(*args);
   return inv;
 }
 

@@ -9,8 +9,11 @@
 //   event.listen(event, handler) -> Promise<unlisten>; handler({event, payload})
 //
 // Messages go to the "ferrowin" script message handler as JSON text
-// {"cmd": name, "args": {...}}; answers come back as JSON text.
+// {"cmd": name, "args": {...}}; answers come back as JSON text, refusals as
+// the channel's error text with each backslash doubled and each NUL written as
+// a backslash and "0" (the error travels as a C string).
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,10 +33,17 @@ std::string js_string_literal(std::string_view text);
 // The script that hands an event to the page's listeners.
 std::string emit_script(std::string_view event, std::string_view payload_json);
 
+// What the channel accepts: larger or deeper messages are refused unread.
+inline constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxMessageDepth = 128;
+
 struct Invocation {
   std::string name;
-  std::string args_json;  // always an object's JSON text
+  std::string args_json;  // JSON text of the arguments; "{}" when none were given
 };
+
+// The channel's error text for a refusal (escaped as above; invoke undoes it).
+std::string channel_error_text(std::string_view message);
 
 // Reads one message from the page; std::nullopt with `error` set when it is
 // not a well-formed invocation.

@@ -19,6 +19,8 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace ferrowin {
 
+struct WindowDefinition;
+
 // Error text the page receives when a command's reply is dropped unanswered.
 inline constexpr std::string_view kReplyDroppedText = "command ended without an answer";
 
@@ -59,7 +61,8 @@ class CommandRouter {
  public:
   virtual ~CommandRouter() = default;
   // Called on the main thread for every invocation; must not block. `args_json`
-  // is the JSON text of the arguments object ("{}" when none were given).
+  // is the JSON text of the arguments as the page sent them ("{}" when none
+  // were given); it need not be an object.
   virtual void dispatch(std::string_view name, std::string_view args_json, ReplyGuard reply) = 0;
 };
 
@@ -94,6 +97,8 @@ class HostContext {
   virtual WebKitWebView* main_view() = 0;
   // The box holding the window buttons drawn over the page's top-left corner.
   virtual GtkWidget* window_buttons() = 0;
+  // The configuration's definition of the window "main" (size, buttons, ...).
+  virtual const WindowDefinition& main_window_definition() const = 0;
 };
 
 // The shell's main loop as a MainThread, for facilities that post their results back.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "lib/json_text.hpp"
+
 namespace ferrowin {
 
 namespace {
@@ -20,10 +22,10 @@ std::string not_a_text(const json& value) {
       break;
     case json::value_t::number_integer:
     case json::value_t::number_unsigned:
-      found = "integer `" + value.dump() + "`";
+      found = "integer `" + json_text(value) + "`";
       break;
     case json::value_t::number_float:
-      found = "floating point `" + value.dump() + "`";
+      found = "floating point `" + json_text(value) + "`";
       break;
     case json::value_t::array:
       found = "sequence";
@@ -79,7 +81,7 @@ Outcome<std::string> required_text(const json& args, std::string_view command,
 
 void answer(ReplyGuard& reply, const Outcome<json>& outcome) {
   if (outcome) {
-    reply.resolve(outcome.value().dump());
+    reply.resolve(json_text(outcome.value()));
   } else {
     reply.reject(outcome.error());
   }
@@ -99,6 +101,8 @@ void HostCommandRouter::dispatch(std::string_view name, std::string_view args_js
   if (dispatch_command(name, args, reply)) return;
   auto extra = extra_.find(name);
   if (extra != extra_.end()) {
+    // Facility operations read named members; anything but an object has none.
+    if (!args.is_object()) args = json::object();
     extra->second(args, std::move(reply));
     return;
   }
@@ -118,7 +122,7 @@ bool HostCommandRouter::dispatch_command(std::string_view name, const json& args
             json result = json::object();
             result["lat"] = position.value().lat;
             result["lng"] = position.value().lng;
-            shared->resolve(result.dump());
+            shared->resolve(json_text(result));
           });
         },
         [shared](std::string failure) { shared->reject(std::move(failure)); });
@@ -164,7 +168,7 @@ bool HostCommandRouter::dispatch_command(std::string_view name, const json& args
               [notifications] { return notifications->request_permission(); },
               [shared](Outcome<std::string> answer) {
                 if (!answer) return shared->reject(answer.error());
-                shared->resolve(json(answer.value()).dump());
+                shared->resolve(json_text(json(answer.value())));
               });
         },
         [shared](std::string failure) { shared->reject(std::move(failure)); });

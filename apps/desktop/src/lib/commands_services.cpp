@@ -8,7 +8,9 @@
 
 #include "geolocation/geoclue_manager.hpp"
 #include "lib/commands.hpp"
+#include "lib/config.hpp"
 #include "lib/deep_links.hpp"
+#include "lib/json_text.hpp"
 #include "lib/menu.hpp"
 #include "lib/opener.hpp"
 #include "lib/shortcut.hpp"
@@ -22,9 +24,6 @@ namespace ferrowin {
 namespace {
 
 using nlohmann::json;
-
-constexpr int kButtonX = 16;
-constexpr int kButtonY = 26;
 
 // Test-only: a fixed position instead of GeoClue, honoured only in diagnostic launches
 // (automation, benchmarks), never in a normal one.
@@ -59,14 +58,19 @@ std::optional<int> claim(ServicesState& state, const LaunchInfo& launch) {
                  folder.error().c_str());
     return std::nullopt;
   }
-  auto claimed = claim_instance(folder.value(), kApplicationId,
-                                HandOver{launch.args, launch.working_directory});
+  // Diagnostic launches must test or drive a window of their own, never hand over to
+  // (and report success for) an instance that happens to run.
+  auto claimed =
+      claim_instance(folder.value(), kApplicationId,
+                     HandOver{launch.args, launch.working_directory}, std::chrono::seconds(5),
+                     launch.diagnostic ? WhenRunning::kRunBeside : WhenRunning::kHandOver);
   if (!claimed) {
     if (launch.diagnostic) return std::nullopt;
     std::fprintf(stderr, "ferrowin: %s\n", claimed.error().c_str());
     return 1;
   }
   if (std::holds_alternative<HandedOver>(claimed.value())) return 0;
+  if (std::holds_alternative<RunningBeside>(claimed.value())) return std::nullopt;
   state.guard = std::move(std::get<std::unique_ptr<InstanceGuard>>(claimed.value()));
   return std::nullopt;
 }
@@ -117,7 +121,7 @@ void add_facility_operations(HostCommandRouter& router, HostContext& host,
   auto deep_links = state->deep_links;
   router.add("plugin:deep-link|get_current", [deep_links](const json&, ReplyGuard reply) {
     auto links = deep_links->start_links();
-    reply.resolve(links.empty() ? "null" : json(links).dump());
+    reply.resolve(links.empty() ? "null" : json_text(json(links)));
   });
 
   router.add("plugin:opener|open_url", [&runtime](const json& args, ReplyGuard reply) {
@@ -256,7 +260,8 @@ void install_host_services(ShellHooks& hooks) {
       std::fprintf(stderr, "%s%s\n", kShortcutUnavailable, registered.error().c_str());
     }
 
-    state->titlebar = attach_titlebar_inset(host, kButtonX, kButtonY);
+    const WindowDefinition& window = host.main_window_definition();
+    state->titlebar = attach_titlebar_inset(host, window.button_x, window.button_y);
   };
 
   hooks.init_scripts.push_back(facilities_script());

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/json_text.hpp"
 #include "lib/opener.hpp"
 
 namespace ferrowin {
@@ -14,7 +15,8 @@ bool is_deep_link(std::string_view argument) {
 std::vector<std::string> deep_links_in(const std::vector<std::string>& arguments) {
   std::vector<std::string> links;
   for (const auto& argument : arguments) {
-    if (is_deep_link(argument)) links.push_back(argument);
+    // Arguments are bytes; the page receives them as JSON text.
+    if (is_deep_link(argument)) links.push_back(valid_utf8(argument));
   }
   return links;
 }
@@ -40,7 +42,7 @@ std::size_t DeepLinks::forward(const std::vector<std::string>& arguments) {
     }
     emit = emit_;
   }
-  emit(nlohmann::json(links).dump());
+  emit(json_text(nlohmann::json(links)));
   return links.size();
 }
 
@@ -51,7 +53,7 @@ void DeepLinks::set_emitter(Emit emit) {
     emit_ = std::move(emit);
     waiting.swap(waiting_);
   }
-  for (const auto& links : waiting) emit_(nlohmann::json(links).dump());
+  for (const auto& links : waiting) emit_(json_text(nlohmann::json(links)));
 }
 
 }  // namespace ferrowin

@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/config.hpp"  // kDeepLinkScheme
+
 namespace ferrowin {
 
-inline constexpr std::string_view kDeepLinkScheme = "ferrowin";
 // The page event that carries forwarded links (payload: a list of texts).
 inline constexpr std::string_view kDeepLinkEvent = "deep-link://new-url";
 

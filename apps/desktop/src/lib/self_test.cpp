@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/json_text.hpp"
+
 namespace ferrowin {
 
 std::string self_test_probe_script() {
@@ -80,7 +82,7 @@ SelfTestReport self_test_report(std::string_view result_json) {
   for (const auto& item : doc) {
     const bool ok = item.is_object() && item.value("ok", false);
     const std::string name = item.is_object() ? item.value("name", "?") : "?";
-    const std::string detail = item.is_object() ? item.value("detail", "") : item.dump();
+    const std::string detail = item.is_object() ? item.value("detail", "") : json_text(item);
     report.passed = report.passed && ok;
     report.text += (ok ? "ok: " : "FAIL: ") + name;
     if (!detail.empty()) report.text += (ok ? " (" + detail + ")" : ": " + detail);

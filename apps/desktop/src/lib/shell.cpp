@@ -211,7 +211,9 @@ struct Shell::Impl {
           GObjectPtr<JSCValue> value(jsc_value_new_string(js_context.get(), text.c_str()));
           webkit_script_message_reply_return_value(held.get(), value.get());
         } else {
-          webkit_script_message_reply_return_error_message(held.get(), text.c_str());
+          // Escaped: the error travels as a C string, and may hold a NUL from the page.
+          webkit_script_message_reply_return_error_message(held.get(),
+                                                           channel_error_text(text).c_str());
         }
       });
     });
@@ -382,8 +384,8 @@ struct Shell::Impl {
     GdkDisplay* display = gdk_display_get_default();
     for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
       GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-      GdkRectangle geometry;
-      gdk_monitor_get_geometry(monitor, &geometry);
+      GdkRectangle geometry;  // the work area: panels and docks left out
+      gdk_monitor_get_workarea(monitor, &geometry);
       const int factor = gdk_monitor_get_scale_factor(monitor);
       rects.push_back(PixelRect{geometry.x * factor, geometry.y * factor, geometry.width * factor,
                                 geometry.height * factor});
@@ -434,6 +436,9 @@ struct Shell::Impl {
     state.fullscreen = fullscreen;
     state.visible = gtk_widget_get_visible(window);
     state.decorated = gtk_window_get_decorated(GTK_WINDOW(window));
+    const WindowDefinition& def = config.main_window();
+    state = fit_window_state(state, monitors(), static_cast<std::uint32_t>(def.min_width * factor),
+                             static_cast<std::uint32_t>(def.min_height * factor));
 
     WindowStates states = load_window_states(state_file());
     states[config.main_window().label] = state;
@@ -621,5 +626,9 @@ GtkWindow* Shell::main_window() { return impl_->window ? GTK_WINDOW(impl_->windo
 WebKitWebView* Shell::main_view() { return impl_->view; }
 
 GtkWidget* Shell::window_buttons() { return impl_->buttons; }
+
+const WindowDefinition& Shell::main_window_definition() const {
+  return impl_->config.main_window();
+}
 
 }  // namespace ferrowin

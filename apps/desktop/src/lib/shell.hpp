@@ -40,6 +40,7 @@ class Shell final : public HostContext {
   GtkWindow* main_window() override;
   WebKitWebView* main_view() override;
   GtkWidget* window_buttons() override;
+  const WindowDefinition& main_window_definition() const override;
 
  private:
   struct Impl;

@@ -9,18 +9,27 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <thread>
+#include <vector>
+
+#include "lib/json_text.hpp"
 
 namespace ferrowin {
 
 namespace {
 
 constexpr std::size_t kMaxMessage = 1 << 20;
-constexpr char kAck[] = "ok\n";
+constexpr std::string_view kAck = "ok\n";
+constexpr std::string_view kTooLarge = "error: the hand-over is larger than 1048576 bytes\n";
+// Connections served at once, and how long one may take to say what it has to say.
+constexpr std::size_t kMaxPeers = 256;
+constexpr auto kPeerPatience = std::chrono::seconds(2);
 
 class Fd {
  public:
@@ -66,7 +75,7 @@ bool private_folder(const std::string& path) {
 
 std::string encode(const HandOver& handover) {
   nlohmann::json message = {{"args", handover.args}, {"cwd", handover.cwd}};
-  return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json_text(message);
 }
 
 std::optional<HandOver> decode(const std::string& text) {
@@ -131,49 +140,90 @@ class Guard final : public InstanceGuard {
   const std::string& socket_path() const override { return socket_path_; }
 
  private:
+  // One connection being read. Each has its own deadline, so an idle or slow peer
+  // costs a slot for a moment, never anyone else's turn.
+  struct Peer {
+    Fd fd;
+    std::string text;
+    std::chrono::steady_clock::time_point deadline;
+  };
+
   void serve() {
+    std::vector<Peer> peers;
+    std::vector<pollfd> fds;
     for (;;) {
-      pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {stop_read_.get(), POLLIN, 0}};
-      int ready = ::poll(fds, stop_read_ ? 2 : 1, -1);
+      const auto now = std::chrono::steady_clock::now();
+      std::erase_if(peers, [&](const Peer& peer) { return peer.deadline <= now; });
+      int timeout = -1;
+      for (const auto& peer : peers) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(peer.deadline - now).count();
+        timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
+      }
+      fds.assign({{listener_.get(), POLLIN, 0}, {stop_read_.get(), POLLIN, 0}});
+      for (const auto& peer : peers) fds.push_back({peer.fd.get(), POLLIN, 0});
+      int ready = ::poll(fds.data(), fds.size(), timeout);
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0 || (fds[1].revents & (POLLIN | POLLHUP))) return;
-      if (!(fds[0].revents & POLLIN)) continue;
-      Fd peer(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (peer) receive(peer);
+      // Peers first: the indices of fds match `peers` until new ones are accepted.
+      for (std::size_t i = peers.size(); i-- > 0;) {
+        if (fds[i + 2].revents && !read_from(peers[i]))
+          peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+      if (fds[0].revents & POLLIN) accept_all(peers);
     }
   }
 
-  void receive(const Fd& peer) {
-    // Only our own user may hand over; the folder is private, but the check is cheap.
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
-        credentials.uid != ::getuid()) {
-      return;
-    }
-    set_timeout(peer.get(), std::chrono::seconds(2));
-    std::string text;
-    char buffer[4096];
+  void accept_all(std::vector<Peer>& peers) {
     for (;;) {
-      auto got = ::read(peer.get(), buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      text.append(buffer, static_cast<std::size_t>(got));
-      if (text.size() > kMaxMessage) return;
+      Fd peer(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (!peer) return;  // EAGAIN: none left
+      // Only our own user may hand over; the folder is private, but the check is cheap.
+      ucred credentials{};
+      socklen_t length = sizeof credentials;
+      if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+          credentials.uid != ::getuid()) {
+        continue;
+      }
+      // A flood of idle connections pushes out the oldest of them, not newcomers.
+      if (peers.size() >= kMaxPeers) peers.erase(peers.begin());
+      peers.push_back(Peer{std::move(peer), {}, std::chrono::steady_clock::now() + kPeerPatience});
     }
-    auto handover = decode(text);
-    if (!handover) return;
-    [[maybe_unused]] auto written = ::send(peer.get(), kAck, sizeof kAck - 1, MSG_NOSIGNAL);
+  }
+
+  // Reads what the peer has sent so far. False once the peer is done with.
+  bool read_from(Peer& peer) {
+    char buffer[16384];
+    for (;;) {
+      auto got = ::read(peer.fd.get(), buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      if (got < 0) return false;
+      if (got == 0) break;
+      peer.text.append(buffer, static_cast<std::size_t>(got));
+      if (peer.text.size() > kMaxMessage) {
+        answer(peer, std::string(kTooLarge));
+        return false;
+      }
+    }
+    auto handover = decode(peer.text);
+    if (!handover) return false;
+    answer(peer, kAck);
     Receiver receiver;
     {
       std::lock_guard lock(mutex_);
       if (!receiver_) {
         waiting_.push_back(std::move(*handover));
-        return;
+        return false;
       }
       receiver = receiver_;
     }
     receiver(std::move(*handover));
+    return false;
+  }
+
+  static void answer(const Peer& peer, std::string_view text) {
+    [[maybe_unused]] auto written =
+        ::send(peer.fd.get(), text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   }
 
   Fd lock_;
@@ -191,14 +241,14 @@ Outcome<Fd> listen_on(const std::string& path) {
   if (!address) return fail(address.error());
   // We hold the lock, so any socket file here belongs to a launch that is gone.
   ::unlink(path.c_str());
-  Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!listener) return fail(errno_text("socket"));
   if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address.value()),
              sizeof(sockaddr_un)) != 0) {
     return fail(errno_text("bind " + path));
   }
   ::chmod(path.c_str(), 0600);
-  if (::listen(listener.get(), 16) != 0) return fail(errno_text("listen"));
+  if (::listen(listener.get(), SOMAXCONN) != 0) return fail(errno_text("listen"));
   return listener;
 }
 
@@ -206,6 +256,11 @@ Status hand_over(const std::string& path, const HandOver& mine,
                  std::chrono::milliseconds patience) {
   auto address = socket_address(path);
   if (!address) return fail(address.error());
+  const auto message = encode(mine);
+  if (message.size() > kMaxMessage) {
+    return fail("the arguments are too large to hand over (" + std::to_string(message.size()) +
+                " bytes, at most " + std::to_string(kMaxMessage) + ")");
+  }
   auto give_up = std::chrono::steady_clock::now() + patience;
   std::string last_error = "no answer";
   // The running instance may hold the lock but not listen yet: retry for a while.
@@ -219,20 +274,28 @@ Status hand_over(const std::string& path, const HandOver& mine,
       continue;
     }
     set_timeout(peer.get(), patience);
-    auto message = encode(mine);
     std::size_t sent = 0;
     while (sent < message.size()) {
       auto wrote = ::send(peer.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
       if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) return fail(errno_text("send"));
+      if (wrote <= 0) break;  // the answer below may say why
       sent += static_cast<std::size_t>(wrote);
     }
+    const std::string send_error = sent < message.size() ? errno_text("send") : "";
     ::shutdown(peer.get(), SHUT_WR);
-    char ack[sizeof kAck] = {};
-    auto got = ::recv(peer.get(), ack, sizeof ack - 1, MSG_WAITALL);
-    if (got == static_cast<ssize_t>(sizeof kAck - 1) && std::strcmp(ack, kAck) == 0) {
-      return succeed();
+    std::string answer;
+    char buffer[256];
+    for (;;) {
+      auto got = ::recv(peer.get(), buffer, sizeof buffer, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0 || answer.size() > 1024) break;
+      answer.append(buffer, static_cast<std::size_t>(got));
     }
+    if (answer == kAck) return succeed();
+    if (answer.starts_with("error: ") && answer.ends_with('\n')) {
+      return fail(answer.substr(7, answer.size() - 8));
+    }
+    if (!send_error.empty()) return fail(send_error);
     return fail("the running instance did not confirm the hand-over");
   }
   return fail(last_error);
@@ -269,7 +332,8 @@ Outcome<std::string> single_instance_folder(const char* xdg_runtime_dir, const c
 }
 
 Outcome<Claim> claim_instance(const std::string& folder, std::string_view app_id,
-                              const HandOver& mine, std::chrono::milliseconds patience) {
+                              const HandOver& mine, std::chrono::milliseconds patience,
+                              WhenRunning when_running) {
   auto socket_path = folder + "/" + single_instance_socket_name(app_id);
   auto lock_path = socket_path.substr(0, socket_path.size() - 5) + ".lock";
   Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -282,8 +346,9 @@ Outcome<Claim> claim_instance(const std::string& folder, std::string_view app_id
   }
   if (errno != EWOULDBLOCK) return fail(errno_text("cannot lock " + lock_path));
   lock.reset();
+  if (when_running == WhenRunning::kRunBeside) return Claim(RunningBeside{});
   auto handed = hand_over(socket_path, mine, patience);
-  if (!handed) return fail("cannot reach the running Ferrowin: " + handed.error());
+  if (!handed) return fail("cannot hand over to the running Ferrowin: " + handed.error());
   return Claim(HandedOver{});
 }
 

@@ -44,12 +44,21 @@ class InstanceGuard {
 };
 
 struct HandedOver {};
-using Claim = std::variant<std::unique_ptr<InstanceGuard>, HandedOver>;
+// Another instance runs and this launch was asked to run beside it rather than hand over.
+struct RunningBeside {};
+using Claim = std::variant<std::unique_ptr<InstanceGuard>, HandedOver, RunningBeside>;
+
+enum class WhenRunning {
+  kHandOver,   // an ordinary launch: give `mine` to the running instance
+  kRunBeside,  // a diagnostic launch (self-test, automation): run anyway, on its own
+};
 
 // Becomes the running instance, or hands `mine` to the one that runs. A failure means the
-// running instance could not be reached or the folder is unusable.
+// running instance could not be reached, refused the hand-over (too large), or the folder
+// is unusable. Hand-overs larger than 1 MiB are refused before anything is sent.
 Outcome<Claim> claim_instance(const std::string& folder, std::string_view app_id,
                               const HandOver& mine,
-                              std::chrono::milliseconds patience = std::chrono::seconds(5));
+                              std::chrono::milliseconds patience = std::chrono::seconds(5),
+                              WhenRunning when_running = WhenRunning::kHandOver);
 
 }  // namespace ferrowin

@@ -87,6 +87,7 @@ Outcome<std::optional<AvailableUpdate>> Updater::check() {
   }
   std::string endpoint = settings_.endpoint;
   while (endpoint.ends_with('/')) endpoint.pop_back();
+  if (!secure_update_address(endpoint)) return fail("updates need an https address: " + endpoint);
   auto body = fetch_(endpoint + std::string(kManifestPath), kManifestLimit);
   if (!body) return fail(body.error());
   auto manifest = parse_manifest(body.value());
@@ -112,13 +113,24 @@ Status Updater::download_and_install() {
     update = offered_;
   }
   if (!update) return fail("no update was offered");
+  if (!is_newer(update->version, kCurrentVersion)) {
+    return fail("update rejected: " + update->version + " is not newer than " +
+                std::string(kCurrentVersion));
+  }
+  if (!secure_update_address(update->entry.url)) {
+    return fail("update rejected: not an https address: " + update->entry.url);
+  }
   auto key = parse_public_key(settings_.public_key);
   if (!key) return fail(key.error());
   auto archive = fetch_(update->entry.url, kArchiveLimit);
   if (!archive) return fail(archive.error());
-  // Nothing is written before the archive proves to come from the release key.
+  // Nothing is written before the archive proves to come from the release key, as the
+  // very version and file the manifest offered.
   auto verified = verify_signature(archive.value(), update->entry.signature, key.value());
   if (!verified) return fail("update rejected: " + verified.error());
+  auto bound = check_release_comment(verified.value(), update->version,
+                                     address_file_name(update->entry.url));
+  if (!bound) return fail("update rejected: " + bound.error());
   if (settings_.executable.empty()) return fail("cannot find the running executable");
   return replace_file_atomically(settings_.executable, archive.value());
 }

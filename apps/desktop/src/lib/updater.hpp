@@ -58,8 +58,22 @@ struct PublicKey {
 Outcome<PublicKey> parse_public_key(std::string_view setting);
 
 // Checks a minisign signature (the .sig text, or Base64 of it) over `data`, including
-// the signature of its trusted comment.
-Status verify_signature(std::string_view data, std::string_view signature, const PublicKey& key);
+// the signature of its trusted comment; yields that comment.
+Outcome<std::string> verify_signature(std::string_view data, std::string_view signature,
+                                      const PublicKey& key);
+
+// A release's trusted comment binds the signature to what the manifest offers: tab-
+// separated fields, among them "version:<version>" and "file:<archive file name>", e.g.
+// "timestamp:1765778400\tfile:ferrowin-0.2.0-linux-x86_64\tversion:0.2.0". Without
+// them, an old build's valid signature could be offered as a new version.
+Status check_release_comment(std::string_view comment, std::string_view version,
+                             std::string_view file_name);
+
+// The last path segment of an address, without query or fragment.
+std::string address_file_name(std::string_view url);
+
+// HTTPS, or plain HTTP to this machine only (localhost, 127.0.0.0/8, [::1]).
+bool secure_update_address(std::string_view url);
 
 // Replaces `target` with `contents` atomically: a sibling temporary file, synced, made
 // executable, renamed over the target.

@@ -185,7 +185,8 @@ Outcome<PublicKey> parse_public_key(std::string_view setting) {
   return key;
 }
 
-Status verify_signature(std::string_view data, std::string_view signature, const PublicKey& key) {
+Outcome<std::string> verify_signature(std::string_view data, std::string_view signature,
+                                      const PublicKey& key) {
   if (sodium_init() < 0) return fail("the signature library cannot start");
   std::string text(signature);
   if (!text.starts_with("untrusted comment:")) {
@@ -224,14 +225,63 @@ Status verify_signature(std::string_view data, std::string_view signature, const
   auto global = base64_decode(lines[3]);
   if (!global || global->size() != kSignatureBytes)
     return fail("malformed trusted-comment signature");
+  const std::string comment = lines[2].substr(std::string_view("trusted comment: ").size());
   std::string signed_comment(reinterpret_cast<const char*>(sig_bytes), kSignatureBytes);
-  signed_comment += lines[2].substr(std::string_view("trusted comment: ").size());
+  signed_comment += comment;
   if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()),
                                   reinterpret_cast<const unsigned char*>(signed_comment.data()),
                                   signed_comment.size(), key.key) != 0) {
     return fail("the trusted comment's signature does not match");
   }
+  return comment;
+}
+
+Status check_release_comment(std::string_view comment, std::string_view version,
+                             std::string_view file_name) {
+  std::optional<std::string_view> signed_version, signed_file;
+  for (auto field : split(comment, '\t')) {
+    if (field.starts_with("version:")) signed_version = field.substr(8);
+    if (field.starts_with("file:")) signed_file = field.substr(5);
+  }
+  if (!signed_version || *signed_version != version) {
+    return fail("the signature is for version " +
+                std::string(signed_version ? *signed_version : "(none)") + ", not " +
+                std::string(version));
+  }
+  if (!signed_file || *signed_file != file_name) {
+    return fail("the signature is for file " + std::string(signed_file ? *signed_file : "(none)") +
+                ", not " + std::string(file_name));
+  }
   return succeed();
+}
+
+std::string address_file_name(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  auto slash = url.rfind('/');
+  return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
+}
+
+bool secure_update_address(std::string_view url) {
+  if (url.starts_with("https://")) return url.size() > 8;
+  if (!url.starts_with("http://")) return false;
+  // Plain http only to this machine, where tests serve their updates.
+  std::string_view rest = url.substr(7);
+  auto authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (authority.find('@') != std::string_view::npos) return false;
+  if (authority.starts_with("[::1]")) {
+    auto after = authority.substr(5);
+    return after.empty() || after.starts_with(':');
+  }
+  auto host = authority.substr(0, authority.find(':'));
+  if (host == "localhost") return true;
+  // 127.0.0.0/8, written as a dotted quad.
+  auto parts = split(host, '.');
+  if (parts.size() != 4 || parts[0] != "127") return false;
+  for (auto part : parts) {
+    auto n = number(part);
+    if (!n || *n > 255) return false;
+  }
+  return true;
 }
 
 }  // namespace ferrowin

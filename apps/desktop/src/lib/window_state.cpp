@@ -1,14 +1,16 @@
 #include "lib/window_state.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
+
+#include "lib/json_text.hpp"
 
 namespace ferrowin {
 
@@ -55,6 +57,12 @@ std::optional<WindowState> parse_record(const json& record) {
   return s;
 }
 
+std::int64_t overlap_area(const PixelRect& a, const PixelRect& b) {
+  const std::int64_t w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+  const std::int64_t h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
 bool overlaps(const PixelRect& a, const PixelRect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
@@ -85,7 +93,31 @@ std::string serialize_window_states(const WindowStates& states) {
                   {"decorated", s.decorated},
                   {"fullscreen", s.fullscreen}};
   }
-  return doc.dump();
+  return json_text(doc);
+}
+
+WindowState fit_window_state(WindowState s, const std::vector<PixelRect>& work_areas,
+                             std::uint32_t min_width, std::uint32_t min_height) {
+  if (!work_areas.empty()) {
+    const PixelRect frame{s.x, s.y, s.width, s.height};
+    const PixelRect* home = &work_areas.front();
+    std::int64_t best = 0;
+    for (const auto& area : work_areas) {
+      if (auto shared = overlap_area(frame, area); shared > best) {
+        best = shared;
+        home = &area;
+      }
+    }
+    const auto limit = [](std::uint32_t size, std::int64_t available) {
+      return available > 0 ? static_cast<std::uint32_t>(std::min<std::int64_t>(size, available))
+                           : size;
+    };
+    s.width = limit(s.width, home->width);
+    s.height = limit(s.height, home->height);
+  }
+  s.width = std::max(s.width, min_width);
+  s.height = std::max(s.height, min_height);
+  return s;
 }
 
 std::optional<WindowState> usable_window_state(const WindowStates& states, std::string_view label,
@@ -101,14 +133,30 @@ std::optional<WindowState> usable_window_state(const WindowStates& states, std::
   bool on_screen = false;
   for (const auto& monitor : monitors) on_screen = on_screen || overlaps(frame, monitor);
   if (!on_screen) return std::nullopt;
-  return s;
+  return fit_window_state(s, monitors, min_width, min_height);
 }
 
 WindowStates load_window_states(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::string text(std::istreambuf_iterator<char>(in), {});
-  return parse_window_states(text);
+  // Non-blocking, so a FIFO at the path cannot stall start-up; then only a
+  // regular file of a sane size is read at all.
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {};
+  struct stat info {};
+  std::string text;
+  bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                static_cast<std::uint64_t>(info.st_size) <= kMaxWindowStateBytes;
+  while (usable) {
+    char buffer[4096];
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) usable = false;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    // The file may grow while we read it.
+    if (text.size() > kMaxWindowStateBytes) usable = false;
+  }
+  ::close(fd);
+  return usable ? parse_window_states(text) : WindowStates{};
 }
 
 bool save_window_states(const std::filesystem::path& file, const WindowStates& states,

@@ -4,6 +4,7 @@
 // ".window-state.json" format. Everything here is plain data and files; the
 // GTK side measures and applies it.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -15,6 +16,8 @@
 namespace ferrowin {
 
 inline constexpr std::string_view kWindowStateFileName = ".window-state.json";
+// A state file larger than this is not one we wrote; it is ignored unread.
+inline constexpr std::size_t kMaxWindowStateBytes = std::size_t{64} * 1024;
 
 struct WindowState {
   std::uint32_t width = 0;  // physical pixels
@@ -43,14 +46,23 @@ struct PixelRect {
 WindowStates parse_window_states(std::string_view text);
 std::string serialize_window_states(const WindowStates& states);
 
-// The saved state of `label` if it can be used on these monitors: it must
-// overlap at least one monitor and have a non-zero size. The size is raised
-// to the minimum. std::nullopt means "use the window definition's defaults".
+// `state` with its size brought within the work area it overlaps most (the
+// first one when it overlaps none), and then raised to the minimum. No areas:
+// only the minimum applies.
+WindowState fit_window_state(WindowState state, const std::vector<PixelRect>& work_areas,
+                             std::uint32_t min_width, std::uint32_t min_height);
+
+// The saved state of `label` if it can be used on these monitors (their work
+// areas): it must overlap at least one and have a non-zero size. The size is
+// fitted as by fit_window_state. std::nullopt means "use the window
+// definition's defaults".
 std::optional<WindowState> usable_window_state(const WindowStates& states, std::string_view label,
                                                const std::vector<PixelRect>& monitors,
                                                std::uint32_t min_width, std::uint32_t min_height);
 
-// File access. Reading a missing or unreadable file gives no states; writing
+// File access. Reading gives no states unless the path is a regular file (or a
+// link to one) of at most kMaxWindowStateBytes; it never blocks on a FIFO or a
+// device and never throws. Writing
 // goes to a temporary file in the same directory that is then renamed over
 // the old one, so a crash never leaves a half-written file behind.
 WindowStates load_window_states(const std::filesystem::path& file);

@@ -3,6 +3,8 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,21 +20,20 @@ constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kAppId = "me.sorrelquint.ferrowin";
 
-template <class Done>
-struct Call {
-  Done done;
-};
-
 std::string error_text(GError* error) {
   if (!error) return "unknown error";
   if (g_dbus_error_is_remote_error(error)) g_dbus_error_strip_remote_error(error);
   return error->message;
 }
 
-// Calls `method` on the server; `done` receives the reply or the error's text, on the
-// thread that runs the default main context.
+// Calls `method` on the server and waits for the reply on the calling thread, at most
+// `timeout`: the caller is a pool thread that waits anyway, and a reply dispatched on
+// the main loop would stall behind whatever the main loop is doing. `done` receives the
+// reply or the error's text; when no reply came in time it is dropped unanswered, which
+// its waiter reads as a time-out.
 template <class Done>
-void call_server(const char* method, GVariant* parameters, Done done) {
+void call_server(const char* method, GVariant* parameters, std::chrono::milliseconds timeout,
+                 Done done) {
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!bus) {
@@ -41,26 +42,27 @@ void call_server(const char* method, GVariant* parameters, Done done) {
     g_clear_error(&error);
     return;
   }
-  auto call = std::make_unique<Call<Done>>(Call<Done>{std::move(done)});
-  g_dbus_connection_call(
-      bus, kBusName, kObjectPath, kInterface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
-      -1, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Call<Done>> call(static_cast<Call<Done>*>(data));
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        call->done(reply, reply ? std::string() : error_text(error));
-        if (reply) g_variant_unref(reply);
-        g_clear_error(&error);
-      },
-      call.release());
+  const auto timeout_ms =
+      static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 1, G_MAXINT));
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, kBusName, kObjectPath, kInterface, method, parameters,
+                                  nullptr, G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, &error);
   g_object_unref(bus);
+  if (!reply && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+    g_clear_error(&error);
+    return;
+  }
+  done(reply, reply ? std::string() : error_text(error));
+  if (reply) g_variant_unref(reply);
+  g_clear_error(&error);
 }
 
 class FreedesktopCentre final : public NotificationCentre {
  public:
+  explicit FreedesktopCentre(NotificationTiming timing) : timing_(timing) {}
+
   void request_authorization(std::function<void(AuthorizationAnswer)> done) override {
-    call_server("GetServerInformation", nullptr,
+    call_server("GetServerInformation", nullptr, timing_.permission,
                 [done = std::move(done)](GVariant* reply, const std::string& error) {
                   if (reply) {
                     done(true);
@@ -71,7 +73,7 @@ class FreedesktopCentre final : public NotificationCentre {
   }
 
   void notification_settings(std::function<void(NotificationAuthorization)> done) override {
-    call_server("GetServerInformation", nullptr,
+    call_server("GetServerInformation", nullptr, timing_.settings,
                 [done = std::move(done)](GVariant* reply, const std::string&) {
                   done(reply ? NotificationAuthorization::kAuthorized
                              : NotificationAuthorization::kNotDetermined);
@@ -89,7 +91,7 @@ class FreedesktopCentre final : public NotificationCentre {
     GVariant* parameters =
         g_variant_new("(susss^asa{sv}i)", "Ferrowin", 0u, kAppId, request.title.c_str(),
                       request.body ? request.body->c_str() : "", no_actions, &hints, -1);
-    call_server("Notify", parameters,
+    call_server("Notify", parameters, timing_.posting,
                 [done = std::move(done)](GVariant* reply, const std::string& error) {
                   if (reply) {
                     done(std::nullopt);
@@ -98,12 +100,15 @@ class FreedesktopCentre final : public NotificationCentre {
                   }
                 });
   }
+
+ private:
+  NotificationTiming timing_;
 };
 
 }  // namespace
 
-std::shared_ptr<NotificationCentre> make_freedesktop_centre() {
-  return std::make_shared<FreedesktopCentre>();
+std::shared_ptr<NotificationCentre> make_freedesktop_centre(NotificationTiming timing) {
+  return std::make_shared<FreedesktopCentre>(timing);
 }
 
 std::shared_ptr<NotificationService> make_host_notification_service() {

@@ -9,7 +9,8 @@
 
 namespace ferrowin {
 
-std::shared_ptr<NotificationCentre> make_freedesktop_centre();
+// Each call waits on the calling thread, as long as `timing` allows its kind of wait.
+std::shared_ptr<NotificationCentre> make_freedesktop_centre(NotificationTiming timing = {});
 
 // The service as the host uses it: installed builds only, the session bus's server.
 std::shared_ptr<NotificationService> make_host_notification_service();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/json_text.hpp"
+
 namespace ferrowin {
 namespace {
 
@@ -41,6 +43,18 @@ TEST(DeepLinksTest, ForwardedLinksReachThePageAndWaitForIt) {
             (std::vector<std::string>{R"(["ferrowin://auth?code=early"])",
                                       R"(["ferrowin://auth?code=x","ferrowin://auth?code=y"])"}));
   EXPECT_TRUE(links.start_links().empty()) << "forwarded links are not start links";
+}
+
+TEST(DeepLinksTest, LinksWithInvalidUtf8AreCleanedOnBothPaths) {
+  // Start links and forwarded links alike reach the page as valid JSON text.
+  DeepLinks links({"ferrowin://auth?code=\xff"});
+  const std::vector<std::string> cleaned{"ferrowin://auth?code=\xEF\xBF\xBD"};
+  EXPECT_EQ(links.start_links(), cleaned);
+  std::vector<std::string> emitted;
+  links.set_emitter([&](std::string payload) { emitted.push_back(payload); });
+  links.forward({"ferrowin://auth?code=\xc3"});
+  ASSERT_EQ(emitted.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(emitted[0]), nlohmann::json(cleaned));
 }
 
 }  // namespace

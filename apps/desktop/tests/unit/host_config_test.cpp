@@ -117,11 +117,49 @@ TEST(Invocation, ReadsNameAndArguments) {
   EXPECT_EQ(inv->args_json, R"({"title":"T"})");
   EXPECT_EQ(parse_invocation(R"({"cmd":"x"})", &error)->args_json, "{}");
   EXPECT_EQ(parse_invocation(R"({"cmd":"x","args":null})", &error)->args_json, "{}");
+  // Arguments that are not an object pass through; the command decides.
+  EXPECT_EQ(parse_invocation(R"({"cmd":"x","args":[1]})", &error)->args_json, "[1]");
+  EXPECT_EQ(parse_invocation(R"({"cmd":"x","args":"y"})", &error)->args_json, R"("y")");
+  EXPECT_EQ(parse_invocation(R"({"cmd":"a\u0000b"})", &error)->name, std::string("a\0b", 3));
+}
+
+std::string nested(std::size_t depth, std::string_view inner = "") {
+  return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+TEST(Invocation, BoundsDepthAndSizeBeforeParsing) {
+  struct Case {
+    std::string message;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {R"({"cmd":"x","args":)" + nested(kMaxMessageDepth - 1) + "}", ""},
+      {R"({"cmd":"x","args":)" + nested(kMaxMessageDepth) + "}",
+       "invalid command message: nested deeper than 128 levels"},
+      // The overflow that crashed the page's process: far deeper than any stack.
+      {R"({"cmd":"x","args":)" + nested(60000) + "}",
+       "invalid command message: nested deeper than 128 levels"},
+      // Brackets inside texts are not nesting.
+      {R"({"cmd":"x","args":{"t":")" + std::string(5000, '[') + R"(\"[["}})", ""},
+      {R"({"cmd":"x","args":{"t":")" + std::string(kMaxMessageBytes, 'a') + R"("}})",
+       "invalid command message: larger than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    auto inv = parse_invocation(c.message, &error);
+    EXPECT_EQ(inv.has_value(), c.error.empty()) << c.message.substr(0, 80);
+    EXPECT_EQ(error, c.error) << c.message.substr(0, 80);
+  }
+}
+
+TEST(Invocation, RefusalTextsKeepEveryByte) {
+  EXPECT_EQ(channel_error_text("Command x not found"), "Command x not found");
+  EXPECT_EQ(channel_error_text(std::string("Command a\0b not found", 21)),
+            R"(Command a\0b not found)");
+  EXPECT_EQ(channel_error_text(R"(a\0b\)"), R"(a\\0b\\)");
 }
 
 TEST(Invocation, RejectsMalformedMessages) {
-  for (const char* message : {"", "not json", "[]", R"({"args":{}})", R"({"cmd":5})",
-                              R"({"cmd":"x","args":[1]})", R"({"cmd":"x","args":"y"})"}) {
+  for (const char* message : {"", "not json", "[]", R"({"args":{}})", R"({"cmd":5})"}) {
     std::string error;
     EXPECT_FALSE(parse_invocation(message, &error)) << message;
     EXPECT_FALSE(error.empty()) << message;

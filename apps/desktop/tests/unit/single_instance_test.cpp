@@ -183,6 +183,98 @@ TEST(SingleInstanceTest, ForeignMessagesAreIgnored) {
   EXPECT_EQ(inbox.received.size(), 1u);
 }
 
+int connect_to(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(SingleInstanceTest, IdlePeersDoNotHoldUpARealHandOver) {
+  for (int idle : {1, 300}) {
+    Folder folder;
+    auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/"});
+    ASSERT_TRUE(claim.ok());
+    auto& guard = std::get<std::unique_ptr<InstanceGuard>>(claim.value());
+    Inbox inbox;
+    guard->set_receiver(inbox.receiver());
+    std::vector<int> peers;
+    for (int i = 0; i < idle; ++i) {
+      int fd = connect_to(guard->socket_path());
+      if (fd >= 0) peers.push_back(fd);
+    }
+    // A peer that started to talk and went quiet is as idle as one that never spoke.
+    ASSERT_FALSE(peers.empty());
+    ASSERT_EQ(::write(peers.back(), "{\"args\":", 8), 8);
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(wait_exit(spawn_probe(folder.path, "secondary")), 0) << idle << " idle peers";
+    ASSERT_TRUE(inbox.wait_for(1));
+    // Well inside the idle peers' own patience (2 s): nobody waited for them.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms) << idle << " idle peers";
+    for (int fd : peers) ::close(fd);
+  }
+}
+
+TEST(SingleInstanceTest, OversizedHandOversAreRefusedWithAClearError) {
+  Folder folder;
+  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/"});
+  ASSERT_TRUE(claim.ok());
+  auto& guard = std::get<std::unique_ptr<InstanceGuard>>(claim.value());
+  Inbox inbox;
+  guard->set_receiver(inbox.receiver());
+
+  // A second launch (flock sees another open of the lock file as another holder).
+  auto second = claim_instance(folder.path, kTestAppId,
+                               HandOver{{std::string(std::size_t{2} << 20, 'a')}, "/"}, 2s);
+  ASSERT_FALSE(second.ok());
+  EXPECT_NE(second.error().find("too large to hand over"), std::string::npos) << second.error();
+
+  // A peer that sends too much anyway is told so before it is dropped.
+  int fd = connect_to(guard->socket_path());
+  ASSERT_GE(fd, 0);
+  std::thread writer([fd] {
+    std::string junk(std::size_t{3} << 20, '[');
+    for (std::size_t sent = 0; sent < junk.size();) {
+      auto n = ::send(fd, junk.data() + sent, junk.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    ::shutdown(fd, SHUT_WR);
+  });
+  std::string reply;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) reply.append(buffer, n);
+  writer.join();
+  ::close(fd);
+  EXPECT_EQ(reply, "error: the hand-over is larger than 1048576 bytes\n");
+  EXPECT_TRUE(inbox.received.empty());
+}
+
+TEST(SingleInstanceTest, DiagnosticLaunchesRunBesideTheRunningInstance) {
+  Folder folder;
+  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/"});
+  ASSERT_TRUE(claim.ok());
+  Inbox inbox;
+  std::get<std::unique_ptr<InstanceGuard>>(claim.value())->set_receiver(inbox.receiver());
+  auto beside = claim_instance(folder.path, kTestAppId, HandOver{{"--self-test"}, "/"}, 1s,
+                               WhenRunning::kRunBeside);
+  ASSERT_TRUE(beside.ok()) << beside.error();
+  EXPECT_TRUE(std::holds_alternative<RunningBeside>(beside.value()));
+  EXPECT_FALSE(inbox.wait_for(1)) << "nothing was handed over";
+  // With nobody running, a diagnostic launch becomes the instance itself.
+  Folder empty;
+  auto alone =
+      claim_instance(empty.path, kTestAppId, HandOver{{}, "/"}, 1s, WhenRunning::kRunBeside);
+  ASSERT_TRUE(alone.ok());
+  EXPECT_TRUE(std::holds_alternative<std::unique_ptr<InstanceGuard>>(alone.value()));
+}
+
 TEST(SingleInstanceTest, FolderIsPrivate) {
   Folder base;
   // A runtime folder open to others is not used; the private temp folder is.

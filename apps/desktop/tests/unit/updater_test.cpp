@@ -205,9 +205,14 @@ struct UpdaterFixture {
   }
 };
 
+// The trusted comment of a release signed for `version` and the fixture's archive.
+std::string release_comment(const std::string& version, const std::string& file = "ferrowin.bin") {
+  return "timestamp:1765778400\tfile:" + file + "\tversion:" + version;
+}
+
 TEST(UpdaterTest, InstallsAVerifiedArchiveAtomically) {
   UpdaterFixture f;
-  f.serve("0.2.0", "new build", b64(f.release.sign("new build")));
+  f.serve("0.2.0", "new build", b64(f.release.sign("new build", true, release_comment("0.2.0"))));
   auto updater = f.updater(f.release.setting());
   auto offered = updater.check();
   ASSERT_TRUE(offered.ok()) << offered.error();
@@ -232,7 +237,7 @@ TEST(UpdaterTest, AnArchiveThatDoesNotVerifyIsNeverInstalled) {
   for (const auto& c : cases) {
     UpdaterFixture f;
     const auto& signer = c.signed_by_other ? other : f.release;
-    f.serve("0.2.0", c.archive, signer.sign("new build"));
+    f.serve("0.2.0", c.archive, signer.sign("new build", true, release_comment("0.2.0")));
     auto updater = f.updater(f.release.setting());
     ASSERT_TRUE(updater.check().ok());
     auto installed = updater.download_and_install();
@@ -263,6 +268,82 @@ TEST(UpdaterTest, NothingOfferedWhenCurrentOrUnconfiguredOrForeignPlatform) {
   auto offered = other_platform.check();
   ASSERT_FALSE(offered.ok());
   EXPECT_EQ(offered.error(), "the update has no archive for " + platform_key());
+  EXPECT_EQ(f.installed(), "old build");
+}
+
+TEST(UpdaterTest, ASignatureOnlyCountsForTheVersionAndFileItNames) {
+  // Every archive here is validly signed by the release key; only the trusted comment
+  // tells an old build offered as new from the real thing.
+  struct Case {
+    const char* name;
+    std::string comment;
+    std::string refusal;  // empty: installed
+  } cases[] = {
+      {"bound", release_comment("0.2.0"), ""},
+      {"old build offered as new", release_comment("0.1.0"),
+       "update rejected: the signature is for version 0.1.0, not 0.2.0"},
+      {"no version field", "timestamp:1765778400\tfile:ferrowin.bin",
+       "update rejected: the signature is for version (none), not 0.2.0"},
+      {"other file", release_comment("0.2.0", "ferrowin-helper.bin"),
+       "update rejected: the signature is for file ferrowin-helper.bin, not ferrowin.bin"},
+      {"version as a prefix", release_comment("0.2.0.1"),
+       "update rejected: the signature is for version 0.2.0.1, not 0.2.0"},
+  };
+  for (const auto& c : cases) {
+    UpdaterFixture f;
+    f.serve("0.2.0", "build", f.release.sign("build", true, c.comment));
+    auto updater = f.updater(f.release.setting());
+    ASSERT_TRUE(updater.check().ok()) << c.name;
+    auto installed = updater.download_and_install();
+    EXPECT_EQ(installed.ok() ? std::string() : installed.error(), c.refusal) << c.name;
+    EXPECT_EQ(f.installed(), c.refusal.empty() ? "build" : "old build") << c.name;
+  }
+}
+
+TEST(UpdaterTest, OnlyHttpsOrThisMachineIsTrustedForUpdates) {
+  struct Case {
+    const char* url;
+    bool secure;
+  } cases[] = {
+      {"https://ferrowin.app", true},
+      {"http://127.0.0.1:8123/", true},
+      {"http://127.1.2.3/x", true},
+      {"http://localhost:9000", true},
+      {"http://[::1]:9000/u", true},
+      {"http://ferrowin.app", false},
+      {"http://127.0.0.1.evil.example/", false},
+      {"http://localhost.evil.example/", false},
+      {"http://127.0.0.1@evil.example/", false},
+      {"http://[::1].evil/", false},
+      {"http://10.0.0.1/", false},
+      {"ftp://ferrowin.app/", false},
+      {"https://", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(secure_update_address(c.url), c.secure) << c.url;
+
+  // A plain-http endpoint is refused before anything is fetched; so is an archive.
+  UpdaterFixture f;
+  auto plain = Updater(UpdaterSettings{"http://updates.example", f.release.setting(), ""},
+                       [&](const std::string& url, std::size_t) -> Outcome<std::string> {
+                         f.fetched.push_back(url);
+                         return fail("unreachable");
+                       });
+  EXPECT_EQ(plain.check().error(), "updates need an https address: http://updates.example");
+  EXPECT_TRUE(f.fetched.empty());
+
+  nlohmann::json manifest = {
+      {"version", "0.2.0"},
+      {"platforms",
+       {{platform_key(),
+         {{"url", "http://updates.example/ferrowin.bin"},
+          {"signature", f.release.sign("build", true, release_comment("0.2.0"))}}}}}};
+  f.served["https://updates.example/updates/latest.json"] = manifest.dump();
+  f.served["http://updates.example/ferrowin.bin"] = "build";
+  auto updater = f.updater(f.release.setting());
+  ASSERT_TRUE(updater.check().ok());
+  EXPECT_EQ(updater.download_and_install().error(),
+            "update rejected: not an https address: http://updates.example/ferrowin.bin");
   EXPECT_EQ(f.installed(), "old build");
 }
 

@@ -1,10 +1,15 @@
 #include "lib/window_state.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
 
 namespace ferrowin {
@@ -212,6 +217,88 @@ TEST(WindowStatePlacement, RaisesTooSmallSizesToTheMinimum) {
   ASSERT_TRUE(result);
   EXPECT_EQ(result->width, 800u);
   EXPECT_EQ(result->height, 560u);
+}
+
+TEST(WindowStatePlacement, FitsHugeSizesIntoTheWorkAreaTheyMostlyCover) {
+  struct Case {
+    const char* name;
+    std::int32_t x, y;
+    std::uint32_t width, height;
+    const std::vector<PixelRect>* areas;
+    std::uint32_t fitted_width, fitted_height;
+  } cases[] = {
+      {"huge", 0, 0, 100000, 100000, &kOneMonitor, 1920, 1080},
+      {"fits already", 100, 100, 1280, 840, &kOneMonitor, 1280, 840},
+      {"mostly on the second", 2000, 0, 100000, 100000, &kTwoMonitors, 2560, 1440},
+      {"wider only", 0, 0, 5000, 700, &kOneMonitor, 1920, 700},
+  };
+  for (const auto& c : cases) {
+    WindowState s = sample();
+    s.x = c.x;
+    s.y = c.y;
+    s.width = c.width;
+    s.height = c.height;
+    auto restored = usable_window_state({{"main", s}}, "main", *c.areas, 800, 560);
+    ASSERT_TRUE(restored) << c.name;
+    EXPECT_EQ(restored->width, c.fitted_width) << c.name;
+    EXPECT_EQ(restored->height, c.fitted_height) << c.name;
+    // What is saved on the way out is fitted the same way, so a bad size never sticks.
+    auto saved = fit_window_state(s, *c.areas, 800, 560);
+    EXPECT_EQ(saved.width, c.fitted_width) << c.name;
+    EXPECT_EQ(saved.height, c.fitted_height) << c.name;
+  }
+  // The minimum wins over a work area smaller than it; without areas only it applies.
+  WindowState tiny = sample();
+  tiny.x = tiny.y = 0;
+  EXPECT_EQ(fit_window_state(tiny, {{0, 0, 640, 480}}, 800, 560).width, 800u);
+  tiny.width = 100000;
+  EXPECT_EQ(fit_window_state(tiny, kNoMonitors, 800, 560).width, 100000u);
+}
+
+// Runs `load` with a deadline; `release` unblocks it if it hangs, so the test fails
+// instead of hanging.
+WindowStates load_within(const fs::path& file, const std::function<void()>& release = {}) {
+  auto loading = std::async(std::launch::async, [file] { return load_window_states(file); });
+  if (loading.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+    ADD_FAILURE() << "reading " << file << " did not end within 3 s";
+    if (release) release();
+  }
+  return loading.get();
+}
+
+TEST(WindowStateFile, SpecialFilesAtThePathAreIgnoredWithoutBlocking) {
+  TempDir dir;
+  const std::string good =
+      R"({"main":{"width":1000,"height":700,"x":5,"y":6,"prev_x":5,"prev_y":6,)"
+      R"("maximized":false,"visible":true,"decorated":true,"fullscreen":false}})";
+
+  const auto directory = dir.path() / "directory.json";
+  fs::create_directory(directory);
+  EXPECT_TRUE(load_within(directory).empty());
+
+  const auto fifo = dir.path() / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_TRUE(load_within(fifo, [&] {
+                int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+              }).empty());
+
+  const auto zero = dir.path() / "zero.json";
+  fs::create_symlink("/dev/zero", zero);
+  EXPECT_TRUE(load_within(zero).empty());
+
+  // A huge file is refused by its size, not read: sparse, so the test stays cheap.
+  const auto huge = dir.path() / "huge.json";
+  write(huge, good);
+  fs::resize_file(huge, std::uintmax_t{512} << 20);
+  EXPECT_TRUE(load_within(huge).empty());
+
+  // A link to a good regular file is still read.
+  const auto target = dir.path() / "target.json";
+  write(target, good);
+  const auto link = dir.path() / "link.json";
+  fs::create_symlink(target, link);
+  EXPECT_EQ(load_within(link).size(), 1u);
 }
 
 }  // namespace
