@@ -42,6 +42,7 @@ import {
 } from "./foundation/shell/derive";
 import { keyboardDraftStart } from "./foundation/shell/navigation";
 import { Toast, useToast } from "./foundation/shell/toast";
+import { OpenFailedNotice } from "./foundation/session/OpenFailedNotice";
 import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
 import { useZones } from "./foundation/shell/useZones";
 import { useTaskData } from "./foundation/shell/useTaskData";
@@ -325,6 +326,7 @@ export function App() {
     <LocaleContext.Provider value={localeValue}>
       {body}
       <Toast toast={toast} onClose={() => showToast(null)} t={t} />
+      {inShell && <OpenFailedNotice t={t} />}
     </LocaleContext.Provider>
   );
 }

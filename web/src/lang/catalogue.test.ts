@@ -92,7 +92,7 @@ const GROUPS: [string, number][] = [
   ["tz", 17],
   ["action", 8],
   ["splash", 7],
-  ["err", 46],
+  ["err", 47],
   ["banner", 9],
   ["sidebar", 12],
   ["topbar", 7],
@@ -153,8 +153,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 442 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(442);
+  it("holds the same 443 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(443);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
