@@ -1,6 +1,12 @@
 // @vitest-environment jsdom
 import { describe, expect, test, vi } from "vitest";
-import { dispatchShortcut, SHORTCUTS, type KeyLike, type ShortcutActions } from "./shortcuts";
+import {
+  commandKeyCaption,
+  dispatchShortcut,
+  SHORTCUTS,
+  type KeyLike,
+  type ShortcutActions,
+} from "./shortcuts";
 
 function key(k: string, mods: Partial<KeyLike> = {}, target: EventTarget | null = document.body) {
   const e = {
@@ -157,4 +163,22 @@ test("the table keeps its order and display-only rows", () => {
     "help",
   ]);
   expect(SHORTCUTS.filter((s) => !s.handle).map((s) => s.id)).toEqual(["threeDay", "zoom"]);
+});
+
+describe("command key caption", () => {
+  test.each([
+    ["MacIntel", "⌘"],
+    ["iPad", "⌘"],
+    ["Linux x86_64", "Ctrl"],
+    ["Win32", "Ctrl"],
+    ["", "Ctrl"],
+  ])("%j -> %s", (platform, caption) => {
+    expect(commandKeyCaption(platform)).toBe(caption);
+  });
+
+  test("the table's modifier captions follow the platform", () => {
+    const modified = SHORTCUTS.filter((s) => s.keys.length > 1 && /^(⌘|Ctrl)$/.test(s.keys[0]));
+    expect(modified.map((s) => s.id)).toEqual(["palette", "capture", "zoom"]);
+    for (const s of modified) expect(s.keys[0]).toBe(commandKeyCaption(navigator.platform));
+  });
 });
