@@ -91,6 +91,7 @@ int run(int argc, char** argv) {
     return kFatalStatus;
   }
 
+  // GDK derives a class of its own from the name while it starts.
   gdk_set_program_class(app_id.c_str());
   g_set_application_name(built.config->identity.product_name.c_str());
 
