@@ -47,18 +47,10 @@ WindowButtonsLayout window_buttons_layout(std::string_view decoration_layout) {
   auto has_close = [](const std::vector<std::string>& items) {
     return std::find(items.begin(), items.end(), "close") != items.end();
   };
-  ButtonsSide side;
-  if (has_close(left)) {
-    side = ButtonsSide::kLeft;
-  } else if (has_close(right)) {
-    side = ButtonsSide::kRight;
-  } else if (!left.empty()) {
-    side = ButtonsSide::kLeft;
-  } else if (!right.empty()) {
-    side = ButtonsSide::kRight;
-  } else {
-    return WindowButtonsLayout{ButtonsSide::kNone, ":"};
-  }
+  // The close button's side, else the side that has any buttons.
+  if (left.empty() && right.empty()) return WindowButtonsLayout{ButtonsSide::kNone, ":"};
+  const bool on_left = has_close(left) || (!has_close(right) && !left.empty());
+  const ButtonsSide side = on_left ? ButtonsSide::kLeft : ButtonsSide::kRight;
   std::vector<std::string> all = left;
   for (const auto& item : right) {
     if (std::find(all.begin(), all.end(), item) == all.end()) all.push_back(item);

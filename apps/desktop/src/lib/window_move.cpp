@@ -14,7 +14,7 @@ Status begin_window_move(GtkWindow* window) {
   GdkWindow* root = screen ? gdk_screen_get_root_window(screen) : nullptr;
   if (!root) return fail("no root window");
   gint x = 0, y = 0;
-  GdkModifierType mask = static_cast<GdkModifierType>(0);
+  auto mask = static_cast<GdkModifierType>(0);
   gdk_window_get_device_position(root, pointer, &x, &y, &mask);
   // The press reached the page a moment ago; once released, a move would
   // stick the window to the pointer.

@@ -8,6 +8,7 @@ import {
   existsSync,
   mkdirSync,
   readFileSync,
+  rmSync,
   symlinkSync,
   writeFileSync,
 } from "node:fs";
@@ -50,7 +51,15 @@ after(cleanUp);
  */
 function isolatedHome() {
   const h = privateHome();
-  cleanups.push(() => h.cleanup());
+  // The page's web process may still be writing there as its host ends.
+  cleanups.push(() =>
+    rmSync(h.root, {
+      recursive: true,
+      force: true,
+      maxRetries: 10,
+      retryDelay: 200,
+    }),
+  );
   const system = join(h.root, "system");
   mkdirSync(join(system, "applications"), { recursive: true });
   // GTK still needs the machine's MIME database, icons, themes and schemas.
