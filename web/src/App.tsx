@@ -46,6 +46,7 @@ import {
 } from "./foundation/shell/derive";
 import type { ShortcutFeature } from "./foundation/shell/shortcuts";
 import { Toast, useToast } from "./foundation/shell/toast";
+import { OpenFailedNotice } from "./foundation/session/OpenFailedNotice";
 import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
 import { useZones } from "./foundation/shell/useZones";
 import { useTaskData } from "./foundation/shell/useTaskData";
@@ -416,6 +417,7 @@ export function App() {
       {body}
       {signedIn && form.element}
       <Toast toast={toast} onClose={() => showToast(null)} t={t} />
+      {inShell && <OpenFailedNotice t={t} />}
     </LocaleContext.Provider>
   );
 }

@@ -86,6 +86,22 @@ describe("API base", () => {
   ])("configured %s, page %o -> %s", (configured, page, base) => {
     expect(resolveApiBase(configured, page)).toBe(base);
   });
+
+  const shellPage = { protocol: "ferrowin-app:", origin: "null" };
+  test.each([
+    ["http://127.0.0.1:18787/", "https://pinned.example.com", "http://127.0.0.1:18787"],
+    ["http://localhost:9000", undefined, "http://localhost:9000"],
+    ["https://cloud.example.com/base/", undefined, "https://cloud.example.com/base"],
+    [null, "https://pinned.example.com", "https://pinned.example.com"],
+    ["", undefined, "http://127.0.0.1:8787"],
+    // Never the session token over plain http to another machine.
+    ["http://192.168.1.20:8787", undefined, "http://127.0.0.1:8787"],
+    ["http://127.0.0.1.evil.example:80", undefined, "http://127.0.0.1:8787"],
+    ["https://user:pw@cloud.example.com", undefined, "http://127.0.0.1:8787"],
+    ["not an address", "https://pinned.example.com", "https://pinned.example.com"],
+  ])("launched with %s over build %s -> %s", (launched, configured, base) => {
+    expect(resolveApiBase(configured, shellPage, launched)).toBe(base);
+  });
 });
 
 describe("requestLinkToken", () => {

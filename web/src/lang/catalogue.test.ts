@@ -92,7 +92,7 @@ const GROUPS: [string, number][] = [
   ["tz", 17],
   ["action", 8],
   ["splash", 7],
-  ["err", 46],
+  ["err", 47],
   ["banner", 9],
   ["sidebar", 12],
   ["topbar", 7],

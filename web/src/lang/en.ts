@@ -194,6 +194,7 @@ export const en = {
   "err.settingsSave": "Couldn't save settings; please try again",
   "err.moveOfferExpired": "The move offer expired; connect the account again to retry",
   "err.linkStart": "Could not start the account link; try again",
+  "err.openFailed": "Couldn't open your browser. Open this address in any browser:",
   "err.desktopOtherUser": "That Google account belongs to a different Ferrowin user",
   "err.accountDisconnect": "Couldn't disconnect the account; please try again",
   "err.connectionDisconnect": "Couldn't disconnect; please try again",

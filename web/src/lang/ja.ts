@@ -180,6 +180,7 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "err.moveOfferExpired":
     "移動の提案の有効期限が切れました。もう一度アカウントを接続してやり直してください",
   "err.linkStart": "アカウントの接続を開始できませんでした。もう一度お試しください",
+  "err.openFailed": "ブラウザーを開けませんでした。次のアドレスを任意のブラウザーで開いてください:",
   "err.desktopOtherUser": "この Google アカウントは別の Ferrowin ユーザーのものです",
   "err.accountDisconnect": "アカウントの接続を解除できませんでした。もう一度お試しください",
   "err.connectionDisconnect": "接続を解除できませんでした。もう一度お試しください",

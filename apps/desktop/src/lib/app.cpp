@@ -78,6 +78,10 @@ int run(int argc, char** argv) {
     if (auto status = hooks.before_start(launch)) return *status;
   }
 
+  // WM_CLASS and the desktop's matching of the window to its desktop entry
+  // go by the application id.
+  const std::string& app_id = built.config->identity.identifier;
+  g_set_prgname(app_id.c_str());
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = std::getenv("DISPLAY");
     std::fprintf(stderr,
@@ -86,6 +90,10 @@ int run(int argc, char** argv) {
                  display && *display ? display : "not set");
     return kFatalStatus;
   }
+
+  // GDK derives a class of its own from the name while it starts.
+  gdk_set_program_class(app_id.c_str());
+  g_set_application_name(built.config->identity.product_name.c_str());
 
   Shell shell(std::move(*built.config), std::move(options), std::move(hooks));
   return shell.run();

@@ -16,6 +16,7 @@
 #include "lib/shortcut.hpp"
 #include "lib/single_instance.hpp"
 #include "lib/updater.hpp"
+#include "lib/window_move.hpp"
 #include "notifications/freedesktop_centre.hpp"
 #include "titlebar/titlebar_gtk.hpp"
 
@@ -186,6 +187,18 @@ void add_facility_operations(HostCommandRouter& router, HostContext& host,
     bool fullscreen = surface && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN);
     reply.resolve(fullscreen ? "true" : "false");
   });
+  // Title areas of the page: a press in one starts a window move, a
+  // double-click toggles maximise.
+  router.add("plugin:window|start_dragging", [host_ptr](const json&, ReplyGuard reply) {
+    auto started = begin_window_move(host_ptr->main_window());
+    if (!started) return reply.reject(started.error());
+    reply.resolve("null");
+  });
+  router.add("plugin:window|internal_toggle_maximize", [host_ptr](const json&, ReplyGuard reply) {
+    auto toggled = toggle_maximized(host_ptr->main_window());
+    if (!toggled) return reply.reject(toggled.error());
+    reply.resolve("null");
+  });
   router.add("plugin:window|set_theme", [](const json& args, ReplyGuard reply) {
     auto theme = args.value("theme", json(nullptr));
     GtkSettings* settings = gtk_settings_get_default();
@@ -307,8 +320,32 @@ std::string facilities_script() {
   const current = Object.freeze({
     setTheme: (theme) => invoke("plugin:window|set_theme", { theme: theme ?? null }),
     isFullscreen: () => invoke("plugin:window|is_fullscreen"),
+    startDragging: () => invoke("plugin:window|start_dragging"),
+    toggleMaximize: () => invoke("plugin:window|internal_toggle_maximize"),
   });
   add("window", Object.freeze({ getCurrentWindow: () => current }));
+
+  // Elements marked as drag regions act as the title bar: a primary press
+  // moves the window, a double press toggles maximise. Controls inside a
+  // region keep their clicks.
+  const interactive = "a[href], button, input, select, textarea, label, summary, " +
+    "[contenteditable]:not([contenteditable='false']), [role='button'], [role='link'], " +
+    "[role='menuitem'], [role='tab'], [role='checkbox'], [role='switch'], [role='slider'], " +
+    "[role='option'], [role='textbox'], [tabindex]:not([tabindex='-1'])";
+  window.addEventListener("mousedown", (event) => {
+    if (event.button !== 0 || event.defaultPrevented) return;
+    const target = event.target instanceof Element ? event.target : null;
+    const region = target && target.closest("[data-drag-region]");
+    if (!region) return;
+    const control = target.closest(interactive);
+    if (control && region.contains(control)) return;
+    if (event.detail >= 2) {
+      event.preventDefault();
+      current.toggleMaximize().catch(() => {});
+    } else if (event.detail === 1) {
+      current.startDragging().catch(() => {});
+    }
+  });
 })();)JS";
 }
 
@@ -327,7 +364,12 @@ std::string link_routing_script() {
     try { url = new URL(link.href); } catch { return; }
     if (!schemes.has(url.protocol)) return;
     event.preventDefault();
-    api.opener.openUrl(url.href).catch(() => {});
+    // The page shows the address when the desktop cannot open it.
+    api.opener.openUrl(url.href).catch((error) => {
+      window.dispatchEvent(new CustomEvent("ferrowin:open-failed", {
+        detail: { url: url.href, reason: String(error) },
+      }));
+    });
   });
 })();)JS";
 }

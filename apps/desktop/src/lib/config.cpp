@@ -16,6 +16,44 @@ std::string Configuration::app_origin() const {
 
 std::string Configuration::start_url() const { return dev_url ? *dev_url : app_origin() + "/"; }
 
+namespace {
+
+bool is_loopback_host(std::string_view host) {
+  return host == "localhost" || host == "127.0.0.1" || host == "[::1]";
+}
+
+}  // namespace
+
+std::optional<std::string> checked_cloud_url(std::string_view url) {
+  const bool secure = url.starts_with("https://");
+  if (!secure && !url.starts_with("http://")) return std::nullopt;
+  if (url.find_first_of("?# \t\r\n") != std::string_view::npos) return std::nullopt;
+  auto rest = url.substr(secure ? 8 : 7);
+  auto authority = rest.substr(0, rest.find('/'));
+  if (authority.empty() || authority.find('@') != std::string_view::npos) return std::nullopt;
+  std::string_view host = authority;
+  std::optional<std::string_view> port;
+  if (host.starts_with("[")) {
+    auto close = host.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    auto after = host.substr(close + 1);
+    if (!after.empty() && !after.starts_with(":")) return std::nullopt;
+    if (!after.empty()) port = after.substr(1);
+    host = host.substr(0, close + 1);
+  } else if (auto colon = host.find(':'); colon != std::string_view::npos) {
+    port = host.substr(colon + 1);
+    host = host.substr(0, colon);
+  }
+  if (host.empty() || host == "[]") return std::nullopt;
+  if (port && (port->empty() || port->find_first_not_of("0123456789") != std::string_view::npos)) {
+    return std::nullopt;
+  }
+  if (!secure && !is_loopback_host(host)) return std::nullopt;
+  std::string out(url);
+  while (out.ends_with("/")) out.pop_back();
+  return out;
+}
+
 std::optional<std::string> checked_dev_url(std::string_view url) {
   std::string_view rest;
   if (url.starts_with("http://")) {
@@ -38,7 +76,7 @@ std::optional<std::string> checked_dev_url(std::string_view url) {
   } else if (auto colon = host.find(':'); colon != std::string_view::npos) {
     host = host.substr(0, colon);
   }
-  if (host != "localhost" && host != "127.0.0.1" && host != "[::1]") return std::nullopt;
+  if (!is_loopback_host(host)) return std::nullopt;
   std::string out(url);
   if (end == std::string_view::npos) out += "/";
   return out;
@@ -75,6 +113,18 @@ ConfigResult build_configuration(const AssetTable& assets, EnvLookup env) {
       return result;
     }
   }
+  if (auto cloud = env("FERROWIN_CLOUD_URL")) {
+    auto checked = checked_cloud_url(*cloud);
+    if (!checked) {
+      result.error.message =
+          "FERROWIN_CLOUD_URL must be an https address, or an http address on this machine "
+          "(localhost, 127.0.0.1 or [::1]), not " +
+          *cloud;
+      return result;
+    }
+    config.cloud_url = *checked;
+  }
+
   result.config = std::move(config);
   return result;
 }

@@ -53,6 +53,9 @@ struct Configuration {
   // Where the page comes from: the asset table, or the development server.
   std::optional<std::string> dev_url;
   HardwareAcceleration acceleration = HardwareAcceleration::kNever;
+  // The cloud service the page talks to, when set at run time; the page's own
+  // build-time address otherwise.
+  std::optional<std::string> cloud_url;
 
   const WindowDefinition& main_window() const { return windows.front(); }
   std::string app_origin() const;  // "ferrowin-app://localhost"
@@ -69,7 +72,8 @@ struct ConfigError {
 
 // Builds the configuration from the embedded table and the environment:
 // FERROWIN_DEV_URL (or FERROWIN_DEV=1 for the default development server) and
-// FERROWIN_HARDWARE_ACCELERATION ("never" or "always").
+// FERROWIN_HARDWARE_ACCELERATION ("never" or "always") and FERROWIN_CLOUD_URL
+// (the cloud service's address).
 struct ConfigResult {
   std::optional<Configuration> config;
   ConfigError error;
@@ -79,6 +83,11 @@ ConfigResult build_configuration(const AssetTable& assets, EnvLookup env = proce
 // Accepts only http(s) addresses on this machine: the page gets the native
 // command channel, so it must never come from elsewhere.
 std::optional<std::string> checked_dev_url(std::string_view url);
+
+// The page hands its session token to this address, so plain http is accepted
+// only on this machine; https anywhere. No credentials, query or fragment; the
+// result has no trailing slash.
+std::optional<std::string> checked_cloud_url(std::string_view url);
 
 LaunchOptions parse_launch(const std::vector<std::string>& args);
 

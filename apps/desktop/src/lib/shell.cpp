@@ -12,6 +12,7 @@
 #include "lib/compat.hpp"
 #include "lib/gobject_ptr.hpp"
 #include "lib/main_loop.hpp"
+#include "lib/page_config.hpp"
 #include "lib/self_test.hpp"
 #include "lib/signals.hpp"
 
@@ -82,6 +83,7 @@ struct Shell::Impl {
   ShellHooks hooks;
   AppDirs dirs;
   std::string allowed_pattern;
+  WindowButtonsLayout buttons_layout;
 
   GObjectPtr<WebKitWebContext> context;
   GObjectPtr<WebKitUserContentManager> content;
@@ -106,7 +108,19 @@ struct Shell::Impl {
         options(std::move(o)),
         hooks(std::move(h)),
         dirs(app_dirs(config.identity)),
-        allowed_pattern(origin_pattern(config)) {}
+        allowed_pattern(origin_pattern(config)),
+        buttons_layout(desktop_buttons_layout()) {}
+
+  // The desktop's own choice of side and buttons (GNOME's "appmenu:close",
+  // elementary's "close:maximize", GTK's "menu:minimize,maximize,close").
+  static WindowButtonsLayout desktop_buttons_layout() {
+    GtkSettings* settings = gtk_settings_get_default();
+    gchar* layout = nullptr;
+    if (settings) g_object_get(settings, "gtk-decoration-layout", &layout, nullptr);
+    auto result = window_buttons_layout(layout ? layout : "menu:minimize,maximize,close");
+    g_free(layout);
+    return result;
+  }
 
   std::filesystem::path state_file() const { return dirs.config / kWindowStateFileName; }
 
@@ -183,6 +197,7 @@ struct Shell::Impl {
       webkit_user_script_unref(script);
     };
     add(api_object_script());
+    add(page_config_script(config.cloud_url, buttons_layout.side));
     for (const auto& source : hooks.init_scripts) add(source);
     if (options.mode == LaunchMode::kSelfTest) add(self_test_probe_script());
 
@@ -284,8 +299,11 @@ struct Shell::Impl {
     buttons = gtk_header_bar_new();
     gtk_style_context_add_class(gtk_widget_get_style_context(buttons), "ferrowin-window-buttons");
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(buttons), TRUE);
-    gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(buttons), "close,minimize,maximize:");
-    gtk_widget_set_halign(buttons, GTK_ALIGN_START);
+    gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(buttons),
+                                         buttons_layout.header_layout.c_str());
+    gtk_widget_set_halign(
+        buttons, buttons_layout.side == ButtonsSide::kRight ? GTK_ALIGN_END : GTK_ALIGN_START);
+    gtk_widget_set_no_show_all(buttons, buttons_layout.side == ButtonsSide::kNone);
     gtk_widget_set_valign(buttons, GTK_ALIGN_START);
     place_buttons(def.button_x, def.button_y);
 
@@ -352,9 +370,14 @@ struct Shell::Impl {
   }
 
   void place_buttons(int x, int y) {
-    // x: the close button's left edge from the window's left edge; y: how
-    // much taller than a button the area holding them is, split evenly.
-    gtk_widget_set_margin_start(buttons, x);
+    // x: the outer button's edge from the window's edge on the buttons'
+    // side; y: how much taller than a button the area holding them is, split
+    // evenly.
+    if (buttons_layout.side == ButtonsSide::kRight) {
+      gtk_widget_set_margin_end(buttons, x);
+    } else {
+      gtk_widget_set_margin_start(buttons, x);
+    }
     gtk_widget_set_margin_top(buttons, y / 2);
     gtk_widget_set_margin_bottom(buttons, y - y / 2);
   }

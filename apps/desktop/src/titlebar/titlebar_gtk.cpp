@@ -2,8 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "lib/command_router.hpp"
 #include "titlebar/titlebar_inset.hpp"
@@ -12,26 +14,16 @@ namespace ferrowin {
 
 namespace {
 
-struct FoundButtons {
-  GtkWidget* close = nullptr;
-  GtkWidget* minimize = nullptr;
-  GtkWidget* maximize = nullptr;
-};
-
-void find_buttons(GtkWidget* widget, FoundButtons& found) {
-  if (GTK_IS_BUTTON(widget)) {
+void find_buttons(GtkWidget* widget, std::vector<GtkWidget*>& found) {
+  if (GTK_IS_BUTTON(widget) && gtk_widget_get_visible(widget)) {
     GtkStyleContext* style = gtk_widget_get_style_context(widget);
-    if (gtk_style_context_has_class(style, "titlebutton")) {
-      if (gtk_style_context_has_class(style, "close")) found.close = widget;
-      if (gtk_style_context_has_class(style, "minimize")) found.minimize = widget;
-      if (gtk_style_context_has_class(style, "maximize")) found.maximize = widget;
-    }
+    if (gtk_style_context_has_class(style, "titlebutton")) found.push_back(widget);
   }
   if (GTK_IS_CONTAINER(widget)) {
     gtk_container_forall(
         GTK_CONTAINER(widget),
         [](GtkWidget* child, gpointer data) {
-          find_buttons(child, *static_cast<FoundButtons*>(data));
+          find_buttons(child, *static_cast<std::vector<GtkWidget*>*>(data));
         },
         &found);
   }
@@ -112,21 +104,39 @@ void reapply_inset(GtkWindow* window, GtkWidget* container, int x, int y) {
   InsetMeasure measure;
   measure.fullscreen = surface && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN);
   if (measure.fullscreen) return;
-  FoundButtons buttons;
+  std::vector<GtkWidget*> buttons;
   find_buttons(container, buttons);
-  if (!buttons.close || !buttons.minimize || !buttons.maximize) return;
-  // The page's left edge: the window's content, not its client-side shadow.
+  if (buttons.empty()) return;
+  // The page's edges: the window's content, not its client-side shadow.
   GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
   if (!content) return;
-  int close_x = 0, close_y = 0;
-  if (!gtk_widget_translate_coordinates(buttons.close, content, 0, 0, &close_x, &close_y)) return;
-  measure.close_x = close_x;
-  measure.container_margin_start = gtk_widget_get_margin_start(container);
+  // Buttons on the right keep the same rule mirrored: the outer button's edge
+  // `x` from the window's right edge.
+  const bool right = gtk_widget_get_halign(container) == GTK_ALIGN_END;
+  const int content_width = gtk_widget_get_allocated_width(content);
+  std::optional<int> edge_offset;
+  GtkWidget* outer = nullptr;
+  for (GtkWidget* button : buttons) {
+    int bx = 0, by = 0;
+    if (!gtk_widget_translate_coordinates(button, content, 0, 0, &bx, &by)) return;
+    const int offset = right ? content_width - (bx + gtk_widget_get_allocated_width(button)) : bx;
+    if (!edge_offset || offset < *edge_offset) {
+      edge_offset = offset;
+      outer = button;
+    }
+  }
+  measure.close_x = *edge_offset;
+  measure.container_margin_start =
+      right ? gtk_widget_get_margin_end(container) : gtk_widget_get_margin_start(container);
   measure.container_height = gtk_widget_get_allocated_height(container);
-  measure.button_height = gtk_widget_get_allocated_height(buttons.close);
+  measure.button_height = gtk_widget_get_allocated_height(outer);
   auto placement = compute_inset(measure, x, y);
   if (!placement) return;
-  gtk_widget_set_margin_start(container, placement->margin_start);
+  if (right) {
+    gtk_widget_set_margin_end(container, placement->margin_start);
+  } else {
+    gtk_widget_set_margin_start(container, placement->margin_start);
+  }
   gtk_widget_set_margin_top(container, placement->margin_top);
   gtk_widget_set_margin_bottom(container, placement->margin_bottom);
 }

@@ -53,7 +53,10 @@ class TitlebarInset {
 
 // Where the buttons are, in logical pixels, as measured on the window.
 struct InsetMeasure {
-  int close_x = 0;  // close button's left edge from the window's left edge
+  // The outer button's edge from the window's edge on the buttons' side (the
+  // left edge of the close button for buttons on the left), and the
+  // container's margin on that side.
+  int close_x = 0;
   int container_margin_start = 0;
   int container_height = 0;  // the box holding the buttons, without its margins
   int button_height = 0;

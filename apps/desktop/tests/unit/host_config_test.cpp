@@ -98,6 +98,47 @@ TEST(DevUrl, OnlyLoopbackHttp) {
   }
 }
 
+TEST(CloudUrl, HttpOnlyOnThisMachineHttpsAnywhere) {
+  struct Case {
+    const char* url;
+    const char* expected;  // nullptr: refused
+  } cases[] = {
+      {"http://127.0.0.1:18787", "http://127.0.0.1:18787"},
+      {"http://localhost:8787/", "http://localhost:8787"},
+      {"http://[::1]:8787", "http://[::1]:8787"},
+      {"https://cloud.example.com/base/", "https://cloud.example.com/base"},
+      {"http://cloud.example.com", nullptr},
+      {"http://127.0.0.1.evil.com:80", nullptr},
+      {"http://localhost@evil.com", nullptr},
+      {"https://user:pw@cloud.example.com", nullptr},
+      {"http://127.0.0.1:", nullptr},
+      {"http://127.0.0.1:80x", nullptr},
+      {"https://cloud.example.com/?x=1", nullptr},
+      {"https://cloud.example.com/#top", nullptr},
+      {"https://", nullptr},
+      {"ws://127.0.0.1:8787", nullptr},
+      {"127.0.0.1:8787", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto got = checked_cloud_url(c.url);
+    if (c.expected) {
+      EXPECT_EQ(got, std::optional<std::string>(c.expected)) << c.url;
+    } else {
+      EXPECT_FALSE(got) << c.url;
+    }
+  }
+}
+
+TEST_F(Configuration, CloudUrlComesFromTheEnvironmentAndABadOneStopsTheStart) {
+  EXPECT_FALSE(build_configuration(table, fake_env).config->cloud_url);
+  g_env["FERROWIN_CLOUD_URL"] = "http://127.0.0.1:18787/";
+  EXPECT_EQ(build_configuration(table, fake_env).config->cloud_url, "http://127.0.0.1:18787");
+  g_env["FERROWIN_CLOUD_URL"] = "http://192.168.1.5:8787";
+  auto refused = build_configuration(table, fake_env);
+  EXPECT_FALSE(refused.config);
+  EXPECT_NE(refused.error.message.find("FERROWIN_CLOUD_URL"), std::string::npos);
+}
+
 TEST(LaunchOptions, ModesAreExplicitFlagsAndEverythingElsePassesThrough) {
   EXPECT_EQ(parse_launch({}).mode, LaunchMode::kNormal);
   auto normal = parse_launch({"ferrowin://auth?code=x"});

@@ -8,7 +8,10 @@ import {
   getCurrentPosition,
   isFallbackError,
   listenDeepLinks,
+  OPEN_FAILED_EVENT,
+  onOpenFailed,
   openExternal,
+  type OpenFailure,
   requestNotificationPermission,
   routeExternalLinks,
   sendNotification,
@@ -532,8 +535,44 @@ describe("external links", () => {
     ]);
   });
 
-  it("ignores opener failures", async () => {
-    install({ opener: { openUrl: () => Promise.reject("opener unavailable") } });
-    await expect(openExternal("https://example.com/")).resolves.toBeUndefined();
+  it.each([
+    [
+      "a refused open",
+      { opener: { openUrl: () => Promise.reject("no default browser") } },
+      "no default browser",
+    ],
+    ["a shell without an opener", {}, "unsupported"],
+  ] as [string, ShellApi, string][])("reports %s with the address", async (_, shell, reason) => {
+    install(shell);
+    const failures: OpenFailure[] = [];
+    const stop = onOpenFailed((f) => failures.push(f));
+    await expect(openExternal("https://example.com/terms/")).resolves.toBe(false);
+    stop();
+    await openExternal("https://example.com/after-stop/");
+    expect(failures).toEqual([{ url: "https://example.com/terms/", reason }]);
+  });
+
+  it("reports a failed open of a routed link, and nothing for one that opened", async () => {
+    const failures: OpenFailure[] = [];
+    const stopReports = onOpenFailed((f) => failures.push(f));
+    const stop = routeExternalLinks();
+    window.open("https://example.com/ok");
+    await settle();
+    openUrl.mockImplementationOnce(() => Promise.reject("xdg-open failed"));
+    window.open("https://example.com/blocked");
+    await settle();
+    stop();
+    stopReports();
+    expect(failures).toEqual([{ url: "https://example.com/blocked", reason: "xdg-open failed" }]);
+  });
+
+  it("takes only openable addresses from reports sent by others", () => {
+    const failures: OpenFailure[] = [];
+    const stop = onOpenFailed((f) => failures.push(f));
+    for (const url of ["javascript:alert(1)", "https://example.com/x", 7]) {
+      window.dispatchEvent(new CustomEvent(OPEN_FAILED_EVENT, { detail: { url } }));
+    }
+    stop();
+    expect(failures).toEqual([{ url: "https://example.com/x", reason: "" }]);
   });
 });

@@ -21,5 +21,12 @@ export {
 export { getCurrentPosition, type Position } from "./position";
 export { FULLSCREEN_SETTLE_MS, setWindowTheme, watchFullscreen, type WindowTheme } from "./window";
 export { checkForUpdate } from "./updates";
-export { isOpenableAddress, openExternal, routeExternalLinks } from "./links";
+export {
+  OPEN_FAILED_EVENT,
+  isOpenableAddress,
+  onOpenFailed,
+  openExternal,
+  routeExternalLinks,
+  type OpenFailure,
+} from "./links";
 export { listenDeepLinks } from "./deep-links";

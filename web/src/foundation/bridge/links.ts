@@ -1,4 +1,4 @@
-import { shellBridge, type StopListening } from "./shell";
+import { errorText, shellBridge, type StopListening } from "./shell";
 
 // The schemes the host's opener accepts. Anything else (javascript:, file:,
 // data:) is refused here as well, so a crafted link in event data cannot run
@@ -14,20 +14,57 @@ export function isOpenableAddress(url: string): boolean {
 }
 
 /**
- * Opens an address in the system's default browser. In a plain browser it
- * opens a new tab that cannot reach back into this page.
+ * Window event sent when the desktop could not open an address (no default
+ * browser, or its launch failed); the page then shows the address so the user
+ * can open it by hand. The host's own link routing sends it too.
  */
-export async function openExternal(url: string): Promise<void> {
-  if (!isOpenableAddress(url)) return;
+export const OPEN_FAILED_EVENT = "ferrowin:open-failed";
+
+export interface OpenFailure {
+  url: string;
+  reason: string;
+}
+
+function reportOpenFailure(url: string, reason: string) {
+  window.dispatchEvent(
+    new CustomEvent<OpenFailure>(OPEN_FAILED_EVENT, { detail: { url, reason } }),
+  );
+}
+
+/** Calls `handler` with each address the desktop could not open. */
+export function onOpenFailed(handler: (failure: OpenFailure) => void): StopListening {
+  const listener = (event: Event) => {
+    const detail = (event as CustomEvent<unknown>).detail as Partial<OpenFailure> | null;
+    if (!detail || typeof detail.url !== "string" || !isOpenableAddress(detail.url)) return;
+    handler({ url: detail.url, reason: typeof detail.reason === "string" ? detail.reason : "" });
+  };
+  window.addEventListener(OPEN_FAILED_EVENT, listener);
+  return () => window.removeEventListener(OPEN_FAILED_EVENT, listener);
+}
+
+/**
+ * Opens an address in the system's default browser. In a plain browser it
+ * opens a new tab that cannot reach back into this page. Inside the shell, a
+ * failure is never silent: it is reported with OPEN_FAILED_EVENT, and the
+ * result says whether the address was handed over.
+ */
+export async function openExternal(url: string): Promise<boolean> {
+  if (!isOpenableAddress(url)) return false;
   const shell = shellBridge();
+  if (!shell) {
+    window.open(url, "_blank", "noopener,noreferrer");
+    return true;
+  }
+  if (!shell.opener) {
+    reportOpenFailure(url, "unsupported");
+    return false;
+  }
   try {
-    if (!shell) {
-      window.open(url, "_blank", "noopener,noreferrer");
-      return;
-    }
-    await shell.opener?.openUrl(url);
-  } catch {
-    // Nothing to undo: the page stays where it was.
+    await shell.opener.openUrl(url);
+    return true;
+  } catch (error) {
+    reportOpenFailure(url, errorText(error));
+    return false;
   }
 }
 

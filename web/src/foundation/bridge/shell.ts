@@ -19,13 +19,24 @@ export interface ShellWindow {
   /** null asks the window to follow the system appearance. */
   setTheme(theme: "light" | "dark" | null): Promise<void>;
   isFullscreen(): Promise<boolean>;
+  startDragging?(): Promise<void>;
+  toggleMaximize?(): Promise<void>;
 }
 
 export interface ShellUpdate {
   downloadAndInstall(): Promise<void>;
 }
 
+/** What the host tells the page about this launch. */
+export interface ShellConfig {
+  /** The cloud service's address when it was set at launch; null otherwise. */
+  apiBase?: string | null;
+  /** The side of the window on which the desktop draws the window buttons. */
+  windowButtons?: "left" | "right" | "none";
+}
+
 export interface ShellApi {
+  config?: ShellConfig;
   core?: {
     /** Resolves with the command's result; rejects with the refusal text. */
     invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;

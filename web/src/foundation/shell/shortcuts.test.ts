@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, test, vi } from "vitest";
 import {
+  commandKeyCaption,
   dispatchShortcut,
   offeredShortcuts,
   SHORTCUTS,
@@ -229,5 +230,23 @@ describe("surfaces the client does not draw", () => {
     ]);
     expect(offeredShortcuts(new Set(["eventEditor"])).map((s) => s.id)).toContain("newEvent");
     expect(offeredShortcuts(EVERY_FEATURE)).toEqual(SHORTCUTS);
+  });
+});
+
+describe("command key caption", () => {
+  test.each([
+    ["MacIntel", "⌘"],
+    ["iPad", "⌘"],
+    ["Linux x86_64", "Ctrl"],
+    ["Win32", "Ctrl"],
+    ["", "Ctrl"],
+  ])("%j -> %s", (platform, caption) => {
+    expect(commandKeyCaption(platform)).toBe(caption);
+  });
+
+  test("the table's modifier captions follow the platform", () => {
+    const modified = SHORTCUTS.filter((s) => s.keys.length > 1 && /^(⌘|Ctrl)$/.test(s.keys[0]));
+    expect(modified.map((s) => s.id)).toEqual(["palette", "capture", "zoom"]);
+    for (const s of modified) expect(s.keys[0]).toBe(commandKeyCaption(navigator.platform));
   });
 });

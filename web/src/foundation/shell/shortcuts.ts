@@ -110,18 +110,25 @@ function run(e: KeyLike, action: (() => void) | undefined, prevent = false): boo
   return true;
 }
 
+/** The caption of the command modifier: "⌘" on a Mac, "Ctrl" everywhere else. */
+export function commandKeyCaption(platform: string): string {
+  return /^(Mac|iPhone|iPad|iPod)/.test(platform) ? "⌘" : "Ctrl";
+}
+
+const MOD = commandKeyCaption(typeof navigator === "undefined" ? "" : navigator.platform);
+
 /** The shortcut table: its order is the order of the help list and of dispatch. */
 export const SHORTCUTS: readonly Shortcut[] = [
   {
     id: "palette",
-    keys: ["⌘", "P"],
+    keys: [MOD, "P"],
     labelKey: "shortcut.palette",
     needs: "palette",
     handle: (e, a) => commandHeld(e) && lower(e) === "p" && run(e, a.togglePalette, true),
   },
   {
     id: "capture",
-    keys: ["⌘", "K"],
+    keys: [MOD, "K"],
     labelKey: "shortcut.capture",
     needs: "palette",
     handle: (e, a) =>
@@ -182,7 +189,7 @@ export const SHORTCUTS: readonly Shortcut[] = [
       return run(e, a.step && (() => a.step?.(dir)), true);
     },
   },
-  { id: "zoom", keys: ["⌘", "scroll"], labelKey: "shortcut.zoom", needs: "hourZoom" },
+  { id: "zoom", keys: [MOD, "scroll"], labelKey: "shortcut.zoom", needs: "hourZoom" },
   {
     id: "sidebar",
     keys: ["["],

@@ -1,0 +1,535 @@
+// A new user's first run of the real host under Xvfb: the build registered as
+// the ferrowin:// handler, the browser sign-in coming back into the running
+// app, the service address handed over at launch, the address shown when no
+// browser can open it, and the window's own conventions (drag regions, class).
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import {
+  existsSync,
+  mkdirSync,
+  readFileSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { after, afterEach, describe, it } from "node:test";
+import {
+  HOST_BIN,
+  childrenOf,
+  freePort,
+  privateHome,
+  runToEnd,
+  sleep,
+  start,
+  startDriver,
+  waitFor,
+} from "./harness.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const repo = resolve(here, "../../../..");
+const CLOUD_BIN =
+  process.env.FERROWIN_CLOUD_BIN ??
+  resolve(dirname(HOST_BIN), "../cloud/ferrowin-cloud");
+const DEV_HANDLER = join(repo, "scripts/dev-handler");
+
+// Each test ends what it started before the next one begins: the window
+// tests find the window by its title.
+let cleanups = [];
+async function cleanUp() {
+  const pending = cleanups.reverse();
+  cleanups = [];
+  for (const clean of pending) await clean();
+}
+afterEach(cleanUp);
+after(cleanUp);
+
+/**
+ * A private home whose system data folder holds nothing: no browser or
+ * installed Ferrowin of this machine can answer, only what a test registers.
+ */
+function isolatedHome() {
+  const h = privateHome();
+  // The page's web process may still be writing there as its host ends.
+  cleanups.push(() =>
+    rmSync(h.root, {
+      recursive: true,
+      force: true,
+      maxRetries: 10,
+      retryDelay: 200,
+    }),
+  );
+  const system = join(h.root, "system");
+  mkdirSync(join(system, "applications"), { recursive: true });
+  // GTK still needs the machine's MIME database, icons, themes and schemas.
+  for (const shared of ["mime", "icons", "themes", "glib-2.0", "fonts"]) {
+    if (existsSync(`/usr/share/${shared}`))
+      symlinkSync(`/usr/share/${shared}`, join(system, shared));
+  }
+  h.env.XDG_DATA_DIRS = system;
+  h.system = system;
+  return h;
+}
+
+async function startCloud(h) {
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  const cloud = start(
+    CLOUD_BIN,
+    [
+      "--listen",
+      `127.0.0.1:${port}`,
+      "--db",
+      join(h.root, "cloud.sqlite"),
+      "--demo",
+    ],
+    { env: h.env },
+  );
+  cleanups.push(async () => {
+    cloud.child.kill("SIGTERM");
+    await cloud.ended;
+  });
+  await waitFor("the cloud service", async () => {
+    try {
+      return (await fetch(`${base}/api/me`)).status === 401;
+    } catch {
+      return false;
+    }
+  });
+  return base;
+}
+
+/** Registers the stand-in browser as the default http(s) handler of `h`. */
+function registerStandInBrowser(h) {
+  const log = join(h.root, "browser.log");
+  const apps = join(h.env.XDG_DATA_HOME, "applications");
+  mkdirSync(apps, { recursive: true });
+  writeFileSync(
+    join(apps, "stand-in-browser.desktop"),
+    [
+      "[Desktop Entry]",
+      "Type=Application",
+      "Name=Stand-in browser",
+      `Exec="${process.execPath}" "${join(here, "stand_in_browser.mjs")}" %u`,
+      "MimeType=x-scheme-handler/http;x-scheme-handler/https;",
+      "",
+    ].join("\n"),
+  );
+  for (const scheme of ["http", "https"]) {
+    execFileSync(
+      "xdg-mime",
+      ["default", "stand-in-browser.desktop", `x-scheme-handler/${scheme}`],
+      {
+        env: h.env,
+      },
+    );
+  }
+  h.env.FERROWIN_TEST_BROWSER_LOG = log;
+  h.env.FERROWIN_TEST_BROWSER_EMAIL = "first.run@example.com";
+  return () =>
+    existsSync(log) ? readFileSync(log, "utf8").trim().split("\n") : [];
+}
+
+async function session(h) {
+  const wd = await startDriver(h.env);
+  cleanups.push(() => wd.stop());
+  const id = await wd.newSession();
+  const exec = (script, args = []) =>
+    wd.call("POST", `/session/${id}/execute/sync`, { script, args });
+  const find = async (using, value) => {
+    const element = await wd.call("POST", `/session/${id}/element`, {
+      using,
+      value,
+    });
+    return Object.values(element)[0];
+  };
+  const click = async (using, value) =>
+    wd.call(
+      "POST",
+      `/session/${id}/element/${await find(using, value)}/click`,
+      {},
+    );
+  return { wd, id, exec, find, click };
+}
+
+const SIGN_IN = "//a[normalize-space(.)='Sign in with Google']";
+
+async function signInButton(s) {
+  return waitFor("the sign-in screen", async () => {
+    try {
+      return await s.find("xpath", SIGN_IN);
+    } catch {
+      return null;
+    }
+  });
+}
+
+describe("first run", () => {
+  it("make run's handler brings the browser sign-in back into the running app", async () => {
+    const h = isolatedHome();
+    const cloud = await startCloud(h);
+    const browserLog = registerStandInBrowser(h);
+    // What `make run` does before it opens the app.
+    execFileSync(DEV_HANDLER, [HOST_BIN, cloud], { env: h.env });
+    h.env.FERROWIN_CLOUD_URL = cloud;
+
+    const s = await session(h);
+    assert.equal(
+      await s.exec("return window.__FERROWIN__.config.apiBase;"),
+      cloud,
+    );
+    await signInButton(s);
+    await s.click("xpath", SIGN_IN);
+
+    const token = await waitFor(
+      "the app to be signed in",
+      () =>
+        s
+          .exec("return localStorage.getItem('desktop-token');")
+          .catch(() => null),
+      45_000,
+    ).catch((error) => {
+      throw new Error(
+        `${error.message}; the browser: ${browserLog().join(" | ")}`,
+      );
+    });
+    assert.ok(token);
+    const steps = browserLog();
+    assert.ok(
+      steps[0].startsWith(`open ${cloud}/auth/google/start?`) &&
+        steps[0].includes("client=desktop") &&
+        steps[0].includes("scheme=ferrowin"),
+      steps.join("\n"),
+    );
+    assert.ok(
+      steps.some((l) => l.startsWith(`consent ${cloud}/`)),
+      steps.join("\n"),
+    );
+    assert.ok(
+      steps.some((l) => /^redirect ferrowin:\/\/auth\?.*code=/.test(l)),
+      steps.join("\n"),
+    );
+    assert.ok(steps.includes("xdg-open 0"), steps.join("\n"));
+
+    // The token is the service's, for the identity the browser chose.
+    const me = await fetch(`${cloud}/api/me`, {
+      headers: { authorization: `Bearer ${token}` },
+    });
+    assert.equal(me.status, 200);
+    assert.match(JSON.stringify(await me.json()), /first\.run@example\.com/);
+    // The sign-in screen gave way to the signed-in app.
+    await waitFor("the sign-in screen to go", async () => {
+      try {
+        await s.find("xpath", SIGN_IN);
+        return false;
+      } catch {
+        return true;
+      }
+    });
+  });
+
+  it("shows the address with Copy when no browser can open it", async () => {
+    const h = isolatedHome();
+    const cloud = await startCloud(h);
+    h.env.FERROWIN_CLOUD_URL = cloud;
+    const s = await session(h);
+    await signInButton(s);
+    await s.click("xpath", SIGN_IN);
+
+    const shown = await waitFor("the address to be shown", () =>
+      s
+        .exec(
+          "const f = document.querySelector('.open-failed input'); return f && f.value;",
+        )
+        .catch(() => null),
+    );
+    assert.ok(shown.startsWith(`${cloud}/auth/google/start?`), shown);
+    assert.match(shown, /client=desktop/);
+    assert.match(
+      await s.exec(
+        "return document.querySelector('.open-failed').textContent;",
+      ),
+      /Couldn't open your browser/,
+    );
+    await s.click("css selector", ".open-failed-copy");
+    await waitFor("the copy to be confirmed", () =>
+      s.exec(
+        "return document.querySelector('.open-failed-copy').textContent === 'Copied';",
+      ),
+    );
+  });
+
+  it("hands over the service address only when it is safe for the token", async () => {
+    const h = isolatedHome();
+    const refused = await runToEnd(HOST_BIN, [], {
+      env: { ...h.env, FERROWIN_CLOUD_URL: "http://192.168.1.20:8787" },
+    });
+    assert.equal(refused.status, 101);
+    assert.match(refused.stderr, /FERROWIN_CLOUD_URL must be an https address/);
+
+    const s = await session(h);
+    assert.equal(
+      await s.exec("return window.__FERROWIN__.config.apiBase;"),
+      null,
+    );
+  });
+});
+
+describe("make run", () => {
+  it("starts the service on FERROWIN_LISTEN and hands that address to the app", async () => {
+    const h = isolatedHome();
+    const port = await freePort();
+    const env = {
+      ...h.env,
+      FERROWIN_LISTEN: `127.0.0.1:${port}`,
+      FERROWIN_DB: join(h.root, "run.sqlite"),
+    };
+    const run = spawn(join(repo, "scripts/run"), [], {
+      cwd: repo,
+      env,
+      detached: true,
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    let output = "";
+    run.stdout.on("data", (d) => (output += d));
+    run.stderr.on("data", (d) => (output += d));
+    const ended = new Promise((r) => run.on("exit", r));
+    cleanups.push(async () => {
+      try {
+        process.kill(-run.pid, "SIGTERM");
+      } catch {
+        // already gone
+      }
+      await ended;
+    });
+
+    const host = await waitFor(
+      "the app to start",
+      () => childrenOf(run.pid).find(isHost) ?? null,
+      60_000,
+    );
+    const environ = readFileSync(`/proc/${host}/environ`, "utf8").split("\0");
+    assert.ok(
+      environ.includes(`FERROWIN_CLOUD_URL=http://127.0.0.1:${port}`),
+      output,
+    );
+    assert.match(
+      output,
+      new RegExp(`cloud service on http://127\\.0\\.0\\.1:${port}`),
+    );
+
+    const entry = readFileSync(
+      join(
+        h.env.XDG_DATA_HOME,
+        "applications/me.sorrelquint.ferrowin.build.desktop",
+      ),
+      "utf8",
+    );
+    assert.match(
+      entry,
+      new RegExp(`FERROWIN_CLOUD_URL=http://127\\.0\\.0\\.1:${port}`),
+    );
+    assert.ok(
+      entry.includes(` ${resolve(repo, "build/apps/desktop/ferrowin")} %u`),
+      entry,
+    );
+    const handler = execFileSync(
+      "xdg-mime",
+      ["query", "default", "x-scheme-handler/ferrowin"],
+      {
+        env: h.env,
+        encoding: "utf8",
+      },
+    );
+    assert.equal(handler.trim(), "me.sorrelquint.ferrowin.build.desktop");
+
+    // The running app is the one the handler reaches: the process a link
+    // starts hands the link over to it and ends at once (a second window
+    // would keep xdg-open waiting).
+    const link = await runToEnd(
+      "xdg-open",
+      ["ferrowin://auth?error=access_denied"],
+      { env: h.env },
+      20_000,
+    );
+    assert.equal(link.status, 0, link.stderr);
+    assert.ok(isHost(host), "the app still runs");
+  });
+});
+
+/** The X id of the app's main window (GDK's small client-leader window shares its name). */
+function mainWindowId() {
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], {
+    encoding: "utf8",
+  });
+  for (const line of tree.split("\n")) {
+    const m = /^\s*(0x[0-9a-f]+) "Ferrowin":.*?\s(\d+)x(\d+)[+-]/.exec(line);
+    if (m && Number(m[2]) >= 400) return m[1];
+  }
+  throw new Error(`no Ferrowin window in\n${tree}`);
+}
+
+function isHost(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, "utf8")
+      .split("\0")[0]
+      .endsWith("/ferrowin");
+  } catch {
+    return false;
+  }
+}
+
+describe("dev handler", () => {
+  it("gives way to an installed Ferrowin and takes over again once it is gone", async () => {
+    const h = isolatedHome();
+    const query = () =>
+      execFileSync(
+        "xdg-mime",
+        ["query", "default", "x-scheme-handler/ferrowin"],
+        {
+          env: h.env,
+          encoding: "utf8",
+        },
+      ).trim();
+    const devEntry = join(
+      h.env.XDG_DATA_HOME,
+      "applications/me.sorrelquint.ferrowin.build.desktop",
+    );
+    execFileSync(DEV_HANDLER, [HOST_BIN], { env: h.env });
+    assert.equal(query(), "me.sorrelquint.ferrowin.build.desktop");
+    assert.doesNotMatch(readFileSync(devEntry, "utf8"), /FERROWIN_CLOUD_URL/);
+
+    const installed = join(
+      h.system,
+      "applications/me.sorrelquint.ferrowin.desktop",
+    );
+    writeFileSync(
+      installed,
+      "[Desktop Entry]\nType=Application\nName=Ferrowin\nExec=/usr/bin/ferrowin %u\nMimeType=x-scheme-handler/ferrowin;\n",
+    );
+    execFileSync(DEV_HANDLER, [HOST_BIN], { env: h.env });
+    assert.equal(query(), "me.sorrelquint.ferrowin.desktop");
+    assert.equal(existsSync(devEntry), false);
+  });
+});
+
+describe("window", () => {
+  it("is Ferrowin with the application id as its class", async () => {
+    const h = isolatedHome();
+    h.env.FERROWIN_CLOUD_URL = await startCloud(h);
+    const s = await session(h);
+    await signInButton(s);
+    const props = execFileSync(
+      "xprop",
+      ["-id", mainWindowId(), "WM_CLASS", "WM_NAME"],
+      {
+        encoding: "utf8",
+      },
+    );
+    assert.match(
+      props,
+      /WM_CLASS\(STRING\) = "me\.sorrelquint\.ferrowin", "me\.sorrelquint\.ferrowin"/,
+    );
+    assert.match(props, /WM_NAME\(\w+\) = "Ferrowin"/);
+  });
+
+  it("tells the page the side of the window buttons from the desktop's layout", async () => {
+    for (const [layout, side] of [
+      ["menu:minimize,maximize,close", "right"],
+      ["close,maximize:", "left"],
+    ]) {
+      const h = isolatedHome();
+      mkdirSync(join(h.env.XDG_CONFIG_HOME, "gtk-3.0"), { recursive: true });
+      writeFileSync(
+        join(h.env.XDG_CONFIG_HOME, "gtk-3.0/settings.ini"),
+        `[Settings]\ngtk-decoration-layout=${layout}\n`,
+      );
+      const s = await session(h);
+      assert.equal(
+        await s.exec("return window.__FERROWIN__.config.windowButtons;"),
+        side,
+      );
+      await s.wd.call("DELETE", `/session/${s.id}`);
+    }
+  });
+
+  it("moves when a drag region is dragged, and not when a control in it is", async () => {
+    const h = isolatedHome();
+    h.env.FERROWIN_CLOUD_URL = await startCloud(h);
+    const s = await session(h);
+    await signInButton(s);
+    const where = () => {
+      const info = execFileSync("xwininfo", ["-id", mainWindowId()], {
+        encoding: "utf8",
+      });
+      const x = Number(/Absolute upper-left X:\s+(-?\d+)/.exec(info)[1]);
+      const y = Number(/Absolute upper-left Y:\s+(-?\d+)/.exec(info)[1]);
+      return { x, y };
+    };
+    // A point of the sign-in screen that is the drag region itself, and the
+    // sign-in button inside it, in page coordinates.
+    const points = await s.exec(
+      `
+      const region = document.querySelector("[data-drag-region]");
+      const r = region.getBoundingClientRect();
+      // Clear of the window buttons in the top corners.
+      let empty = null;
+      for (let y = 8; y < r.height && !empty; y += 12)
+        for (let x = 140; x < r.width - 140 && !empty; x += 12)
+          for (const el of [document.elementFromPoint(x, y)])
+            if (el && region.contains(el) && !el.closest("a, button, input, [role], [tabindex]"))
+              empty = [x, y];
+      const b = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue
+        .getBoundingClientRect();
+      return { empty, button: [Math.round(b.left + b.width / 2), Math.round(b.top + b.height / 2)] };
+    `,
+      [SIGN_IN],
+    );
+    assert.ok(points.empty, "an empty point of the drag region");
+
+    const pointer = (args) =>
+      execFileSync("python3", [join(here, "xtest_pointer.py"), ...args]);
+    const before = where();
+    // The page starts at the window's top-left corner (no native title bar).
+    pointer(
+      [
+        "drag",
+        before.x + points.empty[0],
+        before.y + points.empty[1],
+        120,
+        70,
+      ].map(String),
+    );
+    const moved = await waitFor(
+      "the window to move",
+      () => {
+        const now = where();
+        return now.x !== before.x || now.y !== before.y ? now : null;
+      },
+      5_000,
+    );
+    assert.ok(
+      Math.abs(moved.x - before.x - 120) <= 4,
+      JSON.stringify({ before, moved }),
+    );
+    assert.ok(
+      Math.abs(moved.y - before.y - 70) <= 4,
+      JSON.stringify({ before, moved }),
+    );
+
+    // Pressing the sign-in button and moving off it does not move the window.
+    await sleep(300);
+    pointer(
+      [
+        "drag",
+        moved.x + points.button[0],
+        moved.y + points.button[1],
+        60,
+        40,
+      ].map(String),
+    );
+    await sleep(800);
+    assert.deepEqual(where(), moved);
+  });
+});

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Real pointer input for the host's tests, through the X server's XTEST
+extension: the events reach GTK exactly as a mouse's would.
+
+usage: xtest_pointer.py drag X Y DX DY | click X Y COUNT
+"""
+import ctypes
+import sys
+import time
+
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("cannot open the display")
+
+
+def move(x, y):
+    xtst.XTestFakeMotionEvent(display, -1, int(x), int(y), 0)
+    x11.XFlush(display)
+    time.sleep(0.03)
+
+
+def button(down):
+    xtst.XTestFakeButtonEvent(display, 1, 1 if down else 0, 0)
+    x11.XFlush(display)
+
+
+command, args = sys.argv[1], [int(a) for a in sys.argv[2:]]
+if command == "drag":
+    x, y, dx, dy = args
+    move(x, y)
+    button(True)
+    # The page asks the host to start the move once it has seen the press.
+    time.sleep(0.5)
+    steps = 10
+    for i in range(1, steps + 1):
+        move(x + dx * i / steps, y + dy * i / steps)
+    time.sleep(0.2)
+    button(False)
+elif command == "click":
+    x, y, count = args
+    move(x, y)
+    for _ in range(count):
+        button(True)
+        time.sleep(0.02)
+        button(False)
+        time.sleep(0.08)
+else:
+    sys.exit(__doc__)
+time.sleep(0.3)
+x11.XCloseDisplay(display)
