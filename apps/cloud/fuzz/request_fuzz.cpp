@@ -109,8 +109,8 @@ void run_one(std::string_view input) {
   http::Response res = h.service->handle(r);
   check(res.status >= 100 && res.status < 500, "a 5xx or impossible status", input);
   if (res.content_type == "application/json" && !res.body.empty()) {
-    check(!nlohmann::json::parse(res.body, nullptr, false).is_discarded(), "a reply that is not JSON",
-          input);
+    check(!nlohmann::json::parse(res.body, nullptr, false).is_discarded(),
+          "a reply that is not JSON", input);
   }
 }
 
@@ -126,9 +126,10 @@ namespace {
 
 // Requests every route understands, the starting points for mutation.
 std::vector<std::string> seeds(const std::string& calendar) {
-  const std::string event = R"({"calendarId":")" + calendar +
-                            R"(","title":"Plan","allDay":false,"busy":true,)"
-                            R"("start":"2026-03-05T10:00","end":"2026-03-05T11:00","tz":"Europe/London"})";
+  const std::string event =
+      R"({"calendarId":")" + calendar +
+      R"(","title":"Plan","allDay":false,"busy":true,)"
+      R"("start":"2026-03-05T10:00","end":"2026-03-05T11:00","tz":"Europe/London"})";
   return {
       "GET /api/me\n\n",
       "GET /api/events?start=2026-03-02&days=7&tz=Europe%2FLondon\n\n",
@@ -137,12 +138,14 @@ std::vector<std::string> seeds(const std::string& calendar) {
       R"(POST /api/events
 content-type: application/json
 
-{"calendarId":")" + calendar +
+{"calendarId":")" +
+          calendar +
           R"(","title":"Weekly","allDay":false,"start":"2026-03-02T09:00","end":"2026-03-02T09:30","tz":"Asia/Tokyo","recurrence":["RRULE:FREQ=WEEKLY;BYDAY=MO,WE;COUNT=20"]})",
       R"(POST /api/events
 content-type: application/json
 
-{"calendarId":")" + calendar +
+{"calendarId":")" +
+          calendar +
           R"(","title":"Trip","allDay":true,"start":"2026-03-10","end":"2026-03-12","attendees":["sam@example.com","Priya"]})",
       "PATCH /api/events/evAAAAAAAAAAAAAAAAAA\n\n{\"title\":\"x\",\"start\":\"2026-03-05T12:00\"}",
       "DELETE /api/events/evAAAAAAAAAAAAAAAAAA_20260302T090000Z\n\n",
@@ -150,7 +153,9 @@ content-type: application/json
       "POST /api/events/evAAAAAAAAAAAAAAAAAA/auto-decline\n\n{\"autoDecline\":true}",
       "GET /api/contacts?q=pr\n\n",
       "GET /api/settings\n\n",
-      "PUT /api/settings\n\n{\"primaryTz\":\"Asia/Tokyo\",\"gutters\":[{\"tz\":\"UTC\",\"label\":\"U\"}],"
+      "PUT "
+      "/api/settings\n\n{\"primaryTz\":\"Asia/"
+      "Tokyo\",\"gutters\":[{\"tz\":\"UTC\",\"label\":\"U\"}],"
       "\"defaultEventMinutes\":45,\"nudgeMinutes\":5}",
       "PATCH /api/calendars/" + calendar + "\n\n{\"hidden\":true}",
       "POST /api/sync\n\n",
@@ -167,16 +172,49 @@ content-type: application/json
 }
 
 // Tokens that tend to find edges: boundaries of numbers, dates and text.
-const char* const kDictionary[] = {
-    "9999-12-31T23:59", "0000-01-01T00:00", "2026-02-29", "2024-02-29", "24:00", "-1",
-    "99999999999999999999", "1e308", "null", "true", "[]", "{}", "\"\"", "\\u0000", "\\ud800",
-    "%FF", "%00", "%2F", "..", "RRULE:FREQ=DAILY;BYHOUR=0,1,2,3,4,5,6,7,8,9,10,11,12",
-    "RRULE:FREQ=MONTHLY;BYMONTHDAY=31;BYMONTH=4", "RRULE:FREQ=YEARLY;COUNT=5000",
-    "Pacific/Kiritimati", "America/St_Johns", "Etc/GMT+12", "\xff\xfe", "\xc0\x80", "\xed\xa0\x80",
-    "_20260302T090000Z", "_20260302", "ev", "cal_", ",", ":", "\"", "\n", "=", "&"};
+const char* const kDictionary[] = {"9999-12-31T23:59",
+                                   "0000-01-01T00:00",
+                                   "2026-02-29",
+                                   "2024-02-29",
+                                   "24:00",
+                                   "-1",
+                                   "99999999999999999999",
+                                   "1e308",
+                                   "null",
+                                   "true",
+                                   "[]",
+                                   "{}",
+                                   "\"\"",
+                                   "\\u0000",
+                                   "\\ud800",
+                                   "%FF",
+                                   "%00",
+                                   "%2F",
+                                   "..",
+                                   "RRULE:FREQ=DAILY;BYHOUR=0,1,2,3,4,5,6,7,8,9,10,11,12",
+                                   "RRULE:FREQ=MONTHLY;BYMONTHDAY=31;BYMONTH=4",
+                                   "RRULE:FREQ=YEARLY;COUNT=5000",
+                                   "Pacific/Kiritimati",
+                                   "America/St_Johns",
+                                   "Etc/GMT+12",
+                                   "\xff\xfe",
+                                   "\xc0\x80",
+                                   "\xed\xa0\x80",
+                                   "_20260302T090000Z",
+                                   "_20260302",
+                                   "ev",
+                                   "cal_",
+                                   ",",
+                                   ":",
+                                   "\"",
+                                   "\n",
+                                   "=",
+                                   "&"};
 
 std::string mutate(std::string s, std::mt19937_64& rng) {
-  auto pick = [&](std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  auto pick = [&](std::size_t n) {
+    return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
   const int rounds = 1 + static_cast<int>(pick(4));
   for (int i = 0; i < rounds; ++i) {
     const std::size_t at = pick(s.size() + 1);
@@ -232,7 +270,8 @@ int main(int argc, char** argv) {
   std::size_t runs = 0;
   while (std::chrono::steady_clock::now() < until) {
     for (int batch = 0; batch < 64; ++batch) {
-      std::string input = corpus[std::uniform_int_distribution<std::size_t>(0, corpus.size() - 1)(rng)];
+      std::string input =
+          corpus[std::uniform_int_distribution<std::size_t>(0, corpus.size() - 1)(rng)];
       input = mutate(std::move(input), rng);
       run_one(input);
       ++runs;

@@ -101,7 +101,8 @@ http::Response Service::route_local(const http::Request& request, const Segments
   if (path_is({"clock", "advance"}) && m == "POST") {
     constexpr std::int64_t kMaxStepMs = 10LL * 365 * 86400 * 1000;
     if (!body.contains("ms") || !body["ms"].is_number_integer() ||
-        body["ms"].get<std::int64_t>() < -kMaxStepMs || body["ms"].get<std::int64_t>() > kMaxStepMs) {
+        body["ms"].get<std::int64_t>() < -kMaxStepMs ||
+        body["ms"].get<std::int64_t>() > kMaxStepMs) {
       return bad("ms must be a whole number of at most ten years.");
     }
     clock_.advance(std::chrono::milliseconds(body["ms"].get<std::int64_t>()));
@@ -203,8 +204,8 @@ http::Response Service::route_local(const http::Request& request, const Segments
           body["refuseMs"].get<std::int64_t>() > 600000) {
         return bad("refuseMs must be a whole number from 0 to 600000.");
       }
-      refuse_sockets_until_ =
-          std::chrono::steady_clock::now() + std::chrono::milliseconds(body["refuseMs"].get<std::int64_t>());
+      refuse_sockets_until_ = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(body["refuseMs"].get<std::int64_t>());
     }
     sink_.drop_all();
     return Response::json(200, json::object());

@@ -28,8 +28,8 @@ bool plausible_email(const std::string& email) {
 }
 
 http::Response bad_page(std::string_view message) {
-  return http::Response::html(400, "<!doctype html><title>Ferrowin</title><p>" +
-                                       text::html_escape(message) + "</p>");
+  return http::Response::html(
+      400, "<!doctype html><title>Ferrowin</title><p>" + text::html_escape(message) + "</p>");
 }
 
 }  // namespace

@@ -586,8 +586,8 @@ Result<json> EventService::create(std::string_view user_id, const json& body) {
   row.rrule = w.rrule;
   if (row.rrule) {
     // Refused here rather than cut short in every later listing.
-    std::string why = check_rule_load(*row.rrule, series_first_wall(row), row.timing.all_day,
-                                      series_zone(row));
+    std::string why =
+        check_rule_load(*row.rrule, series_first_wall(row), row.timing.all_day, series_zone(row));
     if (!why.empty()) return bad_request(why);
   }
   row.updated_at = now_text();

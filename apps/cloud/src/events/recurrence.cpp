@@ -2,6 +2,7 @@
 
 #include <libical/ical.h>
 
+#include <cstdlib>
 #include <deque>
 #include <memory>
 
@@ -137,10 +138,37 @@ void for_each_occurrence(const std::string& rule, LocalSeconds first_wall, bool 
   }
 }
 
+namespace {
+
+// Month days no month in the rule has (BYMONTHDAY=31;BYMONTH=4): libical would
+// search for years before giving up, so such rules are caught without walking them.
+bool month_days_never_match(const icalrecurrencetype& rec) {
+  if (rec.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX) return false;
+  static constexpr int kMostDays[] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::vector<int> months;
+  for (int i = 0; i < ICAL_BY_MONTH_SIZE && rec.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+    months.push_back(icalrecurrencetype_month_month(rec.by_month[i]));
+  }
+  if (months.empty()) months = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rec.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX;
+       ++i) {
+    const int day = std::abs(rec.by_month_day[i]);
+    for (int m : months) {
+      if (m >= 1 && m <= 12 && day >= 1 && day <= kMostDays[m]) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string check_rule_load(const std::string& rule, LocalSeconds first_wall, bool all_day,
                             const date::time_zone* zone) {
   auto parsed = parse(rule);
   if (!parsed) return "The repeat rule could not be understood.";
+  if (month_days_never_match(parsed->rec)) {
+    return "The repeat rule never repeats; check its days and months.";
+  }
   const bool bounded =
       parsed->rec.count > 0 || parsed->until_instant.has_value() || parsed->until_date.has_value();
   // Two years from the start show the rule's density and whether it keeps going.
@@ -167,6 +195,7 @@ std::string check_rule_load(const std::string& rule, LocalSeconds first_wall, bo
     return "The repeat rule makes more than " + std::to_string(kMaxOccurrencesPerWindow) +
            " occurrences in 62 days; repeat less often.";
   }
+  if (seen == 0) return "The repeat rule has no occurrence from this start.";
   if (!bounded && !reached_end && seen < 2) {
     return "The repeat rule never repeats; check its days and months.";
   }

@@ -97,7 +97,9 @@ bool in_supported_years(Seconds t) {
   return t >= first && t < end;
 }
 
-bool in_supported_years(LocalSeconds t) { return in_supported_years(Seconds{t.time_since_epoch()}); }
+bool in_supported_years(LocalSeconds t) {
+  return in_supported_years(Seconds{t.time_since_epoch()});
+}
 
 std::string format_date(date::year_month_day d) {
   char buf[16];

@@ -62,7 +62,10 @@ class WsSession : public sync::NoticeSocket, public std::enable_shared_from_this
  public:
   WsSession(tcp::socket socket, sync::Hub& hub, auth::Session session,
             ConnectionCounter::Ticket ticket)
-      : ws_(std::move(socket)), hub_(hub), session_(std::move(session)), ticket_(std::move(ticket)) {}
+      : ws_(std::move(socket)),
+        hub_(hub),
+        session_(std::move(session)),
+        ticket_(std::move(ticket)) {}
 
   const std::string& user_id() const override { return session_.user_id; }
   const std::string& token_hash() const override { return session_.token_hash; }
@@ -301,9 +304,8 @@ ConnectionCounter::Ticket ConnectionCounter::admit(const asio::ip::address& peer
   ++total_;
   ++mine;
   // The pointer only marks the ticket as held; the deleter gives the place back.
-  return {static_cast<void*>(this), [self = shared_from_this(), peer](void*) {
-            self->release(peer);
-          }};
+  return {static_cast<void*>(this),
+          [self = shared_from_this(), peer](void*) { self->release(peer); }};
 }
 
 void ConnectionCounter::release(const asio::ip::address& peer) {
@@ -340,26 +342,27 @@ void Listener::stop() {
 }
 
 void Listener::accept() {
-  acceptor_.async_accept(
-      ioc_, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
-        if (ec) {
-          self->on_accept_error(ec);
-          return;
-        }
-        self->backoff_ = std::chrono::milliseconds(0);
-        beast::error_code peer_ec;
-        auto peer = socket.remote_endpoint(peer_ec);
-        auto ticket = peer_ec ? nullptr : self->counter_->admit(peer.address());
-        if (!ticket) {
-          self->turn_away(std::move(socket));
-        } else {
-          std::make_shared<HttpSession>(std::move(socket), self->service_, self->hub_,
-                                        std::move(ticket))
-              ->start();
-        }
-        self->accept();
-      });
+  acceptor_.async_accept(ioc_,
+                         [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+                           if (ec == asio::error::operation_aborted || !self->acceptor_.is_open())
+                             return;
+                           if (ec) {
+                             self->on_accept_error(ec);
+                             return;
+                           }
+                           self->backoff_ = std::chrono::milliseconds(0);
+                           beast::error_code peer_ec;
+                           auto peer = socket.remote_endpoint(peer_ec);
+                           auto ticket = peer_ec ? nullptr : self->counter_->admit(peer.address());
+                           if (!ticket) {
+                             self->turn_away(std::move(socket));
+                           } else {
+                             std::make_shared<HttpSession>(std::move(socket), self->service_,
+                                                           self->hub_, std::move(ticket))
+                                 ->start();
+                           }
+                           self->accept();
+                         });
 }
 
 void Listener::on_accept_error(const boost::system::error_code& ec) {
@@ -375,7 +378,8 @@ void Listener::on_accept_error(const boost::system::error_code& ec) {
       reserve_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
   }
-  backoff_ = std::clamp(backoff_ * 2, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
+  backoff_ =
+      std::clamp(backoff_ * 2, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
   retry_.expires_after(backoff_);
   retry_.async_wait([self = shared_from_this()](beast::error_code wait_ec) {
     if (wait_ec || !self->acceptor_.is_open()) return;

@@ -1,9 +1,10 @@
 // Which Host headers and Origins count as this service: the defence against pages
 // on a DNS name rebound to the loopback address.
+#include "http/host_policy.hpp"
+
 #include <gtest/gtest.h>
 
 #include "core/text.hpp"
-#include "http/host_policy.hpp"
 
 namespace ferrowin::cloud {
 namespace {

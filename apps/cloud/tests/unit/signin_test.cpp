@@ -254,9 +254,9 @@ TEST_F(SignInTest, RefusedStartsWriteNothing) {
     q.step();
     return q.int64(0);
   };
-  for (const char* query : {"client=desktop&local_auto=not-an-email",
-                            "client=desktop&local_auto=%FFx%40example.com",
-                            "client=desktop&scheme=https", "client=desktop&link=unknown"}) {
+  for (const char* query :
+       {"client=desktop&local_auto=not-an-email", "client=desktop&local_auto=%FFx%40example.com",
+        "client=desktop&scheme=https", "client=desktop&link=unknown"}) {
     auto r = call("GET", std::string("/auth/google/start?") + query);
     EXPECT_GE(r.status, 300) << query;
     EXPECT_EQ(states(), 0) << query;
@@ -275,8 +275,7 @@ TEST_F(SignInTest, AutomaticConsentIgnoresTheSessionCookie) {
   }
   ASSERT_FALSE(cookie.empty());
   // A link on another site, followed with the browser's Lax cookie attached.
-  call("GET", "/auth/google/start?local_auto=attacker%40example.com", "", "",
-       {{"cookie", cookie}});
+  call("GET", "/auth/google/start?local_auto=attacker%40example.com", "", "", {{"cookie", cookie}});
   call("GET", "/auth/google/start?client=web&local_auto=attacker%40example.com", "", "",
        {{"cookie", cookie}});
   auto me = call("GET", "/api/me", "", "", {{"cookie", cookie}});
