@@ -3,7 +3,7 @@ PREFIX ?= /usr/local
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
 
-.PHONY: all bootstrap web build run test bench fuzz-host install package format lint clean
+.PHONY: all bootstrap web build run test bench fuzz-host fuzz-cloud sanitize-cloud install package format lint clean
 
 all: build
 
@@ -27,9 +27,25 @@ bench: build
 	@scripts/bench
 
 # The host's libFuzzer target, for longer runs than the one in `make test`.
-FUZZ_SECONDS ?= 300
 fuzz-host: build
-	@scripts/fuzz-host $(FUZZ_SECONDS)
+	@scripts/fuzz-host $(or $(FUZZ_SECONDS),300)
+
+# Mutation fuzzing of the cloud service's request handling and event writes,
+# FUZZ_SECONDS long (the driver needs no special compiler; see apps/cloud/fuzz).
+fuzz-cloud: build
+	$(BUILD)/apps/cloud/ferrowin-cloud-fuzz --seconds $(or $(FUZZ_SECONDS),60)
+
+# The cloud service built with the address and undefined-behaviour sanitizers,
+# then its unit tests, black-box suite and a short fuzzing run against that build.
+SAN_BUILD ?= build-sanitize
+sanitize-cloud:
+	cmake -S apps/cloud -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(SAN_BUILD) --output-on-failure -j 2 --timeout 600
+	FERROWIN_CLOUD_BIN=$(CURDIR)/$(SAN_BUILD)/ferrowin-cloud node --test --test-concurrency=1 apps/cloud/tests/blackbox/
+	$(SAN_BUILD)/ferrowin-cloud-fuzz --seconds 20
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

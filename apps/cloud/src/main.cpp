@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/service.hpp"
 #include "server/server.hpp"
@@ -19,7 +20,8 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: ferrowin-cloud --db PATH [--listen HOST:PORT] [--demo] [--web-root DIR] "
-    "[--test-hooks]\n"
+    "[--test-hooks] [--allow-host NAME]... [--session-days N] [--max-connections N] "
+    "[--max-connections-per-peer N]\n"
     "\n"
     "The Ferrowin cloud service on this machine: HTTP and WebSocket, one SQLite database.\n"
     "\n"
@@ -29,6 +31,13 @@ constexpr const char* kUsage =
     "  --demo              seed the demo account when the database does not have it\n"
     "  --web-root DIR      also serve the built web client from DIR\n"
     "  --test-hooks        enable the /_local/ test surface (loopback only)\n"
+    "  --allow-host NAME   also answer requests for this host name (repeatable); loopback\n"
+    "                      names and the listen address are always allowed\n"
+    "  --session-days N    sign-in sessions end N days after their last use (default 90)\n"
+    "  --max-connections N           open connections at most (default: from the\n"
+    "                                descriptor limit)\n"
+    "  --max-connections-per-peer N  open connections from one address at most\n"
+    "                                (default: half of --max-connections)\n"
     "  --help              show this help\n";
 
 struct Options {
@@ -37,7 +46,21 @@ struct Options {
   bool demo = false;
   bool test_hooks = false;
   std::optional<std::filesystem::path> web_root;
+  std::vector<std::string> allowed_hosts;
+  std::int64_t session_days = 90;
+  std::size_t max_connections = 0;
+  std::size_t max_per_peer = 0;
 };
+
+// A whole number from `min` to `max`, or nothing.
+std::optional<std::int64_t> parse_count(const std::string& text, std::int64_t min,
+                                        std::int64_t max) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const std::int64_t v = std::stoll(text);
+  if (v < min || v > max) return std::nullopt;
+  return v;
+}
 
 int fail(const std::string& message, int code = 1) {
   std::cerr << "ferrowin-cloud: " << message << '\n';
@@ -69,6 +92,22 @@ int main(int argc, char** argv) {
         opt.db = *v;
       else
         opt.web_root = *v;
+    } else if (arg == "--allow-host") {
+      auto v = value(arg.c_str());
+      if (!v || v->empty()) return fail(arg + " needs a host name (see --help)", 2);
+      opt.allowed_hosts.push_back(*v);
+    } else if (arg == "--session-days" || arg == "--max-connections" ||
+               arg == "--max-connections-per-peer") {
+      auto v = value(arg.c_str());
+      const bool days = arg == "--session-days";
+      auto n = v ? parse_count(*v, 1, days ? 3650 : 1000000) : std::nullopt;
+      if (!n) return fail(arg + " needs a whole number" + (days ? " of days, 1 to 3650" : ""), 2);
+      if (days)
+        opt.session_days = *n;
+      else if (arg == "--max-connections")
+        opt.max_connections = static_cast<std::size_t>(*n);
+      else
+        opt.max_per_peer = static_cast<std::size_t>(*n);
     } else if (arg == "--demo") {
       opt.demo = true;
     } else if (arg == "--test-hooks") {
@@ -119,7 +158,13 @@ int main(int argc, char** argv) {
   asio::io_context ioc{1};
   ServiceClock clock;
   sync::Hub hub(ioc);
-  Service service(*db, clock, hub, {.test_hooks = opt.test_hooks, .web_root = opt.web_root});
+  // The listen address is a name the service is reached at; so are loopback names.
+  opt.allowed_hosts.push_back(host.find(':') != std::string::npos ? "[" + host + "]" : host);
+  Service service(*db, clock, hub,
+                  {.test_hooks = opt.test_hooks,
+                   .web_root = opt.web_root,
+                   .allowed_hosts = opt.allowed_hosts,
+                   .session_lifetime_ms = opt.session_days * 24 * 60 * 60 * 1000});
   if (opt.demo) {
     try {
       if (service.seed_demo_if_missing()) std::cerr << "ferrowin-cloud: seeded the demo account\n";
@@ -130,15 +175,18 @@ int main(int argc, char** argv) {
 
   std::shared_ptr<server::Listener> listener;
   try {
+    const server::ConnectionLimits limits{.total = opt.max_connections,
+                                          .per_peer = opt.max_per_peer};
     if (auto inherited = server::activated_socket()) {
-      listener = std::make_shared<server::Listener>(ioc, *inherited, service, hub);
+      listener = std::make_shared<server::Listener>(ioc, *inherited, service, hub, limits);
       address = listener->local_endpoint().address();
       if (opt.test_hooks && !address.is_loopback()) {
         return fail("--test-hooks is only allowed when listening on loopback", 2);
       }
     } else {
       listener = std::make_shared<server::Listener>(
-          ioc, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)), service, hub);
+          ioc, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)), service, hub,
+          limits);
     }
   } catch (const boost::system::system_error& e) {
     return fail("cannot listen on " + opt.listen + ": " + e.code().message());

@@ -74,7 +74,7 @@ std::optional<std::vector<std::string>> split_path(std::string_view path) {
     }
     auto slash = path.find('/');
     auto decoded = text::url_decode(path.substr(0, slash), false);
-    if (!decoded) return std::nullopt;
+    if (!decoded || !text::valid_utf8(*decoded)) return std::nullopt;
     out.push_back(std::move(*decoded));
     path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash);
   }
@@ -86,6 +86,7 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
       clock_(clock),
       sink_(sink),
       options_(std::move(options)),
+      hosts_(options_.allowed_hosts),
       signin_(db, clock, knobs_, options_.test_hooks) {
 #if FERROWIN_WITH_EVENTS
   events_ = std::make_unique<events::EventService>(db_, [this] { return clock_.now(); });
@@ -98,7 +99,13 @@ http::Response Service::handle(const http::Request& request) {
   const std::string origin = request.header("origin");
   Response r;
   try {
-    r = route(request);
+    // Before anything else: a page on a name rebound to this address must not
+    // reach sign-in, the API or the files.
+    if (!hosts_.allows_host(request.header("host"))) {
+      r = Response::error(421, "This service is not reachable under that host name.");
+    } else {
+      r = route(request);
+    }
   } catch (const std::exception& e) {
     std::cerr << "ferrowin-cloud: internal error on " << request.method << ' ' << request.path
               << ": " << e.what() << '\n';
@@ -123,7 +130,9 @@ http::Response Service::route(const http::Request& request) {
     return r;
   }
   auto seg = split_path(request.path);
-  if (!seg) return Response::error(400, "The address is not valid.");
+  if (!seg || !text::valid_params(text::parse_query(request.query))) {
+    return Response::error(400, "The address is not valid.");
+  }
 
   const bool is_api = request.path.rfind("/api", 0) == 0;
   const bool is_auth = request.path.rfind("/auth", 0) == 0;
@@ -164,36 +173,45 @@ http::Response Service::route(const http::Request& request) {
   return r;
 }
 
+std::optional<auth::Session> Service::find_session(std::string_view token) {
+  return auth::find_session(db_, token, clock_.now_ms(), options_.session_lifetime_ms);
+}
+
+std::optional<auth::Session> Service::cookie_session(const http::Request& request) {
+  // Cross-origin pages never get to use the cookie, whatever its SameSite rules
+  // allow; the Origin must be one of this service's own names, not merely match
+  // the Host the request claims.
+  auto cookie = text::cookie_value(request.header("cookie"), auth::kSessionCookie);
+  if (!cookie) return std::nullopt;
+  std::string origin = request.header("origin");
+  if (!origin.empty() && !hosts_.same_origin(origin, request.header("host"))) return std::nullopt;
+  return find_session(*cookie);
+}
+
 std::optional<auth::Session> Service::authenticate(const http::Request& request) {
   if (!request.header("authorization").empty()) {
     auto token = bearer(request);
     if (!token) return std::nullopt;
-    return auth::find_session(db_, *token);
+    return find_session(*token);
   }
-  // The browser client served from this origin signs in with a cookie. Cross-origin
-  // pages never get to use it, whatever the cookie's SameSite rules allow.
-  auto cookie = text::cookie_value(request.header("cookie"), auth::kSessionCookie);
-  if (!cookie) return std::nullopt;
-  std::string origin = request.header("origin");
-  if (!origin.empty() && origin != "http://" + request.header("host")) return std::nullopt;
-  return auth::find_session(db_, *cookie);
+  // The browser client served from this origin signs in with a cookie.
+  return cookie_session(request);
 }
 
 std::optional<auth::Session> Service::authenticate_socket(std::string_view query,
                                                           std::string_view cookie_header,
                                                           std::string_view origin,
                                                           std::string_view host) {
+  if (!hosts_.allows_host(host)) return std::nullopt;
   auto params = text::parse_query(query);
-  if (auto it = params.find("token"); it != params.end()) {
-    return auth::find_session(db_, it->second);
-  }
+  if (auto it = params.find("token"); it != params.end()) return find_session(it->second);
   // The browser client served from this origin has only its session cookie.
   // Browsers send cookies on cross-site socket handshakes too, so the handshake
-  // must name this very origin before the cookie counts.
-  if (origin.empty() || origin != "http://" + std::string(host)) return std::nullopt;
+  // must come from this service's own origin before the cookie counts.
+  if (origin.empty() || !hosts_.same_origin(origin, host)) return std::nullopt;
   auto cookie = text::cookie_value(cookie_header, auth::kSessionCookie);
   if (!cookie) return std::nullopt;
-  return auth::find_session(db_, *cookie);
+  return find_session(*cookie);
 }
 
 http::Response Service::route_auth(const http::Request& request, const Segments& seg) {
@@ -206,11 +224,11 @@ http::Response Service::route_auth(const http::Request& request, const Segments&
     }
     return true;
   };
+  // Every sign-in passes here, so this is where expired sessions go.
+  auth::sweep_sessions(db_, clock_.now_ms(), options_.session_lifetime_ms);
   if (path_is({"auth", "google", "start"}) && (m == "GET" || m == "HEAD")) {
     std::optional<std::string> cookie_user;
-    if (auto cookie = text::cookie_value(request.header("cookie"), auth::kSessionCookie)) {
-      if (auto s = auth::find_session(db_, *cookie)) cookie_user = s->user_id;
-    }
+    if (auto s = cookie_session(request)) cookie_user = s->user_id;
     auto outcome = signin_.start(text::parse_query(request.query), cookie_user);
     for (const auto& u : outcome.changed_users) notify(u);
     return outcome.response;
@@ -226,13 +244,21 @@ http::Response Service::route_auth(const http::Request& request, const Segments&
     return from_result(signin_.exchange(*body));
   }
   if (path_is({"auth", "logout"}) && m == "POST") {
-    std::optional<std::string> token = bearer(request);
-    if (!token) token = text::cookie_value(request.header("cookie"), auth::kSessionCookie);
-    if (token) {
-      if (auto s = auth::find_session(db_, *token)) {
-        auth::revoke_session(db_, s->token_hash, clock_.now_ms());
-        sink_.session_revoked(s->token_hash);
+    std::optional<auth::Session> session;
+    if (auto token = bearer(request)) {
+      session = find_session(*token);
+    } else if (text::cookie_value(request.header("cookie"), auth::kSessionCookie)) {
+      // The same Origin rule as every cookie route: another site's page must not
+      // end the user's session.
+      const std::string origin = request.header("origin");
+      if (!origin.empty() && !hosts_.same_origin(origin, request.header("host"))) {
+        return Response::error(403, "forbidden_origin");
       }
+      session = cookie_session(request);
+    }
+    if (session) {
+      auth::revoke_session(db_, session->token_hash, clock_.now_ms());
+      sink_.session_revoked(session->token_hash);
     }
     Response r = Response::json(200, json::object());
     r.set_header("Set-Cookie", auth::clear_session_cookie());

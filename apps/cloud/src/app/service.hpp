@@ -14,6 +14,7 @@
 #include "auth/signin.hpp"
 #include "core/clock.hpp"
 #include "core/knobs.hpp"
+#include "http/host_policy.hpp"
 #include "http/message.hpp"
 #include "store/sqlite.hpp"
 #include "testing/faults.hpp"
@@ -27,6 +28,9 @@ namespace ferrowin::cloud {
 struct ServiceOptions {
   bool test_hooks = false;
   std::optional<std::filesystem::path> web_root;
+  // Names the service is reached at besides the loopback names.
+  std::vector<std::string> allowed_hosts;
+  std::int64_t session_lifetime_ms = auth::kDefaultSessionLifetimeMs;
 };
 
 class Service {
@@ -43,6 +47,8 @@ class Service {
                                                    std::string_view cookie_header = {},
                                                    std::string_view origin = {},
                                                    std::string_view host = {});
+  // Whether a Host header names this service (see HostPolicy).
+  bool host_allowed(std::string_view host) const { return hosts_.allows_host(host); }
   // True while the test surface has socket handshakes refused (back-off tests).
   bool sockets_refused() const { return std::chrono::steady_clock::now() < refuse_sockets_until_; }
   // Seeds the demo fixture unless it is already there. Returns whether it seeded.
@@ -59,6 +65,10 @@ class Service {
                               const Segments& seg);
   http::Response route_local(const http::Request& request, const Segments& seg);
   std::optional<auth::Session> authenticate(const http::Request& request);
+  std::optional<auth::Session> find_session(std::string_view token);
+  // The browser session behind the request's cookie, only from a page of this
+  // service's own origin (or with no Origin, as on a top-level navigation).
+  std::optional<auth::Session> cookie_session(const http::Request& request);
   nlohmann::json seed_demo();
   http::Response apply_external(const std::string& user, const nlohmann::json& body);
   // Applies the external changes queued for `user`; true when any took effect.
@@ -69,6 +79,7 @@ class Service {
   ServiceClock& clock_;
   ChangeSink& sink_;
   ServiceOptions options_;
+  http::HostPolicy hosts_;
   Knobs knobs_;
   testing::FaultRules faults_;
   std::vector<std::pair<std::string, nlohmann::json>> queued_external_;

@@ -12,6 +12,20 @@ using nlohmann::json;
 
 Response bad(std::string_view why) { return Response::error(400, why); }
 
+// An optional member of a JSON body: its value, `fallback` when absent, or
+// nothing when present with another type.
+std::optional<bool> opt_bool(const json& body, const char* key, bool fallback) {
+  if (!body.contains(key)) return fallback;
+  if (!body[key].is_boolean()) return std::nullopt;
+  return body[key].get<bool>();
+}
+
+std::optional<std::string> opt_string(const json& body, const char* key, const char* fallback) {
+  if (!body.contains(key)) return std::string(fallback);
+  if (!body[key].is_string()) return std::nullopt;
+  return body[key].get<std::string>();
+}
+
 json clock_json(const ServiceClock& clock) {
   return {{"now", instant::format_ms(clock.now_ms())},
           {"ms", clock.now_ms()},
@@ -54,15 +68,17 @@ http::Response Service::route_local(const http::Request& request, const Segments
     return Response::json(200, json::object());
   }
   if (path_is({"seed"}) && m == "POST") {
-    std::string fixture = body.value("fixture", "demo");
-    if (fixture != "demo" && fixture != "empty") return bad("fixture must be demo or empty.");
+    auto fixture = opt_string(body, "fixture", "demo");
+    if (!fixture || (*fixture != "demo" && *fixture != "empty")) {
+      return bad("fixture must be \"demo\" or \"empty\".");
+    }
     demo::wipe(db_);
     knobs_ = Knobs{};
     faults_.clear();
     queued_external_.clear();
     refuse_sockets_until_ = {};
     sink_.drop_all();
-    if (fixture == "empty") return Response::json(200, json::object());
+    if (*fixture == "empty") return Response::json(200, json::object());
     return Response::json(200, seed_demo());
   }
   if (path_is({"clock"})) {
@@ -72,14 +88,23 @@ http::Response Service::route_local(const http::Request& request, const Segments
     std::optional<std::int64_t> ms;
     if (body["now"].is_number_integer()) ms = body["now"].get<std::int64_t>();
     if (body["now"].is_string()) ms = instant::parse_ms(body["now"].get<std::string>());
-    if (!ms) return bad("now must be an instant such as 2026-03-02T09:00:00Z, or epoch ms.");
-    bool frozen = body.value("frozen", true);
-    clock_.set(std::chrono::system_clock::time_point(std::chrono::milliseconds(*ms)), frozen);
+    // The system clock counts nanoseconds in 64 bits: about 292 years either way.
+    constexpr std::int64_t kClockRangeMs = 200LL * 365 * 86400 * 1000;
+    if (!ms || *ms < 0 || *ms > kClockRangeMs) {
+      return bad("now must be an instant such as 2026-03-02T09:00:00Z, or epoch ms.");
+    }
+    auto frozen = opt_bool(body, "frozen", true);
+    if (!frozen) return bad("frozen must be true or false.");
+    clock_.set(std::chrono::system_clock::time_point(std::chrono::milliseconds(*ms)), *frozen);
     return Response::json(200, clock_json(clock_));
   }
   if (path_is({"clock", "advance"}) && m == "POST") {
-    if (!body.contains("ms") || !body["ms"].is_number_integer())
-      return bad("ms must be a whole number.");
+    constexpr std::int64_t kMaxStepMs = 10LL * 365 * 86400 * 1000;
+    if (!body.contains("ms") || !body["ms"].is_number_integer() ||
+        body["ms"].get<std::int64_t>() < -kMaxStepMs ||
+        body["ms"].get<std::int64_t>() > kMaxStepMs) {
+      return bad("ms must be a whole number of at most ten years.");
+    }
     clock_.advance(std::chrono::milliseconds(body["ms"].get<std::int64_t>()));
     return Response::json(200, clock_json(clock_));
   }
@@ -153,9 +178,19 @@ http::Response Service::route_local(const http::Request& request, const Segments
     if (!body.contains("email") || !body["email"].is_string()) {
       return bad("email must name an account.");
     }
+    auto queue = opt_bool(body, "queue", false);
+    if (!queue) return bad("queue must be true or false.");
+    auto op = opt_string(body, "op", "touch");
+    if (!op || (*op != "create" && *op != "update" && *op != "delete" && *op != "touch")) {
+      return bad("op must be create, update, delete or touch.");
+    }
+    if (body.contains("id") && !body["id"].is_string()) return bad("id must be text.");
+    if (body.contains("event") && !body["event"].is_object()) {
+      return bad("event must be an event write object.");
+    }
     auto account = accounts::account_by_email(db_, body["email"].get<std::string>());
     if (!account) return Response::error(404, "No account with that e-mail.");
-    if (body.value("queue", false)) {
+    if (*queue) {
       queued_external_.emplace_back(account->user_id, body);
       return Response::json(200, {{"queued", queued_external_.size()}});
     }
@@ -165,12 +200,12 @@ http::Response Service::route_local(const http::Request& request, const Segments
   }
   if (path_is({"sockets", "drop"}) && m == "POST") {
     if (body.contains("refuseMs")) {
-      if (!body["refuseMs"].is_number_integer() || body["refuseMs"].get<int>() < 0 ||
-          body["refuseMs"].get<int>() > 600000) {
+      if (!body["refuseMs"].is_number_integer() || body["refuseMs"].get<std::int64_t>() < 0 ||
+          body["refuseMs"].get<std::int64_t>() > 600000) {
         return bad("refuseMs must be a whole number from 0 to 600000.");
       }
-      refuse_sockets_until_ =
-          std::chrono::steady_clock::now() + std::chrono::milliseconds(body["refuseMs"].get<int>());
+      refuse_sockets_until_ = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(body["refuseMs"].get<std::int64_t>());
     }
     sink_.drop_all();
     return Response::json(200, json::object());
@@ -191,6 +226,7 @@ http::Response Service::route_local(const http::Request& request, const Segments
 }
 
 http::Response Service::apply_external(const std::string& user, const json& body) {
+  // The body's types were checked when it was accepted (see /_local/external).
   std::string op = body.value("op", "touch");
   json result = json::object();
 #if FERROWIN_WITH_EVENTS

@@ -22,9 +22,14 @@ std::string param(const text::Params& p, std::string_view key) {
 
 bool plausible_email(const std::string& email) {
   auto at = email.find('@');
-  return email.size() <= 254 && at != std::string::npos && at > 0 && at + 1 < email.size() &&
-         email.find('@', at + 1) == std::string::npos &&
+  return email.size() <= 254 && text::valid_text(email) && at != std::string::npos && at > 0 &&
+         at + 1 < email.size() && email.find('@', at + 1) == std::string::npos &&
          email.find_first_of(" \t\r\n<>\"'\\,;") == std::string::npos;
+}
+
+http::Response bad_page(std::string_view message) {
+  return http::Response::html(
+      400, "<!doctype html><title>Ferrowin</title><p>" + text::html_escape(message) + "</p>");
 }
 
 }  // namespace
@@ -44,10 +49,33 @@ Outcome SignIn::start(const text::Params& query, const std::optional<std::string
   // Only our own scheme: anything else would turn the sign-in into an open
   // redirect that hands one-time codes to another application.
   if (st.client == "desktop" && query.contains("scheme") && param(query, "scheme") != kAppScheme) {
-    return {http::Response::html(400, "<!doctype html><title>Ferrowin</title><p>Unknown app.</p>"),
-            {}};
+    return {bad_page("Unknown app."), {}};
   }
   st.tasks = param(query, "tasks") == "1";
+  if (!text::valid_params(query)) return {bad_page("The address is not valid."), {}};
+  // Automatic consent (headless tests) is decided before anything is written, and
+  // never from the browser's session cookie: a link on any page could otherwise
+  // attach an identity of the link author's choosing to the signed-in user. The web
+  // client answers with a session cookie of its own, so it gets no automatic path.
+  std::optional<Decision> automatic;
+  if (auto_decide_ && query.contains("local_auto")) {
+    if (st.client != "desktop") {
+      return {http::Response::error(400, "local_auto only signs in the desktop client"), {}};
+    }
+    Decision d;
+    d.email = text::ascii_lower(text::trim(param(query, "local_auto")));
+    if (query.contains("grant")) {
+      std::string grant = "," + param(query, "grant") + ",";
+      d.calendar = grant.find(",calendar,") != std::string::npos;
+      d.contacts = grant.find(",contacts,") != std::string::npos;
+      d.offline = grant.find(",offline,") != std::string::npos;
+    }
+    d.cancel = param(query, "local_auto_action") == "cancel";
+    if (!d.cancel && !plausible_email(d.email)) {
+      return {http::Response::error(400, "local_auto must be an e-mail address"), {}};
+    }
+    automatic = d;
+  }
   const std::int64_t now = clock_.now_ms();
   // Every sign-in starts here, so this is where spent and expired secrets go.
   Statement(db_, "DELETE FROM auth_states WHERE created_at <= ?").bind(1, now - kStateMs).run();
@@ -60,7 +88,7 @@ Outcome SignIn::start(const text::Params& query, const std::optional<std::string
     if (!q.step()) return {finish(st, {{"error", "invalid_state"}}, std::nullopt), {}};
     st.link_user = q.text(0);
     st.link_via = "token";
-  } else if (st.client == "web" && cookie_user) {
+  } else if (st.client == "web" && cookie_user && !automatic) {
     st.link_user = cookie_user;
     st.link_via = "cookie";
   }
@@ -79,21 +107,7 @@ Outcome SignIn::start(const text::Params& query, const std::optional<std::string
       .bind(7, now)
       .run();
 
-  if (auto_decide_ && query.contains("local_auto")) {
-    Decision d;
-    d.email = text::ascii_lower(text::trim(param(query, "local_auto")));
-    if (query.contains("grant")) {
-      std::string grant = "," + param(query, "grant") + ",";
-      d.calendar = grant.find(",calendar,") != std::string::npos;
-      d.contacts = grant.find(",contacts,") != std::string::npos;
-      d.offline = grant.find(",offline,") != std::string::npos;
-    }
-    d.cancel = param(query, "local_auto_action") == "cancel";
-    if (!d.cancel && !plausible_email(d.email)) {
-      return {http::Response::error(400, "local_auto must be an e-mail address"), {}};
-    }
-    return decide(state_hash, st, d);
-  }
+  if (automatic) return decide(state_hash, st, *automatic);
   return {http::Response::html(200, consent_page(state, st, "")), {}};
 }
 
@@ -102,6 +116,8 @@ Outcome SignIn::callback(const text::Params& form) {
   State st;
   st.client = param(form, "client") == "desktop" ? "desktop" : "web";
   st.scheme = kAppScheme;
+  // Checked before the state is looked at, so a bad form leaves it usable.
+  if (!text::valid_params(form)) return {bad_page("The form is not valid text."), {}};
   std::string state = param(form, "state");
   std::string state_hash = crypto::sha256_hex(state);
   Statement q(db_,

@@ -131,15 +131,50 @@ std::size_t utf8_length(std::string_view in) {
 }
 
 bool valid_utf8(std::string_view in) {
+  // Well-formed sequences only (RFC 3629): no overlong forms, no surrogates,
+  // nothing above U+10FFFF.
   std::size_t i = 0;
   while (i < in.size()) {
     auto c = static_cast<unsigned char>(in[i]);
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + extra >= in.size()) return false;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int extra = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (in.size() - i <= static_cast<std::size_t>(extra)) return false;
     for (int k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(in[i + k]) & 0xC0) != 0x80) return false;
+      auto b = static_cast<unsigned char>(in[i + k]);
+      if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) return false;
     }
     i += extra + 1;
+  }
+  return true;
+}
+
+bool valid_text(std::string_view in) {
+  for (unsigned char c : in) {
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return valid_utf8(in);
+}
+
+bool valid_params(const Params& params) {
+  for (const auto& [k, v] : params) {
+    if (!valid_utf8(k) || !valid_utf8(v)) return false;
   }
   return true;
 }

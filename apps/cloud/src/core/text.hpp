@@ -25,6 +25,10 @@ std::string ascii_lower(std::string_view in);
 // Number of code points; invalid UTF-8 bytes count one each.
 std::size_t utf8_length(std::string_view in);
 bool valid_utf8(std::string_view in);
+// Valid UTF-8 without control characters: what any text field may hold.
+bool valid_text(std::string_view in);
+// Whether every key and value of a query or form is valid UTF-8.
+bool valid_params(const Params& params);
 std::optional<std::string> cookie_value(std::string_view cookie_header, std::string_view name);
 
 }  // namespace ferrowin::cloud::text

@@ -39,11 +39,19 @@ std::string lower(std::string s) {
 bool overlaps(const EventRow& r, const Window& w) {
   const Timing& t = r.timing;
   if (t.all_day) {
-    return t.start_wall < format_date(w.end_day) && t.end_wall > format_date(w.first_day);
+    // Compared as dates: a window can end in the year 10000, which has no
+    // four-digit text form.
+    const auto first = parse_date(t.start_wall);
+    const auto last = parse_date(t.end_wall);
+    return first && last && date::sys_days{*first} < date::sys_days{w.end_day} &&
+           date::sys_days{*last} > date::sys_days{w.first_day};
   }
   if (!t.start_utc || !t.end_utc) return false;
-  const auto s = epoch(*parse_instant(*t.start_utc));
-  const auto e = epoch(*parse_instant(*t.end_utc));
+  const auto start = parse_instant(*t.start_utc);
+  const auto end = parse_instant(*t.end_utc);
+  if (!start || !end) return false;
+  const auto s = epoch(*start);
+  const auto e = epoch(*end);
   const auto b = epoch(w.begin), f = epoch(w.end);
   if (s == e) return b <= s && s < f;
   return s < f && e > b;
@@ -359,6 +367,7 @@ Result<json> EventService::list(std::string_view user_id, std::string_view start
   }
   if (changes != replies_changes_ || data_version != replies_data_version_) {
     replies_.clear();
+    cached_events_ = 0;
     replies_changes_ = changes;
     replies_data_version_ = data_version;
   }
@@ -415,6 +424,7 @@ Result<json> EventService::list(std::string_view user_id, std::string_view start
         exceptions.emplace(ex.original_start, std::move(ex));
       }
       std::set<std::string> seen;
+      int listed = 0;
       const bool all_day = row.timing.all_day;
       // Occurrences ending before the window are skipped without building records.
       std::optional<LocalSeconds> from;
@@ -456,7 +466,9 @@ Result<json> EventService::list(std::string_view user_id, std::string_view start
               apply_exception(occ, it->second);
             }
             if (overlaps(occ, w)) items.push_back({std::move(occ), &cal, key});
-            return true;
+            // Rules this dense are refused when written; one stored before that
+            // still costs a listing no more than this.
+            return ++listed < kMaxOccurrencesPerWindow;
           },
           from);
       // Occurrences moved into the window from outside it.
@@ -504,9 +516,19 @@ Result<json> EventService::list(std::string_view user_id, std::string_view start
     events.push_back(event_json(item.row, *item.cal, it == guests.end() ? none : it->second));
   }
   json reply{{"events", std::move(events)}, {"completions", json::array()}};
+  // Bounded by the events held, which is what the memory follows; a reply too
+  // large to share the budget is not kept at all.
   constexpr std::size_t kMaxReplies = 256;
-  if (replies_.size() >= kMaxReplies) replies_.clear();
-  replies_.emplace(std::move(key), reply);
+  constexpr std::size_t kMaxCachedEvents = 20000;
+  const std::size_t n = reply["events"].size();
+  if (n <= kMaxCachedEvents / 8) {
+    if (replies_.size() >= kMaxReplies || cached_events_ + n > kMaxCachedEvents) {
+      replies_.clear();
+      cached_events_ = 0;
+    }
+    replies_.emplace(std::move(key), reply);
+    cached_events_ += n;
+  }
   return reply;
 }
 
@@ -562,6 +584,12 @@ Result<json> EventService::create(std::string_view user_id, const json& body) {
   row.timing = std::move(timing);
   row.busy = w.busy.value_or(true);
   row.rrule = w.rrule;
+  if (row.rrule) {
+    // Refused here rather than cut short in every later listing.
+    std::string why =
+        check_rule_load(*row.rrule, series_first_wall(row), row.timing.all_day, series_zone(row));
+    if (!why.empty()) return bad_request(why);
+  }
   row.updated_at = now_text();
   if (w.description && *w.description && !(*w.description)->empty()) {
     row.description = **w.description;

@@ -80,6 +80,7 @@ class EventService {
   std::map<std::string, nlohmann::json> replies_;
   std::int64_t replies_changes_ = -1;
   std::int64_t replies_data_version_ = -1;
+  std::size_t cached_events_ = 0;  // events held in replies_
 };
 
 }  // namespace ferrowin::cloud::events

@@ -76,6 +76,9 @@ Result<Timing> resolve_timing(bool all_day, const std::string& start, const std:
   if (!e) return bad_request("The end must be a date and time like 2026-03-02T10:00.");
   const Seconds si = wall_to_instant(*s, *zone);
   const Seconds ei = wall_to_instant(*e, *zone);
+  if (!in_supported_years(si) || !in_supported_years(ei)) {
+    return bad_request("The event must start and end within the years 0000 to 9999 in UTC.");
+  }
   if (ei < si) return bad_request("The event must end after it starts.");
   t.start_wall = format_wall(instant_to_wall(si, *zone));
   t.end_wall = format_wall(instant_to_wall(ei, *zone));

@@ -2,6 +2,8 @@
 
 #include <libical/ical.h>
 
+#include <cstdlib>
+#include <deque>
 #include <memory>
 
 namespace ferrowin::cloud::events {
@@ -118,6 +120,8 @@ void for_each_occurrence(const std::string& rule, LocalSeconds first_wall, bool 
     const LocalSeconds wall = from_ical(next);
     const Seconds instant = (all_day || zone == nullptr) ? Seconds{wall.time_since_epoch()}
                                                          : wall_to_instant(wall, *zone);
+    // Nothing past the year 9999 has a stored form; such a series just ends there.
+    if (!in_supported_years(wall) || !in_supported_years(instant)) return;
     if (parsed->until_instant) {
       // An all-day series compares dates: UNTIL's UTC date still counts.
       if (all_day
@@ -132,6 +136,70 @@ void for_each_occurrence(const std::string& rule, LocalSeconds first_wall, bool 
     }
     if (!visit({wall, instant})) return;
   }
+}
+
+namespace {
+
+// Month days no month in the rule has (BYMONTHDAY=31;BYMONTH=4): libical would
+// search for years before giving up, so such rules are caught without walking them.
+bool month_days_never_match(const icalrecurrencetype& rec) {
+  if (rec.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX) return false;
+  static constexpr int kMostDays[] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::vector<int> months;
+  for (int i = 0; i < ICAL_BY_MONTH_SIZE && rec.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+    months.push_back(icalrecurrencetype_month_month(rec.by_month[i]));
+  }
+  if (months.empty()) months = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rec.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX;
+       ++i) {
+    const int day = std::abs(rec.by_month_day[i]);
+    for (int m : months) {
+      if (m >= 1 && m <= 12 && day >= 1 && day <= kMostDays[m]) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string check_rule_load(const std::string& rule, LocalSeconds first_wall, bool all_day,
+                            const date::time_zone* zone) {
+  auto parsed = parse(rule);
+  if (!parsed) return "The repeat rule could not be understood.";
+  if (month_days_never_match(parsed->rec)) {
+    return "The repeat rule never repeats; check its days and months.";
+  }
+  const bool bounded =
+      parsed->rec.count > 0 || parsed->until_instant.has_value() || parsed->until_date.has_value();
+  // Two years from the start show the rule's density and whether it keeps going.
+  const LocalSeconds probe_end = first_wall + date::days{2 * 366};
+  std::deque<LocalSeconds> recent;
+  bool dense = false;
+  bool reached_end = false;
+  int seen = 0;
+  for_each_occurrence(rule, first_wall, all_day, zone, [&](const Occurrence& o) {
+    ++seen;
+    if (o.wall >= probe_end) {
+      reached_end = true;
+      return false;
+    }
+    recent.push_back(o.wall);
+    while (recent.front() + date::days{62} <= o.wall) recent.pop_front();
+    if (recent.size() > static_cast<std::size_t>(kMaxOccurrencesPerWindow)) {
+      dense = true;
+      return false;
+    }
+    return true;
+  });
+  if (dense) {
+    return "The repeat rule makes more than " + std::to_string(kMaxOccurrencesPerWindow) +
+           " occurrences in 62 days; repeat less often.";
+  }
+  if (seen == 0) return "The repeat rule has no occurrence from this start.";
+  if (!bounded && !reached_end && seen < 2) {
+    return "The repeat rule never repeats; check its days and months.";
+  }
+  return {};
 }
 
 bool has_count(const std::string& rule) {

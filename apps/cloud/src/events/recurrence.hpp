@@ -37,6 +37,16 @@ void for_each_occurrence(const std::string& rule, LocalSeconds first_wall, bool 
                          const std::function<bool(const Occurrence&)>& visit,
                          std::optional<LocalSeconds> from = std::nullopt);
 
+// Most occurrences one series may have in any listing window (62 days).
+inline constexpr int kMaxOccurrencesPerWindow = 500;
+
+// Refuses, with a sentence for the event form, a rule that a listing could not
+// afford: more than kMaxOccurrencesPerWindow occurrences within 62 days, or a rule
+// that stops producing occurrences although it has no end (libical then searches
+// for years on every listing). Empty when the rule is fine.
+std::string check_rule_load(const std::string& rule, LocalSeconds first_wall, bool all_day,
+                            const date::time_zone* zone);
+
 // Whether the rule ends after a number of occurrences.
 bool has_count(const std::string& rule);
 

@@ -90,6 +90,17 @@ const date::time_zone* find_zone(std::string_view name) {
   }
 }
 
+bool in_supported_years(Seconds t) {
+  using date::year;
+  static const Seconds first{date::sys_days{year{0} / 1 / 1}.time_since_epoch()};
+  static const Seconds end{date::sys_days{year{10000} / 1 / 1}.time_since_epoch()};
+  return t >= first && t < end;
+}
+
+bool in_supported_years(LocalSeconds t) {
+  return in_supported_years(Seconds{t.time_since_epoch()});
+}
+
 std::string format_date(date::year_month_day d) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()),

@@ -49,4 +49,9 @@ Window make_window(date::year_month_day start, int days, const date::time_zone& 
 
 inline std::int64_t epoch(Seconds t) { return t.time_since_epoch().count(); }
 
+// Stored instants and walls have four-digit years; an instant outside
+// 0000-01-01T00:00:00Z .. 9999-12-31T23:59:59Z has no text form to store.
+bool in_supported_years(Seconds t);
+bool in_supported_years(LocalSeconds t);
+
 }  // namespace ferrowin::cloud::events

@@ -33,7 +33,9 @@ struct Response {
   static Response json(int status, const nlohmann::json& value) {
     Response r;
     r.status = status;
-    r.body = value.dump();
+    // Text is checked where it comes in; replacing what slipped through keeps one
+    // stored bad byte from failing every later reply that includes it.
+    r.body = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return r;
   }
   static Response error(int status, std::string_view error) {

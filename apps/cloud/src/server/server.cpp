@@ -1,8 +1,13 @@
 #include "server/server.hpp"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -56,8 +61,12 @@ bhttp::response<bhttp::string_body> to_beast(http::Response&& r, unsigned versio
 
 class WsSession : public sync::NoticeSocket, public std::enable_shared_from_this<WsSession> {
  public:
-  WsSession(tcp::socket socket, sync::Hub& hub, auth::Session session)
-      : ws_(std::move(socket)), hub_(hub), session_(std::move(session)) {}
+  WsSession(tcp::socket socket, sync::Hub& hub, auth::Session session,
+            ConnectionCounter::Ticket ticket)
+      : ws_(std::move(socket)),
+        hub_(hub),
+        session_(std::move(session)),
+        ticket_(std::move(ticket)) {}
 
   const std::string& user_id() const override { return session_.user_id; }
   const std::string& token_hash() const override { return session_.token_hash; }
@@ -126,6 +135,7 @@ class WsSession : public sync::NoticeSocket, public std::enable_shared_from_this
   beast::flat_buffer buffer_;
   sync::Hub& hub_;
   auth::Session session_;
+  ConnectionCounter::Ticket ticket_;
   std::deque<std::string> queue_;
   bool writing_ = false;
   bool closing_ = false;
@@ -133,8 +143,9 @@ class WsSession : public sync::NoticeSocket, public std::enable_shared_from_this
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket socket, Service& service, sync::Hub& hub)
-      : stream_(std::move(socket)), service_(service), hub_(hub) {}
+  HttpSession(tcp::socket socket, Service& service, sync::Hub& hub,
+              ConnectionCounter::Ticket ticket)
+      : stream_(std::move(socket)), service_(service), hub_(hub), ticket_(std::move(ticket)) {}
 
   void start() { read(); }
 
@@ -233,7 +244,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
     log_line("GET", target, 101, t0_);
     stream_.expires_never();
-    std::make_shared<WsSession>(stream_.release_socket(), hub_, std::move(*session))
+    std::make_shared<WsSession>(stream_.release_socket(), hub_, std::move(*session),
+                                std::move(ticket_))
         ->run(std::move(req));
   }
 
@@ -264,22 +276,69 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   Service& service_;
   sync::Hub& hub_;
+  ConnectionCounter::Ticket ticket_;
   Clock::time_point t0_;
 };
 
 }  // namespace
 
+ConnectionLimits resolve_limits(ConnectionLimits asked) {
+  ConnectionLimits out = asked;
+  if (out.total == 0) {
+    rlimit lim{};
+    std::size_t fds = 1024;
+    if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) fds = lim.rlim_cur;
+    // The database (with its WAL and shared memory), the listener, the reserve,
+    // standard streams and a margin.
+    out.total = fds > 64 ? std::min<std::size_t>(fds - 32, 10000) : 16;
+  }
+  if (out.per_peer == 0) out.per_peer = std::max<std::size_t>(out.total / 2, 1);
+  return out;
+}
+
+ConnectionCounter::Ticket ConnectionCounter::admit(const asio::ip::address& peer) {
+  auto& mine = per_peer_[peer];
+  if (total_ >= limits_.total || mine >= limits_.per_peer) {
+    if (mine == 0) per_peer_.erase(peer);
+    return nullptr;
+  }
+  ++total_;
+  ++mine;
+  // The pointer only marks the ticket as held; the deleter gives the place back.
+  return {static_cast<void*>(this),
+          [self = shared_from_this(), peer](void*) { self->release(peer); }};
+}
+
+void ConnectionCounter::release(const asio::ip::address& peer) {
+  --total_;
+  auto it = per_peer_.find(peer);
+  if (it != per_peer_.end() && --it->second == 0) per_peer_.erase(it);
+}
+
 Listener::Listener(asio::io_context& ioc, const tcp::endpoint& endpoint, Service& service,
-                   sync::Hub& hub)
-    : ioc_(ioc), acceptor_(ioc), service_(service), hub_(hub) {
+                   sync::Hub& hub, ConnectionLimits limits)
+    : ioc_(ioc),
+      acceptor_(ioc),
+      service_(service),
+      hub_(hub),
+      counter_(std::make_shared<ConnectionCounter>(resolve_limits(limits))),
+      retry_(ioc),
+      reserve_fd_(::open("/dev/null", O_RDONLY | O_CLOEXEC)) {
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(asio::socket_base::reuse_address(true));
   acceptor_.bind(endpoint);
   acceptor_.listen(asio::socket_base::max_listen_connections);
 }
 
-Listener::Listener(asio::io_context& ioc, int listening_socket, Service& service, sync::Hub& hub)
-    : ioc_(ioc), acceptor_(ioc), service_(service), hub_(hub) {
+Listener::Listener(asio::io_context& ioc, int listening_socket, Service& service, sync::Hub& hub,
+                   ConnectionLimits limits)
+    : ioc_(ioc),
+      acceptor_(ioc),
+      service_(service),
+      hub_(hub),
+      counter_(std::make_shared<ConnectionCounter>(resolve_limits(limits))),
+      retry_(ioc),
+      reserve_fd_(::open("/dev/null", O_RDONLY | O_CLOEXEC)) {
   sockaddr_storage address{};
   socklen_t size = sizeof address;
   if (::getsockname(listening_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
@@ -288,22 +347,76 @@ Listener::Listener(asio::io_context& ioc, int listening_socket, Service& service
   acceptor_.assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), listening_socket);
 }
 
+Listener::~Listener() {
+  if (reserve_fd_ >= 0) ::close(reserve_fd_);
+}
+
 void Listener::start() { accept(); }
 
 void Listener::stop() {
   beast::error_code ignored;
   acceptor_.close(ignored);
+  retry_.cancel();
 }
 
 void Listener::accept() {
-  acceptor_.async_accept(
-      ioc_, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted) return;
-        if (!ec) {
-          std::make_shared<HttpSession>(std::move(socket), self->service_, self->hub_)->start();
-        }
-        if (self->acceptor_.is_open()) self->accept();
-      });
+  acceptor_.async_accept(ioc_,
+                         [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+                           if (ec == asio::error::operation_aborted || !self->acceptor_.is_open())
+                             return;
+                           if (ec) {
+                             self->on_accept_error(ec);
+                             return;
+                           }
+                           self->backoff_ = std::chrono::milliseconds(0);
+                           beast::error_code peer_ec;
+                           auto peer = socket.remote_endpoint(peer_ec);
+                           auto ticket = peer_ec ? nullptr : self->counter_->admit(peer.address());
+                           if (!ticket) {
+                             self->turn_away(std::move(socket));
+                           } else {
+                             std::make_shared<HttpSession>(std::move(socket), self->service_,
+                                                           self->hub_, std::move(ticket))
+                                 ->start();
+                           }
+                           self->accept();
+                         });
+}
+
+void Listener::on_accept_error(const boost::system::error_code& ec) {
+  // Out of descriptors: the waiting connection stays queued and every new accept
+  // fails at once, so retrying straight away would spin. Spend the reserve
+  // descriptor to take one waiting connection off the queue and close it, then
+  // wait a little longer each time before accepting again.
+  if (ec == asio::error::no_descriptors || ec.value() == ENFILE) {
+    if (reserve_fd_ >= 0) {
+      ::close(reserve_fd_);
+      int fd = ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+      reserve_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+  }
+  backoff_ =
+      std::clamp(backoff_ * 2, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
+  retry_.expires_after(backoff_);
+  retry_.async_wait([self = shared_from_this()](beast::error_code wait_ec) {
+    if (wait_ec || !self->acceptor_.is_open()) return;
+    self->accept();
+  });
+}
+
+void Listener::turn_away(tcp::socket socket) {
+  // Over a cap: one short answer, then the connection is closed.
+  static const std::string kBusy =
+      "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+      "Content-Length: 32\r\nRetry-After: 1\r\nConnection: close\r\n\r\n"
+      "{\"error\":\"too_many_connections\"}";
+  auto held = std::make_shared<tcp::socket>(std::move(socket));
+  asio::async_write(*held, asio::buffer(kBusy), [held](beast::error_code, std::size_t) {
+    beast::error_code ignored;
+    held->shutdown(tcp::socket::shutdown_both, ignored);
+    held->close(ignored);
+  });
 }
 
 }  // namespace ferrowin::cloud::server

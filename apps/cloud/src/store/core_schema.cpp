@@ -108,11 +108,21 @@ CREATE INDEX task_connections_user ON task_connections(user_id);
 )sql";
 }
 
+// Sessions expire a lifetime after their last use; those that exist already
+// start their lifetime at the upgrade.
+std::string core_schema_v3() {
+  return R"sql(
+ALTER TABLE sessions ADD COLUMN last_used_at INTEGER;
+UPDATE sessions SET last_used_at = CAST(strftime('%s', 'now') AS INTEGER) * 1000;
+)sql";
+}
+
 std::vector<Migration> all_migrations() {
   std::vector<Migration> list{{1, "core", core_schema_v1()}};
 #if FERROWIN_WITH_EVENTS
   list.push_back({2, "events", events::schema_v1()});
 #endif
+  list.push_back({3, "session-lifetime", core_schema_v3()});
   return list;
 }
 

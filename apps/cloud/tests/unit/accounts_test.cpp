@@ -184,5 +184,16 @@ TEST_F(AccountsTest, SyncStampsStrictlyIncrease) {
   EXPECT_EQ(stamp(), first + 1);  // the clock is frozen, the stamp still moves
 }
 
+TEST_F(AccountsTest, BadBytesAlreadyStoredNeverFailAReply) {
+  // Text from before input was checked: replies still go out, with the bad bytes replaced.
+  store::Statement(db, "UPDATE accounts SET display_name = ? WHERE email = ?")
+      .bind(1, std::string("Work \xFF\xFE"))
+      .bind(2, "alex@workmail.example")
+      .run();
+  auto r = call("GET", "/api/me", "", alex);
+  ASSERT_EQ(r.status, 200) << r.raw.body;
+  EXPECT_FALSE(r.body.is_null());
+}
+
 }  // namespace
 }  // namespace ferrowin::cloud

@@ -39,8 +39,9 @@ class ServiceTest : public ::testing::Test {
     store::migrate(db, store::all_migrations());
     clock.set(std::chrono::system_clock::time_point(std::chrono::milliseconds(1772442000000)),
               true);
-    service = std::make_unique<Service>(db, clock, sink,
-                                        ServiceOptions{.test_hooks = true, .web_root = {}});
+    ServiceOptions options;
+    options.test_hooks = true;
+    service = std::make_unique<Service>(db, clock, sink, options);
   }
 
   Reply call(const std::string& method, const std::string& target, const std::string& body = "",

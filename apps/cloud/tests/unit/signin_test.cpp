@@ -248,5 +248,41 @@ TEST_F(SignInTest, AutomaticDecisionForHeadlessTests) {
   EXPECT_TRUE(p.contains("people"));
 }
 
+TEST_F(SignInTest, RefusedStartsWriteNothing) {
+  auto states = [this] {
+    store::Statement q(db, "SELECT COUNT(*) FROM auth_states");
+    q.step();
+    return q.int64(0);
+  };
+  for (const char* query :
+       {"client=desktop&local_auto=not-an-email", "client=desktop&local_auto=%FFx%40example.com",
+        "client=desktop&scheme=https", "client=desktop&link=unknown"}) {
+    auto r = call("GET", std::string("/auth/google/start?") + query);
+    EXPECT_GE(r.status, 300) << query;
+    EXPECT_EQ(states(), 0) << query;
+  }
+  start("client=desktop");
+  EXPECT_EQ(states(), 1);
+}
+
+TEST_F(SignInTest, AutomaticConsentIgnoresTheSessionCookie) {
+  call("POST", "/_local/seed");
+  std::string cookie;
+  auto reply = submit(start("client=web"),
+                      "email=victim%40example.com&calendar=1&contacts=1&offline=1", "web");
+  for (const auto& [k, v] : reply.raw.headers) {
+    if (k == "Set-Cookie") cookie = v.substr(0, v.find(';'));
+  }
+  ASSERT_FALSE(cookie.empty());
+  // A link on another site, followed with the browser's Lax cookie attached.
+  call("GET", "/auth/google/start?local_auto=attacker%40example.com", "", "", {{"cookie", cookie}});
+  call("GET", "/auth/google/start?client=web&local_auto=attacker%40example.com", "", "",
+       {{"cookie", cookie}});
+  auto me = call("GET", "/api/me", "", "", {{"cookie", cookie}});
+  ASSERT_EQ(me.status, 200);
+  ASSERT_EQ(me.body["accounts"].size(), 1U);
+  EXPECT_EQ(me.body["accounts"][0]["email"], "victim@example.com");
+}
+
 }  // namespace
 }  // namespace ferrowin::cloud

@@ -563,6 +563,60 @@ TEST_F(EventsService, BadInputIsRefusedAndChangesNothing) {
   EXPECT_EQ(dump(), before);
 }
 
+TEST_F(EventsService, RulesTooHeavyToListAreRefusedWhenWritten) {
+  std::string hours, minutes;
+  for (int h = 0; h < 24; ++h) hours += (h ? "," : "") + std::to_string(h);
+  for (int m = 0; m < 60; ++m) minutes += (m ? "," : "") + std::to_string(m);
+  const std::string before = dump();
+  for (const std::string& rule : {"RRULE:FREQ=DAILY;BYHOUR=" + hours + ";BYMINUTE=" + minutes,
+                                  "RRULE:FREQ=DAILY;BYHOUR=" + hours + ";BYMINUTE=0,30",
+                                  std::string("RRULE:FREQ=MONTHLY;BYMONTHDAY=31;BYMONTH=4"),
+                                  std::string("RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30")}) {
+    json body = timed("cal1", "Heavy", "2026-03-02T09:00", "2026-03-02T09:01", "Europe/London");
+    body["recurrence"] = json::array({rule});
+    auto r = svc_.create("u1", body);
+    ASSERT_FALSE(r.ok()) << rule;
+    EXPECT_EQ(r.error().status, 400);
+    EXPECT_NE(r.error().error.find("repeat"), std::string::npos) << r.error().error;
+  }
+  EXPECT_EQ(dump(), before);
+  // Dense but affordable, and sparse but real, rules are kept.
+  for (const char* rule :
+       {"RRULE:FREQ=DAILY;BYHOUR=9,13,17", "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29"}) {
+    json body = timed("cal1", "Fine", "2026-03-02T09:00", "2026-03-02T09:30", "Europe/London");
+    body["recurrence"] = json::array({rule});
+    EXPECT_TRUE(svc_.create("u1", body).ok()) << rule;
+  }
+}
+
+TEST_F(EventsService, InstantsOutsideTheYears0000To9999AreRefused) {
+  struct Case {
+    const char *start, *end, *tz;
+    bool ok;
+  } cases[] = {
+      {"9999-12-31T22:00", "9999-12-31T23:00", "America/New_York", false},
+      {"9999-12-31T10:00", "9999-12-31T11:00", "America/New_York", true},
+      {"0000-01-01T05:00", "0000-01-01T06:00", "Asia/Tokyo", false},
+      {"0000-01-01T10:00", "0000-01-01T11:00", "Asia/Tokyo", true},
+  };
+  for (const auto& c : cases) {
+    auto r = svc_.create("u1", timed("cal1", "Edge", c.start, c.end, c.tz));
+    EXPECT_EQ(r.ok(), c.ok) << c.start << " " << c.tz;
+    if (!r.ok()) {
+      EXPECT_EQ(r.error().status, 400);
+    }
+  }
+  // A series the rule engine cannot expand that far is refused, not stored unseen.
+  json body = timed("cal1", "Yearly", "9998-06-01T09:00", "9998-06-01T10:00", "UTC");
+  body["recurrence"] = json::array({"RRULE:FREQ=YEARLY"});
+  EXPECT_FALSE(svc_.create("u1", body).ok());
+  // Windows reaching into the year 10000 list what lies before it (this and the
+  // New York event above).
+  ASSERT_TRUE(
+      svc_.create("u1", timed("cal1", "Last", "9999-12-31T10:00", "9999-12-31T11:00", "UTC")).ok());
+  EXPECT_EQ(events("9999-12-01", 62, "Pacific/Kiritimati").size(), 2U);
+}
+
 TEST_F(EventsService, AutoDeclineOnOutOfOfficeBlocks) {
   db_.exec(
       "INSERT INTO events (id, calendar_id, ical_uid, title, all_day, start_wall, end_wall, "
