@@ -202,14 +202,14 @@ test("keys for surfaces the client lacks leave every other key working", async (
   fireEvent.keyDown(window, { key: "/" });
   fireEvent.keyDown(window, { key: "k", ctrlKey: true });
   fireEvent.keyDown(window, { key: "p", ctrlKey: true });
-  fireEvent.keyDown(window, { key: "c" });
   fireEvent.keyDown(window, { key: "d" });
   await waitFor(() => expect(document.querySelector(".view-day")).not.toBeNull());
 
   fireEvent.keyDown(window, { key: "?" });
   const help = await screen.findByRole("dialog", { name: "Keyboard shortcuts" });
   expect(help.textContent).not.toContain("Quick actions");
-  expect(help.textContent).not.toContain("Create event");
+  // The event form exists, so its key is offered.
+  expect(help.textContent).toContain("Create event");
   expect(help.textContent).toContain("Jump to today");
   fireEvent.keyDown(window, { key: "Escape" });
   await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());

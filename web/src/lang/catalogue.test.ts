@@ -153,8 +153,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 443 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(443);
+  it("holds the same 444 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(444);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
