@@ -1,6 +1,7 @@
 // Locales, the language preference and the translator. Dictionaries are built
 // once at load; a language switch only hands components the other translator.
 import { cloneElement, createContext, isValidElement, useContext, type ReactNode } from "react";
+import { pagePlatform, withCommandKey } from "../foundation/platform";
 import { readPreference, writePreference } from "../foundation/preferences";
 import { en, type MessageKey } from "./en";
 import { ja } from "./ja";
@@ -62,13 +63,15 @@ export type ParamsOf<K extends MessageKey> =
 
 export type Translator = <K extends MessageKey>(key: K, ...params: ParamsOf<K>) => string;
 
-/** A translator over any dictionary; a key the dictionary lacks renders as nothing. */
+const PLATFORM = pagePlatform();
+
+/** A translator over any dictionary; shortcut texts name this platform's Command key; a key the dictionary lacks renders as nothing. */
 export function makeTranslator(dict: Readonly<Partial<Record<string, unknown>>>): Translator {
   return (key, ...params) => {
     const entry = Object.hasOwn(dict, key) ? dict[key] : undefined;
-    if (typeof entry === "string") return entry;
+    if (typeof entry === "string") return withCommandKey(entry, PLATFORM);
     if (typeof entry === "function")
-      return String((entry as (...a: unknown[]) => unknown)(...params));
+      return withCommandKey(String((entry as (...a: unknown[]) => unknown)(...params)), PLATFORM);
     return "";
   };
 }

@@ -11,6 +11,7 @@ import {
   TASKS_MAX_WIDTH,
   TASKS_MIN_WIDTH,
 } from "../preferences";
+import { shellBridge } from "../bridge/shell";
 import type { Profile, SessionState } from "../session/profile";
 import { STEP_UNIT_KEYS, titleDate, viewTitle } from "../shell/navigation";
 import type { Translate } from "../shell/translate";
@@ -70,13 +71,20 @@ export interface MainLayoutProps {
   t: Translate;
 }
 
+/** The desktop may draw the window buttons on the right or not at all; the default is left. */
+function buttonSideClass(): string {
+  const side = shellBridge()?.config?.windowButtons;
+  return side === "right" || side === "none" ? ` buttons-${side}` : "";
+}
+
 /** The signed-in window: sidebar, main column with top bar and stage, tasks rail, overlays. */
 export function MainLayout(p: MainLayoutProps) {
   const { layout, t } = p;
   const rootClass =
     "app" +
     (layout.sidebarOpen ? "" : " sidebar-hidden") +
-    (p.inShell && !layout.fullscreen ? " titlebar-overlay" : "") +
+    (layout.tasksOpen ? " tasks-open" : "") +
+    (p.inShell && !layout.fullscreen ? " titlebar-overlay" + buttonSideClass() : "") +
     (layout.dragging.sidebar || layout.dragging.tasks ? " resizing" : "");
   const miniMonth = (
     <MiniMonth

@@ -5,6 +5,7 @@ import {
   type ViewKind,
   type ViewRange,
 } from "../../calendar/time";
+import { pagePlatform, withCommandKey } from "../platform";
 import { dragRegion } from "../session/screens";
 import { titleDate, todayChip, viewTitle } from "../shell/navigation";
 import type { Translate } from "../shell/translate";
@@ -80,7 +81,7 @@ export function TopBar(p: TopBarProps) {
             onClick={p.onOpenPalette}
           >
             <span>{t("capture.placeholder")}</span>
-            <kbd>⌘K</kbd>
+            <kbd>{withCommandKey("⌘K", pagePlatform())}</kbd>
           </button>
           {!p.captureHintSeen && !p.bannersShown && (
             <div className="capture-hint" role="note">

@@ -1,4 +1,5 @@
 import type { ViewKind } from "../../calendar/time";
+import { commandKeyCaption, pagePlatform } from "../platform";
 import type { MessageKey } from "./translate";
 
 export const VIEW_KEYS: Readonly<Record<string, ViewKind>> = {
@@ -111,11 +112,7 @@ function run(e: KeyLike, action: (() => void) | undefined, prevent = false): boo
 }
 
 /** The caption of the command modifier: "⌘" on a Mac, "Ctrl" everywhere else. */
-export function commandKeyCaption(platform: string): string {
-  return /^(Mac|iPhone|iPad|iPod)/.test(platform) ? "⌘" : "Ctrl";
-}
-
-const MOD = commandKeyCaption(typeof navigator === "undefined" ? "" : navigator.platform);
+const MOD = commandKeyCaption(pagePlatform());
 
 /** The shortcut table: its order is the order of the help list and of dispatch. */
 export const SHORTCUTS: readonly Shortcut[] = [
@@ -264,3 +261,5 @@ export function dispatchShortcut(
   }
   return false;
 }
+
+export { commandKeyCaption };
