@@ -118,9 +118,9 @@ describe("moving events in the week grid", () => {
   it("resizes by the bottom handle", async () => {
     const { page, token } = await signedInWeek();
     const date = await dateOf(page, "Vendor demo");
-    const handle = card(page, "Vendor demo").locator(".resize-handle.end");
-    const box = (await handle.boundingBox())!;
-    await page.mouse.move(box.x + box.width / 2, box.y + 3);
+    // The bottom handle is the card's lowest 6 pixels.
+    const box = (await card(page, "Vendor demo").boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height - 3);
     await page.mouse.down();
     const target = await pointAt(page, date, 15 * 60 + 45);
     await page.mouse.move(target.x, target.y, { steps: 8 });
@@ -159,7 +159,7 @@ describe("moving events in the week grid", () => {
   it("refuses to move a read-only event and sends nothing", async () => {
     const { page, patches } = await signedInWeek();
     const readOnly = card(page, "Colleague: budget review");
-    expect(await readOnly.locator(".resize-handle").count()).toBe(0);
+    expect(await readOnly.getAttribute("data-resizable")).toBeNull();
     const box = (await readOnly.boundingBox())!;
     await page.mouse.move(box.x + 20, box.y + 10);
     await page.mouse.down();

@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { useMemo, type ReactNode } from "react";
 import type { Translate } from "../../foundation/shell/translate";
 import { completionCounts } from "../month/buckets";
 import { MonthView } from "../month/MonthView";
@@ -26,6 +26,9 @@ export interface CalendarViewInput extends GridHandlers {
   accountNames: ReadonlyMap<string, string>;
   popoverHandlers: PopoverHandlers;
   onSelectWeek?(monday: IsoDate): void;
+  /** Slots of the journal: a day-log mark per date and a review mark per week. */
+  dayMark?(date: IsoDate): ReactNode;
+  weekMark?(monday: IsoDate): ReactNode;
   /** Sets the anchor date and keeps the view (the sidebar's month). */
   onAnchor?(date: IsoDate): void;
 }
@@ -104,6 +107,8 @@ export function CalendarView(p: CalendarViewProps) {
         onSelectDay={p.onSelectDay}
         onSelectWeek={p.onSelectWeek}
         popover={monthSlot}
+        dayMark={p.dayMark}
+        weekMark={p.weekMark}
         t={p.t}
       />
     );
@@ -130,6 +135,7 @@ export function CalendarView(p: CalendarViewProps) {
       draftGhost={p.draftGhost}
       allDayDraftGhost={p.allDayDraftGhost}
       popover={gridSlot}
+      dayMark={p.dayMark}
       onCreateTimed={p.onCreateTimed}
       onCreateAllDay={p.onCreateAllDay}
       onMove={p.onMove}

@@ -8,6 +8,7 @@ import {
   useRef,
   useState,
   type PointerEvent as ReactPointerEvent,
+  type ReactNode,
 } from "react";
 import type { Translate } from "../../foundation/shell/translate";
 import { displayTitle, isWritableEvent, kindClass, pastClass, type CalendarEvent } from "../model";
@@ -82,6 +83,8 @@ export interface TimeGridProps extends GridHandlers {
   draftColor?: string;
   draftGhost?: { start: Instant; end: Instant } | null;
   allDayDraftGhost?: { first: IsoDate; last: IsoDate } | null;
+  /** The day-log mark of a date, shown in its header cell (filled by the journal). */
+  dayMark?(date: IsoDate): ReactNode;
   /** Renders the popover of a clicked event; the grid keeps which event and where. */
   popover?: PopoverSlot;
   t: Translate;
@@ -483,7 +486,7 @@ export function TimeGrid(p: TimeGridProps) {
         >
           {p.primaryLabel ?? ""}
         </button>
-        {dates.map((date, i) => (
+        {dates.map((date) => (
           <div
             key={date}
             className={`day-head${date === p.today ? " today" : ""}${date < p.today ? " is-past" : ""}`}
@@ -498,7 +501,7 @@ export function TimeGrid(p: TimeGridProps) {
               <span className="day-head-weekday">{shortWeekday(t, date)}</span>
               <span className="day-head-num">{Number(date.slice(8))}</span>
             </button>
-            {i === todayIndex && <span className="sr-only" />}
+            {p.dayMark?.(date)}
           </div>
         ))}
       </div>

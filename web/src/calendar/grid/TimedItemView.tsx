@@ -70,6 +70,16 @@ function MeetingButton({ url }: { url: string }) {
   );
 }
 
+const HANDLE_PX = 6;
+
+/** Which part of a resizable item a press hit: its 6-pixel top or bottom handle, or the card. */
+function edgeAt(e: ReactPointerEvent<HTMLElement>): MoveEdge {
+  const rect = e.currentTarget.getBoundingClientRect();
+  if (e.clientY - rect.top < HANDLE_PX) return "start";
+  if (rect.bottom - e.clientY <= HANDLE_PX) return "end";
+  return "card";
+}
+
 interface Props {
   item: TimedItem;
   ctx: ItemContext;
@@ -120,7 +130,8 @@ export const TimedItemView = memo(function TimedItemView({
         ["--event-color" as string]: event.color,
         ["--event-z" as string]: item.z,
       }}
-      onPointerDown={(e) => onPress(item, "card", e)}
+      data-resizable={handles || undefined}
+      onPointerDown={(e) => onPress(item, handles ? edgeAt(e) : "card", e)}
       onPointerEnter={() => onHover(item.key)}
       onPointerLeave={() => onHover(null)}
     >
@@ -149,26 +160,6 @@ export const TimedItemView = memo(function TimedItemView({
             );
         }
       })}
-      {handles && (
-        <>
-          <div
-            className="resize-handle start"
-            aria-hidden="true"
-            onPointerDown={(e) => {
-              e.stopPropagation();
-              onPress(item, "start", e);
-            }}
-          />
-          <div
-            className="resize-handle end"
-            aria-hidden="true"
-            onPointerDown={(e) => {
-              e.stopPropagation();
-              onPress(item, "end", e);
-            }}
-          />
-        </>
-      )}
     </div>
   );
 });
