@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/write_all.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -101,17 +103,10 @@ std::string read_file(const fs::path& path, std::size_t limit) {
 void write_new_file(const fs::path& path, std::string_view contents, mode_t mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) throw Error("cannot create " + path.string() + ": " + std::strerror(errno));
-  std::size_t written = 0;
-  while (written < contents.size()) {
-    auto n = ::write(fd, contents.data() + written, contents.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string reason = std::strerror(errno);
-      ::close(fd);
-      ::unlink(path.c_str());
-      throw Error("cannot write " + path.string() + ": " + reason);
-    }
-    written += static_cast<std::size_t>(n);
+  if (auto reason = ferrowin::write_all(fd, contents)) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    throw Error("cannot write " + path.string() + ": " + *reason);
   }
   if (::close(fd) != 0) throw Error("cannot write " + path.string() + ": " + std::strerror(errno));
 }

@@ -315,15 +315,18 @@ void ConnectionCounter::release(const asio::ip::address& peer) {
   if (it != per_peer_.end() && --it->second == 0) per_peer_.erase(it);
 }
 
-Listener::Listener(asio::io_context& ioc, const tcp::endpoint& endpoint, Service& service,
-                   sync::Hub& hub, ConnectionLimits limits)
+Listener::Listener(asio::io_context& ioc, Service& service, sync::Hub& hub, ConnectionLimits limits)
     : ioc_(ioc),
       acceptor_(ioc),
       service_(service),
       hub_(hub),
       counter_(std::make_shared<ConnectionCounter>(resolve_limits(limits))),
       retry_(ioc),
-      reserve_fd_(::open("/dev/null", O_RDONLY | O_CLOEXEC)) {
+      reserve_fd_(::open("/dev/null", O_RDONLY | O_CLOEXEC)) {}
+
+Listener::Listener(asio::io_context& ioc, const tcp::endpoint& endpoint, Service& service,
+                   sync::Hub& hub, ConnectionLimits limits)
+    : Listener(ioc, service, hub, limits) {
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(asio::socket_base::reuse_address(true));
   acceptor_.bind(endpoint);
@@ -332,13 +335,7 @@ Listener::Listener(asio::io_context& ioc, const tcp::endpoint& endpoint, Service
 
 Listener::Listener(asio::io_context& ioc, int listening_socket, Service& service, sync::Hub& hub,
                    ConnectionLimits limits)
-    : ioc_(ioc),
-      acceptor_(ioc),
-      service_(service),
-      hub_(hub),
-      counter_(std::make_shared<ConnectionCounter>(resolve_limits(limits))),
-      retry_(ioc),
-      reserve_fd_(::open("/dev/null", O_RDONLY | O_CLOEXEC)) {
+    : Listener(ioc, service, hub, limits) {
   sockaddr_storage address{};
   socklen_t size = sizeof address;
   if (::getsockname(listening_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) {

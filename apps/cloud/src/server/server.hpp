@@ -58,6 +58,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
   boost::asio::ip::tcp::endpoint local_endpoint() const { return acceptor_.local_endpoint(); }
 
  private:
+  // The state both public constructors share; the acceptor is not yet open.
+  Listener(boost::asio::io_context& ioc, Service& service, sync::Hub& hub, ConnectionLimits limits);
   void accept();
   void on_accept_error(const boost::system::error_code& ec);
   void turn_away(boost::asio::ip::tcp::socket socket);

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "lib/executable_path.hpp"
+#include "lib/write_all.hpp"
 
 namespace ferrowin {
 
@@ -141,17 +142,10 @@ Status replace_file_atomically(const std::string& target, std::string_view conte
       (path.parent_path() / ("." + path.filename().string() + ".update-XXXXXX")).string();
   int fd = ::mkstemp(temp.data());
   if (fd < 0) return fail("cannot write next to " + target + ": " + std::strerror(errno));
-  std::size_t written = 0;
-  while (written < contents.size()) {
-    auto n = ::write(fd, contents.data() + written, contents.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string reason = std::strerror(errno);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return fail("cannot write the update: " + reason);
-    }
-    written += static_cast<std::size_t>(n);
+  if (auto reason = write_all(fd, contents)) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return fail("cannot write the update: " + *reason);
   }
   if (::fchmod(fd, 0755) != 0 || ::fsync(fd) != 0) {
     std::string reason = std::strerror(errno);
