@@ -41,6 +41,7 @@ import { useSession } from "./foundation/session/useSession";
 import {
   calendarIdsFlagged,
   defaultCalendar,
+  reorderedGutters,
   writableCalendars,
   zoneGutters,
 } from "./foundation/shell/derive";
@@ -114,7 +115,7 @@ export function App() {
     () => showToast(tRef.current("err.settingsSave")),
     [showToast],
   );
-  const { settings } = useCloudSettings(signedIn, onSettingsSaveFailed);
+  const { settings, save: saveSettings } = useCloudSettings(signedIn, onSettingsSaveFailed);
 
   // Zones and the visible range.
   const [deviceZone] = useState(deviceZoneNow);
@@ -309,7 +310,11 @@ export function App() {
       switchView("week");
     },
     onAnchor: setAnchor,
-    onPrimaryLabel: () => setOverridePickerOpen(true),
+    // Reordering the extra hour columns is not offered while a zone override is active.
+    onReorderGutters: zones.override
+      ? undefined
+      : (shown) =>
+          saveSettings({ ...settings, gutters: reorderedGutters(settings.gutters, shown) }),
   };
 
   const rootRef = useRef<HTMLDivElement>(null);

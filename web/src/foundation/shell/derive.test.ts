@@ -1,6 +1,12 @@
-import { expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import { makeProfile } from "../session/testProfile";
-import { defaultCalendar, resolveZones, writableCalendars, zoneGutters } from "./derive";
+import {
+  defaultCalendar,
+  reorderedGutters,
+  resolveZones,
+  writableCalendars,
+  zoneGutters,
+} from "./derive";
 
 const cal = (id: string, accessRole: string, isPrimary = false) => ({
   id,
@@ -75,4 +81,32 @@ test("while an override is active the primary zone leads the gutters", () => {
     ["Europe/London", true, "London"],
     ["America/New_York", false, null],
   ]);
+});
+
+describe("reorderedGutters", () => {
+  const g = (zone: string) => ({ zone, label: zone.slice(zone.indexOf("/") + 1) });
+  test.each([
+    [
+      "swaps two shown zones",
+      ["Asia/Tokyo", "Europe/Paris"],
+      ["Europe/Paris", "Asia/Tokyo"],
+      ["Europe/Paris", "Asia/Tokyo"],
+    ],
+    [
+      "keeps a zone the grid hides in its place",
+      ["Asia/Tokyo", "UTC", "Europe/Paris"],
+      ["Europe/Paris", "Asia/Tokyo"],
+      ["Europe/Paris", "UTC", "Asia/Tokyo"],
+    ],
+    [
+      "ignores a zone the settings lack",
+      ["Asia/Tokyo"],
+      ["America/Lima", "Asia/Tokyo"],
+      ["Asia/Tokyo"],
+    ],
+  ])("%s", (_, all, shown, expected) => {
+    const result = reorderedGutters(all.map(g), shown.map(g));
+    expect(result.map((x) => x.zone)).toEqual(expected);
+    expect(result).toHaveLength(all.length);
+  });
 });

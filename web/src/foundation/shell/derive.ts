@@ -83,6 +83,22 @@ export function zoneGutters(
   return [temp, ...gutters.filter((g) => g.zone !== zones.primaryZone)];
 }
 
+/**
+ * The settings' gutters after the shown ones were reordered: each shown zone takes
+ * the next place that a shown zone held, and gutters the grid does not show (the
+ * one equal to the display zone) keep theirs, so a reorder never drops a zone.
+ */
+export function reorderedGutters<G extends ZoneGutter>(
+  all: readonly G[],
+  shownInOrder: readonly { zone: string }[],
+): G[] {
+  const byZone = new Map(all.map((g) => [g.zone, g]));
+  const order = shownInOrder.map((g) => byZone.get(g.zone)).filter((g): g is G => g !== undefined);
+  const shown = new Set(order.map((g) => g.zone));
+  let next = 0;
+  return all.map((g) => (shown.has(g.zone) ? order[next++] : g));
+}
+
 /** Completions per date of their instant in the display zone. */
 export function completionsByDate(
   completions: readonly { at: string }[],
