@@ -147,9 +147,10 @@ describe("the event popover", () => {
       source.endWall,
       true,
     ]);
-    await expect
-      .poll(() => page.locator(`[data-event-id="${copy.id}"]`).count())
-      .toBeGreaterThan(0);
+    // Copies of one meeting in two calendars show as one entry with the duplicate
+    // mark; which id that entry carries depends on the ids' order.
+    const either = page.locator(`[data-event-id="${copy.id}"], [data-event-id="${source.id}"]`);
+    await expect.poll(() => either.locator(".event-dup-mark").count()).toBeGreaterThan(0);
   });
 
   it("deletes without asking, and takes an event already gone as deleted", async () => {

@@ -80,10 +80,10 @@ describe("keys for surfaces the client does not draw", () => {
     await page.waitForSelector(".tasks-rail");
     await page.keyboard.press("/");
     await page.keyboard.press("d");
-    await page.waitForSelector(".range-list.view-day");
+    await page.waitForSelector(".calendar-view.view-day");
     await page.keyboard.press("Control+K");
     await page.keyboard.press("m");
-    await page.waitForSelector(".range-list.view-month");
+    await page.waitForSelector(".calendar-view.view-month");
     await page.keyboard.press("Escape");
     await page.waitForSelector(".tasks-rail", { state: "detached" });
 

@@ -51,15 +51,20 @@ after(cleanUp);
  */
 function isolatedHome() {
   const h = privateHome();
-  // The page's web process may still be writing there as its host ends.
-  cleanups.push(() =>
-    rmSync(h.root, {
-      recursive: true,
-      force: true,
-      maxRetries: 10,
-      retryDelay: 200,
-    }),
-  );
+  // The page's web process may still be writing there as its host ends; a
+  // folder left behind in the temporary directory is no test failure.
+  cleanups.push(() => {
+    try {
+      rmSync(h.root, {
+        recursive: true,
+        force: true,
+        maxRetries: 10,
+        retryDelay: 200,
+      });
+    } catch {
+      // left for the system's temporary-file cleaning
+    }
+  });
   const system = join(h.root, "system");
   mkdirSync(join(system, "applications"), { recursive: true });
   // GTK still needs the machine's MIME database, icons, themes and schemas.
