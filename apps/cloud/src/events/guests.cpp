@@ -1,19 +1,14 @@
 #include "events/guests.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
+
+#include "events/event_lookup.hpp"
 
 namespace ferrowin::cloud::events {
 namespace {
 
 using store::Statement;
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 bool has_table(const store::Database& db, const char* name) {
   Statement st(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
