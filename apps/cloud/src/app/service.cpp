@@ -3,9 +3,16 @@
 #include <iostream>
 
 #include "accounts/accounts.hpp"
+#include "accounts/routes.hpp"
+#include "auth/routes.hpp"
 #include "core/text.hpp"
 #include "demo/seed.hpp"
-#include "settings/settings.hpp"
+#include "settings/routes.hpp"
+#include "sync/routes.hpp"
+
+#if FERROWIN_WITH_EVENTS
+#include "events/routes.hpp"
+#endif
 
 namespace ferrowin::cloud {
 namespace {
@@ -31,23 +38,6 @@ std::optional<json> parse_body(const http::Request& r) {
   auto parsed = json::parse(r.body, nullptr, false);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
-}
-
-Response from_status(const Status& s, int ok_status = 200) {
-  if (!s.ok()) return Response::error(s.error().status, s.error().error);
-  return Response::json(ok_status, json::object());
-}
-
-Response from_result(const Result<json>& r, int ok_status = 200) {
-  if (!r.ok()) return Response::error(r.error().status, r.error().error);
-  return Response::json(ok_status, r.value());
-}
-
-std::optional<std::string> bearer(const http::Request& r) {
-  std::string h = r.header("authorization");
-  if (h.size() > 7 && text::ascii_lower(h.substr(0, 7)) == "bearer ")
-    return text::trim(h.substr(7));
-  return std::nullopt;
 }
 
 const Response kBadJson = Response::error(400, "The request body is not valid JSON.");
@@ -91,6 +81,55 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
 #if FERROWIN_WITH_EVENTS
   events_ = std::make_unique<events::EventService>(db_, [this] { return clock_.now(); });
 #endif
+  add_routes();
+}
+
+void Service::add_routes() {
+  auth::add_public_routes(
+      public_routes_,
+      {db_, clock_, signin_, sink_, [this](std::string_view token) { return find_session(token); },
+       [this](const http::Request& r) { return cookie_session(r); },
+       [this](const http::Request& r) {
+         const std::string origin = r.header("origin");
+         return !origin.empty() && !hosts_.same_origin(origin, r.header("host"));
+       }});
+  auth::add_routes(api_routes_, signin_);
+  accounts::add_routes(api_routes_, db_, knobs_, signin_);
+  settings::add_routes(api_routes_, db_);
+  // Stands in for the provider pull: changes queued "at Google" arrive now.
+  sync::add_routes(api_routes_, db_, clock_,
+                   [this](const std::string& user) { return apply_queued_external(user); });
+#if FERROWIN_WITH_EVENTS
+  events::add_routes(api_routes_, *events_);
+#else
+  for (const char* pattern : {"/api/events", "/api/events/:id", "/api/events/:id/:action"}) {
+    api_routes_.add(
+        {"*", pattern, [](http::Call&) { return Response::error(501, "not_implemented"); }});
+  }
+#endif
+}
+
+http::Response Service::dispatch(const http::Router& routes, const http::Request& request,
+                                 const Segments& seg, const std::string& user) {
+  auto match = routes.match(request.method, seg);
+  if (match.route == nullptr) {
+    if (match.allow.empty()) return Response::error(404, "not_found");
+    Response r = Response::error(405, "method_not_allowed");
+    r.set_header("Allow", match.allow);
+    return r;
+  }
+  const http::Route& route = *match.route;
+  json body = nullptr;
+  if (route.body == http::Body::kJson) {
+    auto parsed = parse_body(request);
+    if (!parsed) return kBadJson;
+    body = std::move(*parsed);
+  }
+  http::Call call{request, match.params, body, user};
+  Response r = route.handler(call);
+  if (route.notice == http::Notice::kOnSuccess && r.status >= 200 && r.status < 300) notify(user);
+  for (const auto& u : call.changed) notify(u);
+  return r;
 }
 
 Service::~Service() = default;
@@ -156,13 +195,16 @@ http::Response Service::route(const http::Request& request) {
 
   Response r;
   if (is_auth && !seg->empty() && (*seg)[0] == "auth") {
-    r = route_auth(request, *seg);
+    // Every sign-in passes here, so this is where expired sessions go.
+    auth::sweep_sessions(db_, clock_.now_ms(), options_.session_lifetime_ms);
+    r = dispatch(public_routes_, request, *seg, {});
   } else if (is_api) {
+    // Signing in comes first: without a session, every /api address is a 401.
     auto session = authenticate(request);
     if (!session) {
       r = Response::error(401, "unauthorized");
     } else {
-      r = route_api(request, *session, *seg);
+      r = dispatch(api_routes_, request, *seg, session->user_id);
     }
   } else if (options_.web_root && (m == "GET" || m == "HEAD")) {
     r = serve_static(*options_.web_root, request.path);
@@ -190,7 +232,7 @@ std::optional<auth::Session> Service::cookie_session(const http::Request& reques
 
 std::optional<auth::Session> Service::authenticate(const http::Request& request) {
   if (!request.header("authorization").empty()) {
-    auto token = bearer(request);
+    auto token = auth::bearer_token(request);
     if (!token) return std::nullopt;
     return find_session(*token);
   }
@@ -212,181 +254,6 @@ std::optional<auth::Session> Service::authenticate_socket(std::string_view query
   auto cookie = text::cookie_value(cookie_header, auth::kSessionCookie);
   if (!cookie) return std::nullopt;
   return find_session(*cookie);
-}
-
-http::Response Service::route_auth(const http::Request& request, const Segments& seg) {
-  const std::string& m = request.method;
-  auto path_is = [&](std::initializer_list<const char*> parts) {
-    if (seg.size() != parts.size()) return false;
-    std::size_t i = 0;
-    for (const char* p : parts) {
-      if (seg[i++] != p) return false;
-    }
-    return true;
-  };
-  // Every sign-in passes here, so this is where expired sessions go.
-  auth::sweep_sessions(db_, clock_.now_ms(), options_.session_lifetime_ms);
-  if (path_is({"auth", "google", "start"}) && (m == "GET" || m == "HEAD")) {
-    std::optional<std::string> cookie_user;
-    if (auto s = cookie_session(request)) cookie_user = s->user_id;
-    auto outcome = signin_.start(text::parse_query(request.query), cookie_user);
-    for (const auto& u : outcome.changed_users) notify(u);
-    return outcome.response;
-  }
-  if (path_is({"auth", "google", "callback"}) && m == "POST") {
-    auto outcome = signin_.callback(text::parse_query(request.body));
-    for (const auto& u : outcome.changed_users) notify(u);
-    return outcome.response;
-  }
-  if (path_is({"auth", "desktop", "exchange"}) && m == "POST") {
-    auto body = parse_body(request);
-    if (!body) return kBadJson;
-    return from_result(signin_.exchange(*body));
-  }
-  if (path_is({"auth", "logout"}) && m == "POST") {
-    std::optional<auth::Session> session;
-    if (auto token = bearer(request)) {
-      session = find_session(*token);
-    } else if (text::cookie_value(request.header("cookie"), auth::kSessionCookie)) {
-      // The same Origin rule as every cookie route: another site's page must not
-      // end the user's session.
-      const std::string origin = request.header("origin");
-      if (!origin.empty() && !hosts_.same_origin(origin, request.header("host"))) {
-        return Response::error(403, "forbidden_origin");
-      }
-      session = cookie_session(request);
-    }
-    if (session) {
-      auth::revoke_session(db_, session->token_hash, clock_.now_ms());
-      sink_.session_revoked(session->token_hash);
-    }
-    Response r = Response::json(200, json::object());
-    r.set_header("Set-Cookie", auth::clear_session_cookie());
-    return r;
-  }
-  if (path_is({"auth", "google", "start"}) || path_is({"auth", "google", "callback"}) ||
-      path_is({"auth", "desktop", "exchange"}) || path_is({"auth", "logout"})) {
-    return Response::error(405, "method_not_allowed");
-  }
-  return Response::error(404, "not_found");
-}
-
-http::Response Service::route_api(const http::Request& request, const auth::Session& session,
-                                  const Segments& seg) {
-  const std::string& m = request.method;
-  const std::string& user = session.user_id;
-  if (seg.size() < 2 || seg[0] != "api") return Response::error(404, "not_found");
-  const std::string& area = seg[1];
-  auto body = parse_body(request);
-  auto method_not_allowed = [] { return Response::error(405, "method_not_allowed"); };
-
-  if (area == "events") return route_events(request, user, seg);
-  if (area == "ws" && seg.size() == 2) return Response::error(426, "websocket_upgrade_required");
-
-  if (seg.size() == 2) {
-    if (area == "me") {
-      if (m != "GET") return method_not_allowed();
-      return Response::json(200, accounts::profile(db_, user, knobs_));
-    }
-    if (area == "settings") {
-      if (m == "GET") return Response::json(200, settings::load(db_, user));
-      if (m != "PUT") return method_not_allowed();
-      if (!body) return kBadJson;
-      auto s = settings::save(db_, user, *body);
-      if (s.ok()) notify(user);
-      return from_status(s);
-    }
-    if (area == "contacts") {
-      if (m != "GET") return method_not_allowed();
-      auto q = text::parse_query(request.query);
-      return Response::json(200,
-                            accounts::search_contacts(db_, user, q.contains("q") ? q["q"] : ""));
-    }
-    if (area == "sync") {
-      if (m != "POST") return method_not_allowed();
-      // Stands in for the provider pull: changes queued "at Google" arrive now.
-      if (apply_queued_external(user)) notify(user);
-      store::Transaction tx(db_);
-      accounts::mark_synced(db_, user, clock_.now_ms());
-      tx.commit();
-      return Response::json(200, json::object());
-    }
-  }
-  if (seg.size() == 3 && area == "desktop" && seg[2] == "link-token") {
-    if (m != "POST") return method_not_allowed();
-    return Response::json(200, signin_.link_token(user));
-  }
-  if (seg.size() == 3 && area == "accounts" && seg[2] == "move") {
-    if (m != "POST") return method_not_allowed();
-    if (!body) return kBadJson;
-    auto moved = signin_.accept_move(user, *body);
-    if (!moved.ok()) return Response::error(moved.error().status, moved.error().error);
-    for (const auto& u : moved.value()) notify(u);
-    return Response::json(200, json::object());
-  }
-  if (area == "accounts" || area == "calendars" || area == "connections") {
-    if (seg.size() < 3 || seg.size() > 4) return Response::error(404, "not_found");
-    const std::string& id = seg[2];
-    Status result = ok();
-    if (seg.size() == 3 && area != "connections") {
-      if (m != "PATCH") return method_not_allowed();
-      if (!body) return kBadJson;
-      result = area == "accounts" ? accounts::patch_account(db_, user, id, *body)
-                                  : accounts::patch_calendar(db_, user, id, *body);
-    } else if (seg.size() == 4 && seg[3] == "disconnect" && area != "calendars") {
-      if (m != "POST") return method_not_allowed();
-      result = area == "accounts" ? accounts::disconnect_account(db_, user, id)
-                                  : accounts::disconnect_connection(db_, user, id);
-    } else {
-      return Response::error(404, "not_found");
-    }
-    if (result.ok()) notify(user);
-    return from_status(result);
-  }
-  return Response::error(404, "not_found");
-}
-
-http::Response Service::route_events(const http::Request& request, const std::string& user,
-                                     const Segments& seg) {
-#if FERROWIN_WITH_EVENTS
-  const std::string& m = request.method;
-  auto method_not_allowed = [] { return Response::error(405, "method_not_allowed"); };
-  auto body = parse_body(request);
-  auto mutated = [&](Response r) {
-    if (r.status >= 200 && r.status < 300) notify(user);
-    return r;
-  };
-  if (seg.size() == 2) {
-    if (m == "GET") {
-      auto q = text::parse_query(request.query);
-      return from_result(events_->list(user, q["start"], q["days"], q["tz"]));
-    }
-    if (m != "POST") return method_not_allowed();
-    if (!body) return kBadJson;
-    return mutated(from_result(events_->create(user, *body), 201));
-  }
-  const std::string& id = seg[2];
-  if (seg.size() == 3) {
-    if (m == "PATCH") {
-      if (!body) return kBadJson;
-      return mutated(from_result(events_->update(user, id, *body)));
-    }
-    if (m == "DELETE") return mutated(from_status(events_->remove(user, id)));
-    return method_not_allowed();
-  }
-  if (seg.size() == 4 && (seg[3] == "rsvp" || seg[3] == "auto-decline")) {
-    if (m != "POST") return method_not_allowed();
-    if (!body) return kBadJson;
-    return mutated(from_result(seg[3] == "rsvp" ? events_->rsvp(user, id, *body)
-                                                : events_->auto_decline(user, id, *body)));
-  }
-  return Response::error(404, "not_found");
-#else
-  (void)request;
-  (void)user;
-  (void)seg;
-  return Response::error(501, "not_implemented");
-#endif
 }
 
 nlohmann::json Service::seed_demo() {

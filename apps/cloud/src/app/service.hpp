@@ -16,6 +16,7 @@
 #include "core/knobs.hpp"
 #include "http/host_policy.hpp"
 #include "http/message.hpp"
+#include "http/router.hpp"
 #include "store/sqlite.hpp"
 #include "testing/faults.hpp"
 
@@ -58,11 +59,11 @@ class Service {
   using Segments = std::vector<std::string>;
 
   http::Response route(const http::Request& request);
-  http::Response route_auth(const http::Request& request, const Segments& seg);
-  http::Response route_api(const http::Request& request, const auth::Session& session,
-                           const Segments& seg);
-  http::Response route_events(const http::Request& request, const std::string& user,
-                              const Segments& seg);
+  // Answers from one route table: 404 and 405 (with Allow) alike for every route,
+  // the JSON body parsed once, and change notices after successful changes.
+  http::Response dispatch(const http::Router& routes, const http::Request& request,
+                          const Segments& seg, const std::string& user);
+  void add_routes();
   http::Response route_local(const http::Request& request, const Segments& seg);
   std::optional<auth::Session> authenticate(const http::Request& request);
   std::optional<auth::Session> find_session(std::string_view token);
@@ -88,6 +89,8 @@ class Service {
 #if FERROWIN_WITH_EVENTS
   std::unique_ptr<events::EventService> events_;
 #endif
+  http::Router public_routes_;  // /auth/...
+  http::Router api_routes_;     // /api/..., signed in
 };
 
 // CORS: the shell's page origin and local development origins.

@@ -5,6 +5,7 @@
 
 #include "events/event_service.hpp"
 #include "events/event_store.hpp"
+#include "events/guests.hpp"
 
 namespace ferrowin::cloud::events {
 namespace {
@@ -16,6 +17,9 @@ struct Seeder {
   std::string now;
   date::sys_days monday;  // Monday of the current week in the home zone
   std::function<std::string()> next_id;
+  std::string user_id;
+  std::vector<CalendarInfo> calendars;  // the user's, so their own accounts are no contacts
+  std::int64_t now_ms = 0;
 
   static std::string wall(date::sys_days day, int minutes) {
     return format_wall(LocalSeconds{day.time_since_epoch()} + std::chrono::minutes(minutes));
@@ -60,7 +64,9 @@ struct Seeder {
   void put(const EventRow& r, std::vector<Guest> guests = {}) {
     if (r.calendar_id.empty()) return;
     insert_event(db, r);
-    if (!guests.empty()) replace_guests(db, r.ical_uid, kAllOccurrences, guests);
+    if (guests.empty()) return;
+    replace_guests(db, r.ical_uid, kAllOccurrences, guests);
+    remember_contacts(db, user_id, guests, calendars, now_ms);
   }
 };
 
@@ -72,14 +78,19 @@ Guest person(const std::string& email, const std::string& name, const char* stat
 }  // namespace
 
 void EventService::seed_demo(std::string_view user_id, const DemoCalendars& c) {
-  (void)user_id;  // the calendars already belong to the user
   store::Transaction tx(db_);
   const date::time_zone* home = find_zone(kHome);
   const auto today =
       date::floor<date::days>(instant_to_wall(date::floor<std::chrono::seconds>(now_()), *home));
   const date::sys_days today_sys{today.time_since_epoch()};
   const date::sys_days monday = today_sys - (date::weekday{today_sys} - date::Monday);
-  Seeder s{db_, now_text(), monday, [this] { return new_id(); }};
+  Seeder s{db_,
+           now_text(),
+           monday,
+           [this] { return new_id(); },
+           std::string(user_id),
+           user_calendars(db_, user_id),
+           now_ms()};
   const std::string me = c.primary_email;
 
   // Overlapping meetings on Monday for the side-by-side and cascade layouts.

@@ -1,0 +1,40 @@
+#include "events/routes.hpp"
+
+#include "core/text.hpp"
+#include "http/replies.hpp"
+
+namespace ferrowin::cloud::events {
+
+using http::Body;
+using http::Call;
+using http::from_result;
+using http::from_status;
+using http::Notice;
+
+void add_routes(http::Router& router, EventService& events) {
+  router.add({"GET", "/api/events", [&events](Call& c) {
+                auto q = text::parse_query(c.request.query);
+                return from_result(events.list(c.user, q["start"], q["days"], q["tz"]));
+              }});
+  router.add({"POST", "/api/events",
+              [&events](Call& c) { return from_result(events.create(c.user, c.body), 201); },
+              Body::kJson, Notice::kOnSuccess});
+  router.add(
+      {"PATCH", "/api/events/:id",
+       [&events](Call& c) { return from_result(events.update(c.user, c.param("id"), c.body)); },
+       Body::kJson, Notice::kOnSuccess});
+  router.add({"DELETE", "/api/events/:id",
+              [&events](Call& c) { return from_status(events.remove(c.user, c.param("id"))); },
+              Body::kIgnored, Notice::kOnSuccess});
+  router.add(
+      {"POST", "/api/events/:id/rsvp",
+       [&events](Call& c) { return from_result(events.rsvp(c.user, c.param("id"), c.body)); },
+       Body::kJson, Notice::kOnSuccess});
+  router.add({"POST", "/api/events/:id/auto-decline",
+              [&events](Call& c) {
+                return from_result(events.auto_decline(c.user, c.param("id"), c.body));
+              },
+              Body::kJson, Notice::kOnSuccess});
+}
+
+}  // namespace ferrowin::cloud::events

@@ -1,0 +1,69 @@
+#pragma once
+// One table of routes: method + path pattern ("/api/events/:id/rsvp") → handler.
+// Matching works on decoded path segments, so empty segments (a trailing or
+// doubled slash) do not count. A literal segment beats a `:param` in the same
+// place, so "/api/accounts/move" is never read as an account id.
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/message.hpp"
+
+namespace ferrowin::cloud::http {
+
+using Params = std::map<std::string, std::string, std::less<>>;
+
+// What a handler gets: the request, its path parameters and its body parsed once.
+struct Call {
+  const Request& request;
+  const Params& params;
+  // The JSON body, null when the body is empty. Routes that take JSON never see
+  // a body that is not JSON: the router answers 400 for it.
+  const nlohmann::json& body;
+  // The signed-in user; empty on public routes.
+  const std::string& user;
+  // Users whose data the handler changed besides the notice its route sends.
+  std::vector<std::string> changed = {};
+
+  const std::string& param(std::string_view name) const;
+};
+
+using Handler = std::function<Response(Call&)>;
+
+enum class Body { kIgnored, kJson };
+enum class Notice { kNone, kOnSuccess };
+
+struct Route {
+  std::string method;  // "GET", ...; "*" answers every method
+  std::string pattern;
+  Handler handler;
+  Body body = Body::kIgnored;
+  // kOnSuccess: a 2xx answer tells the signed-in user's clients to refetch.
+  Notice notice = Notice::kNone;
+};
+
+class Router {
+ public:
+  void add(Route route);
+
+  struct Match {
+    const Route* route = nullptr;  // null: see `allow`
+    Params params;
+    // When no route matched: the methods the path answers to ("GET, PUT"),
+    // empty when no pattern fits the path at all.
+    std::string allow;
+  };
+  Match match(std::string_view method, const std::vector<std::string>& segments) const;
+
+ private:
+  struct Entry {
+    Route route;
+    std::vector<std::string> parts;  // literal segments, or ":name"
+  };
+  std::vector<Entry> entries_;
+};
+
+}  // namespace ferrowin::cloud::http
