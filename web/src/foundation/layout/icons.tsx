@@ -63,3 +63,37 @@ export function ChevronIcon({ direction }: { direction: "left" | "right" }) {
     </svg>
   );
 }
+
+// The event popover's header buttons draw a little smaller and heavier.
+const header = {
+  ...common,
+  width: 15,
+  height: 15,
+  strokeWidth: 1.4,
+  strokeLinejoin: "round",
+} as const;
+
+export function PencilIcon() {
+  return (
+    <svg {...header}>
+      <path d="M11 2.5l2.5 2.5L5.5 13H3v-2.5z" />
+    </svg>
+  );
+}
+
+export function TrashIcon() {
+  return (
+    <svg {...header}>
+      <path d="M3 4.5h10M6.5 4.5V3h3v1.5M4.5 4.5l.7 8.5h5.6l.7-8.5" />
+    </svg>
+  );
+}
+
+export function CopyIcon() {
+  return (
+    <svg {...header}>
+      <rect x="5.5" y="5.5" width="8" height="8" rx="1.5" />
+      <path d="M10.5 3.5v-.5a1 1 0 0 0-1-1h-6a1 1 0 0 0-1 1v6a1 1 0 0 0 1 1h.5" />
+    </svg>
+  );
+}
