@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: ferrowin-cloud --db PATH [--listen HOST:PORT] [--demo] [--web-root DIR] "
     "[--test-hooks] [--allow-host NAME]... [--session-days N] [--max-connections N] "
-    "[--max-connections-per-peer N]\n"
+    "[--max-connections-per-peer N] [--read-threads N] [--reply-cache-mb N]\n"
     "\n"
     "The Ferrowin cloud service on this machine: HTTP and WebSocket, one SQLite database.\n"
     "\n"
@@ -38,6 +38,10 @@ constexpr const char* kUsage =
     "                                descriptor limit)\n"
     "  --max-connections-per-peer N  open connections from one address at most\n"
     "                                (default: half of --max-connections)\n"
+    "  --read-threads N    threads answering reads side by side (default 4); changes\n"
+    "                      are committed on one more thread\n"
+    "  --reply-cache-mb N  memory for event listings kept for repeated requests\n"
+    "                      (default 64; 0 keeps none)\n"
     "  --help              show this help\n";
 
 struct Options {
@@ -50,6 +54,8 @@ struct Options {
   std::int64_t session_days = 90;
   std::size_t max_connections = 0;
   std::size_t max_per_peer = 0;
+  std::size_t read_threads = ferrowin::cloud::server::kDefaultReadThreads;
+  std::size_t reply_cache_mb = 64;
 };
 
 // A whole number from `min` to `max`, or nothing.
@@ -108,6 +114,15 @@ int main(int argc, char** argv) {
         opt.max_connections = static_cast<std::size_t>(*n);
       else
         opt.max_per_peer = static_cast<std::size_t>(*n);
+    } else if (arg == "--read-threads" || arg == "--reply-cache-mb") {
+      auto v = value(arg.c_str());
+      const bool threads = arg == "--read-threads";
+      auto n = v ? parse_count(*v, threads ? 1 : 0, threads ? 64 : 65536) : std::nullopt;
+      if (!n) {
+        return fail(arg + " needs a whole number" + (threads ? ", 1 to 64" : " of MiB, 0 to 65536"),
+                    2);
+      }
+      (threads ? opt.read_threads : opt.reply_cache_mb) = static_cast<std::size_t>(*n);
     } else if (arg == "--demo") {
       opt.demo = true;
     } else if (arg == "--test-hooks") {
@@ -164,7 +179,8 @@ int main(int argc, char** argv) {
                   {.test_hooks = opt.test_hooks,
                    .web_root = opt.web_root,
                    .allowed_hosts = opt.allowed_hosts,
-                   .session_lifetime_ms = opt.session_days * 24 * 60 * 60 * 1000});
+                   .session_lifetime_ms = opt.session_days * 24 * 60 * 60 * 1000,
+                   .reply_cache_bytes = opt.reply_cache_mb * 1024 * 1024});
   if (opt.demo) {
     try {
       if (service.seed_demo_if_missing()) std::cerr << "ferrowin-cloud: seeded the demo account\n";
@@ -173,20 +189,21 @@ int main(int argc, char** argv) {
     }
   }
 
+  server::Runner runner(service, *db, hub, opt.read_threads);
   std::shared_ptr<server::Listener> listener;
   try {
     const server::ConnectionLimits limits{.total = opt.max_connections,
                                           .per_peer = opt.max_per_peer};
     if (auto inherited = server::activated_socket()) {
-      listener = std::make_shared<server::Listener>(ioc, *inherited, service, hub, limits);
+      listener = std::make_shared<server::Listener>(ioc, *inherited, service, runner, hub, limits);
       address = listener->local_endpoint().address();
       if (opt.test_hooks && !address.is_loopback()) {
         return fail("--test-hooks is only allowed when listening on loopback", 2);
       }
     } else {
       listener = std::make_shared<server::Listener>(
-          ioc, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)), service, hub,
-          limits);
+          ioc, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)), service, runner,
+          hub, limits);
     }
   } catch (const boost::system::system_error& e) {
     return fail("cannot listen on " + opt.listen + ": " + e.code().message());
@@ -210,5 +227,6 @@ int main(int argc, char** argv) {
             << ep.port() << (opt.test_hooks ? " (test hooks on)" : "") << '\n';
 
   ioc.run();
+  runner.stop();
   return 0;
 }

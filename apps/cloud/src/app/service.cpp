@@ -79,7 +79,8 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
       hosts_(options_.allowed_hosts),
       signin_(db, clock, knobs_, options_.test_hooks) {
 #if FERROWIN_WITH_EVENTS
-  events_ = std::make_unique<events::EventService>(db_, [this] { return clock_.now(); });
+  events_ = std::make_unique<events::EventService>(
+      db_, [this] { return clock_.now(); }, options_.reply_cache_bytes);
 #endif
   add_routes();
 }
@@ -134,8 +135,25 @@ http::Response Service::dispatch(const http::Router& routes, const http::Request
 
 Service::~Service() = default;
 
+Lane Service::lane(const http::Request& request) {
+  if (request.path.rfind("/_local/", 0) == 0) return Lane::kAlone;
+  const std::string& m = request.method;
+  // Sign-in steps write state rows even on GET.
+  if ((m == "GET" || m == "HEAD" || m == "OPTIONS") && request.path.rfind("/auth", 0) != 0) {
+    return Lane::kRead;
+  }
+  return Lane::kWrite;
+}
+
 http::Response Service::handle(const http::Request& request) {
   const std::string origin = request.header("origin");
+  std::shared_lock shared(state_mutex_, std::defer_lock);
+  std::unique_lock alone(state_mutex_, std::defer_lock);
+  if (lane(request) == Lane::kAlone) {
+    alone.lock();
+  } else {
+    shared.lock();
+  }
   Response r;
   try {
     // Before anything else: a page on a name rebound to this address must not
@@ -245,6 +263,7 @@ std::optional<auth::Session> Service::authenticate_socket(std::string_view query
                                                           std::string_view origin,
                                                           std::string_view host) {
   if (!hosts_.allows_host(host)) return std::nullopt;
+  std::shared_lock shared(state_mutex_);
   auto params = text::parse_query(query);
   if (auto it = params.find("token"); it != params.end()) return find_session(it->second);
   // The browser client served from this origin has only its session cookie.

@@ -1,11 +1,20 @@
 #pragma once
 // The service behind the socket layer: authenticates, routes and answers every HTTP
 // request, and owns the per-instance state (knobs, fault rules, events domain).
-// Everything runs on the I/O thread, so no locking.
+//
+// Requests are answered on several threads at once. The test surface changes the
+// state every handler reads (knobs, clock, queued changes, the database as a
+// whole), so its requests run alone: handle() holds a shared lock for every
+// other request and an exclusive one for /_local/. State that ordinary requests
+// change carries its own lock (fault rules, queued external changes, the events
+// domain's caches, the hub).
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +41,13 @@ struct ServiceOptions {
   // Names the service is reached at besides the loopback names.
   std::vector<std::string> allowed_hosts;
   std::int64_t session_lifetime_ms = auth::kDefaultSessionLifetimeMs;
+  // Memory for window listings kept for repeated requests.
+  std::size_t reply_cache_bytes = std::size_t{64} * 1024 * 1024;
 };
+
+// Where a request runs: reads side by side; changes on the one writing thread,
+// committed together with the changes waiting beside them; the test surface alone.
+enum class Lane { kRead, kWrite, kAlone };
 
 class Service {
  public:
@@ -42,6 +57,7 @@ class Service {
   Service& operator=(const Service&) = delete;
 
   http::Response handle(const http::Request& request);
+  static Lane lane(const http::Request& request);
   // The session behind a socket handshake's `?token=`, or nothing.
   // `?token=` first; else the session cookie, only on a same-origin handshake.
   std::optional<auth::Session> authenticate_socket(std::string_view query,
@@ -51,7 +67,9 @@ class Service {
   // Whether a Host header names this service (see HostPolicy).
   bool host_allowed(std::string_view host) const { return hosts_.allows_host(host); }
   // True while the test surface has socket handshakes refused (back-off tests).
-  bool sockets_refused() const { return std::chrono::steady_clock::now() < refuse_sockets_until_; }
+  bool sockets_refused() const {
+    return steady_ms() < refuse_sockets_until_ms_.load(std::memory_order_relaxed);
+  }
   // Seeds the demo fixture unless it is already there. Returns whether it seeded.
   bool seed_demo_if_missing();
 
@@ -75,16 +93,24 @@ class Service {
   // Applies the external changes queued for `user`; true when any took effect.
   bool apply_queued_external(const std::string& user);
   void notify(const std::string& user_id) { sink_.changed(user_id); }
+  static std::int64_t steady_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
 
   store::Database& db_;
   ServiceClock& clock_;
   ChangeSink& sink_;
   ServiceOptions options_;
   http::HostPolicy hosts_;
-  Knobs knobs_;
+  // Shared by ordinary requests, exclusive for the test surface (see above).
+  std::shared_mutex state_mutex_;
+  Knobs knobs_;  // changed only under the exclusive lock
   testing::FaultRules faults_;
+  std::mutex external_mutex_;
   std::vector<std::pair<std::string, nlohmann::json>> queued_external_;
-  std::chrono::steady_clock::time_point refuse_sockets_until_{};
+  std::atomic<std::int64_t> refuse_sockets_until_ms_{0};  // steady clock
   auth::SignIn signin_;
 #if FERROWIN_WITH_EVENTS
   std::unique_ptr<events::EventService> events_;

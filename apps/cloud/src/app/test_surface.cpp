@@ -63,7 +63,7 @@ http::Response Service::route_local(const http::Request& request, const Segments
     knobs_ = Knobs{};
     faults_.clear();
     queued_external_.clear();
-    refuse_sockets_until_ = {};
+    refuse_sockets_until_ms_ = 0;
     sink_.drop_all();
     return Response::json(200, json::object());
   }
@@ -76,7 +76,7 @@ http::Response Service::route_local(const http::Request& request, const Segments
     knobs_ = Knobs{};
     faults_.clear();
     queued_external_.clear();
-    refuse_sockets_until_ = {};
+    refuse_sockets_until_ms_ = 0;
     sink_.drop_all();
     if (*fixture == "empty") return Response::json(200, json::object());
     return Response::json(200, seed_demo());
@@ -204,8 +204,7 @@ http::Response Service::route_local(const http::Request& request, const Segments
           body["refuseMs"].get<std::int64_t>() > 600000) {
         return bad("refuseMs must be a whole number from 0 to 600000.");
       }
-      refuse_sockets_until_ = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(body["refuseMs"].get<std::int64_t>());
+      refuse_sockets_until_ms_ = steady_ms() + body["refuseMs"].get<std::int64_t>();
     }
     sink_.drop_all();
     return Response::json(200, json::object());
@@ -254,16 +253,21 @@ http::Response Service::apply_external(const std::string& user, const json& body
 }
 
 bool Service::apply_queued_external(const std::string& user) {
-  bool changed = false;
-  std::vector<std::pair<std::string, json>> keep;
-  for (auto& [owner, body] : queued_external_) {
-    if (owner != user) {
-      keep.emplace_back(std::move(owner), std::move(body));
-      continue;
+  std::vector<json> mine;
+  {
+    std::lock_guard lock(external_mutex_);
+    std::vector<std::pair<std::string, json>> keep;
+    for (auto& [owner, body] : queued_external_) {
+      if (owner == user) {
+        mine.push_back(std::move(body));
+      } else {
+        keep.emplace_back(std::move(owner), std::move(body));
+      }
     }
-    changed = apply_external(user, body).status == 200 || changed;
+    queued_external_ = std::move(keep);
   }
-  queued_external_ = std::move(keep);
+  bool changed = false;
+  for (const json& body : mine) changed = apply_external(user, body).status == 200 || changed;
   return changed;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The service's notion of "now". Tests and the local test surface freeze or shift it;
 // everything time-dependent (expiry, sync stamps, demo dates) reads it from here.
+// Safe to use from several threads.
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 namespace ferrowin::cloud {
@@ -12,6 +14,7 @@ class ServiceClock {
   using time_point = std::chrono::system_clock::time_point;
 
   time_point now() const {
+    std::lock_guard lock(mutex_);
     if (frozen_) return *frozen_;
     return std::chrono::system_clock::now() + offset_;
   }
@@ -20,6 +23,7 @@ class ServiceClock {
   }
   // Sets the clock to `at`; a frozen clock stays there until moved again.
   void set(time_point at, bool frozen) {
+    std::lock_guard lock(mutex_);
     if (frozen) {
       frozen_ = at;
       offset_ = {};
@@ -30,6 +34,7 @@ class ServiceClock {
     }
   }
   void advance(std::chrono::milliseconds by) {
+    std::lock_guard lock(mutex_);
     if (frozen_) {
       *frozen_ += by;
     } else {
@@ -37,12 +42,17 @@ class ServiceClock {
     }
   }
   void reset() {
+    std::lock_guard lock(mutex_);
     frozen_.reset();
     offset_ = {};
   }
-  bool frozen() const { return frozen_.has_value(); }
+  bool frozen() const {
+    std::lock_guard lock(mutex_);
+    return frozen_.has_value();
+  }
 
  private:
+  mutable std::mutex mutex_;
   std::optional<time_point> frozen_;
   std::chrono::system_clock::duration offset_{};
 };

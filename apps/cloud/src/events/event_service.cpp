@@ -98,14 +98,24 @@ json event_json(const EventRow& r, const CalendarInfo& cal, const std::vector<Gu
 
 }  // namespace
 
-EventService::EventService(store::Database& db, Clock now)
-    : db_(db), now_(std::move(now)), rng_(std::random_device{}()) {}
+EventService::EventService(store::Database& db, Clock now, std::size_t reply_cache_bytes)
+    : db_(db),
+      now_(std::move(now)),
+      rng_(std::random_device{}()),
+      reply_budget_(reply_cache_bytes) {}
 
 store::Statement& EventService::prepared(const std::string& sql) {
-  auto& slot = statements_[sql];
-  if (!slot) slot = std::make_unique<store::Statement>(db_, sql);
-  slot->reset();
-  return *slot;
+  store::Statement* st = nullptr;
+  {
+    // The map is shared; each statement belongs to the calling thread's connection
+    // and is only used by that thread.
+    std::lock_guard lock(statements_mutex_);
+    auto& slot = statements_[db_.handle()][sql];
+    if (!slot) slot = std::make_unique<store::Statement>(db_, sql);
+    st = slot.get();
+  }
+  st->reset();
+  return *st;
 }
 
 std::string EventService::new_id() {
@@ -113,8 +123,14 @@ std::string EventService::new_id() {
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::uniform_int_distribution<int> pick(0, 61);
   std::string id = "ev";
+  std::lock_guard lock(rng_mutex_);
   for (int i = 0; i < 18; ++i) id += kAlphabet[pick(rng_)];
   return id;
+}
+
+std::size_t EventService::cached_bytes() const {
+  std::lock_guard lock(replies_mutex_);
+  return reply_bytes_;
 }
 
 std::int64_t EventService::now_ms() const {
@@ -125,39 +141,90 @@ std::string EventService::now_text() const {
   return format_instant(date::floor<std::chrono::seconds>(now_()));
 }
 
-Result<json> EventService::list(std::string_view user_id, std::string_view start,
-                                std::string_view days, std::string_view tz) {
+namespace {
+
+struct WindowQuery {
+  date::year_month_day first;
+  int count = 0;
+  const date::time_zone* zone = nullptr;
+};
+
+Result<WindowQuery> read_window(std::string_view start, std::string_view days,
+                                std::string_view tz) {
   auto first = parse_date(start);
   if (!first) return bad_request("The start must be a date like 2026-03-02.");
-  int count = 0;
   if (days.empty() || days.size() > 3 ||
       !std::all_of(days.begin(), days.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return bad_request("The number of days must be a whole number from 1 to 62.");
   }
-  count = std::stoi(std::string(days));
+  const int count = std::stoi(std::string(days));
   if (count < 1 || count > kMaxDays) {
     return bad_request("The number of days must be a whole number from 1 to 62.");
   }
   const date::time_zone* zone = find_zone(tz);
   if (zone == nullptr) return bad_request("The time zone is not a known time zone.");
-  const std::int64_t changes = sqlite3_total_changes64(db_.handle());
-  std::int64_t data_version = 0;
-  {
-    Statement& version_q = prepared("PRAGMA data_version");
-    if (version_q.step()) data_version = version_q.int64(0);
-    version_q.reset();
-  }
-  if (changes != replies_changes_ || data_version != replies_data_version_) {
-    replies_.clear();
-    cached_events_ = 0;
-    replies_changes_ = changes;
-    replies_data_version_ = data_version;
-  }
-  std::string key = std::string(user_id) + '\n' + std::string(start) + '\n' +
-                    std::to_string(count) + '\n' + std::string(zone->name());
-  if (auto hit = replies_.find(key); hit != replies_.end()) return hit->second;
+  return WindowQuery{*first, count, zone};
+}
 
-  const Window w = make_window(*first, count, *zone);
+}  // namespace
+
+Result<json> EventService::list(std::string_view user_id, std::string_view start,
+                                std::string_view days, std::string_view tz) {
+  FW_TRY(text, list_text(user_id, start, days, tz));
+  return json::parse(*text);
+}
+
+Result<std::shared_ptr<const std::string>> EventService::list_text(std::string_view user_id,
+                                                                   std::string_view start,
+                                                                   std::string_view days,
+                                                                   std::string_view tz) {
+  FW_TRY(q, read_window(start, days, tz));
+  std::string key = std::string(user_id) + '\n' + std::string(start) + '\n' +
+                    std::to_string(q.count) + '\n' + std::string(q.zone->name());
+  // Read before the data: an answer is only kept under the generation it was
+  // computed in, and a commit in between moves the generation on.
+  const std::uint64_t generation = db_.generation();
+  {
+    std::lock_guard lock(replies_mutex_);
+    if (generation == replies_generation_) {
+      if (auto hit = replies_.find(key); hit != replies_.end()) {
+        reply_ages_.splice(reply_ages_.end(), reply_ages_, hit->second.age);
+        return hit->second.text;
+      }
+    }
+  }
+  FW_TRY(reply, compute_list(user_id, q.first, q.count, *q.zone));
+  auto text = std::make_shared<const std::string>(
+      reply.dump(-1, ' ', false, json::error_handler_t::replace));
+  // Keys and map nodes cost memory too, not only the text.
+  const std::size_t cost = text->size() + 2 * key.size() + 128;
+  std::lock_guard lock(replies_mutex_);
+  if (generation != replies_generation_) {
+    if (generation < replies_generation_) return text;  // already out of date
+    replies_.clear();
+    reply_ages_.clear();
+    reply_bytes_ = 0;
+    replies_generation_ = generation;
+  }
+  // An answer bigger than a quarter of the budget would push out most others.
+  if (cost > reply_budget_ / 4 || replies_.count(key) != 0) return text;
+  while (reply_bytes_ + cost > reply_budget_ && !reply_ages_.empty()) {
+    auto oldest = replies_.find(reply_ages_.front());
+    reply_bytes_ -= oldest->second.text->size() + 2 * oldest->first.size() + 128;
+    replies_.erase(oldest);
+    reply_ages_.pop_front();
+  }
+  reply_ages_.push_back(key);
+  replies_.emplace(std::move(key), Reply{text, std::prev(reply_ages_.end())});
+  reply_bytes_ += cost;
+  return text;
+}
+
+Result<json> EventService::compute_list(std::string_view user_id,
+                                        const date::year_month_day& first_day, int count,
+                                        const date::time_zone& zone) {
+  const auto* first = &first_day;
+  const Window w = make_window(*first, count, zone);
   const std::int64_t b = epoch(w.begin), f = epoch(w.end);
   // All-day spans are widened by a day on each side; widen the window likewise.
   const std::int64_t lo = b - 86400, hi = f + 86400;
@@ -297,21 +364,7 @@ Result<json> EventService::list(std::string_view user_id, std::string_view start
     if (it == guests.end()) it = guests.find({item.row.ical_uid, kAllOccurrences});
     events.push_back(event_json(item.row, *item.cal, it == guests.end() ? none : it->second));
   }
-  json reply{{"events", std::move(events)}, {"completions", json::array()}};
-  // Bounded by the events held, which is what the memory follows; a reply too
-  // large to share the budget is not kept at all.
-  constexpr std::size_t kMaxReplies = 256;
-  constexpr std::size_t kMaxCachedEvents = 20000;
-  const std::size_t n = reply["events"].size();
-  if (n <= kMaxCachedEvents / 8) {
-    if (replies_.size() >= kMaxReplies || cached_events_ + n > kMaxCachedEvents) {
-      replies_.clear();
-      cached_events_ = 0;
-    }
-    replies_.emplace(std::move(key), reply);
-    cached_events_ += n;
-  }
-  return reply;
+  return json{{"events", std::move(events)}, {"completions", json::array()}};
 }
 
 }  // namespace ferrowin::cloud::events

@@ -2,12 +2,14 @@
 // The events domain of the cloud service: window queries with repeat expansion,
 // writes with per-occurrence exceptions, answers and auto-decline. Each method
 // runs in its own transaction and returns the JSON body of its route. One
-// instance serves one connection from one thread (it keeps prepared statements
-// and recent window answers).
+// instance serves all threads of the service: each thread's statements run on
+// its own connection, and recent window answers are shared, bounded by bytes.
 #include <chrono>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -39,11 +41,22 @@ struct DemoCalendars {
 class EventService {
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
-  EventService(store::Database& db, Clock now);
+  static constexpr std::size_t kDefaultReplyCacheBytes = 64 * 1024 * 1024;
+  EventService(store::Database& db, Clock now,
+               std::size_t reply_cache_bytes = kDefaultReplyCacheBytes);
 
   // GET /api/events?start&days&tz: {events, completions}.
   Result<nlohmann::json> list(std::string_view user_id, std::string_view start,
                               std::string_view days, std::string_view tz);
+  // The same answer as its JSON text, kept for repeated requests while no
+  // change has been committed.
+  Result<std::shared_ptr<const std::string>> list_text(std::string_view user_id,
+                                                       std::string_view start,
+                                                       std::string_view days, std::string_view tz);
+  // Bytes of window answers held now (for tests).
+  std::size_t cached_bytes() const;
+  // How many series walks were spared because the rule was known to have ended.
+  std::size_t spared_walks() const { return expander_.spared_walks(); }
   // POST /api/events: {id}; answered with 201.
   Result<nlohmann::json> create(std::string_view user_id, const nlohmann::json& body);
   // PATCH /api/events/{id}: {}.
@@ -65,22 +78,32 @@ class EventService {
   void decline_conflicts(std::string_view user_id, const CalendarInfo& cal, const Timing& away);
   void decline_repeating_conflicts(std::string_view user_id, const CalendarInfo& cal,
                                    std::int64_t from, std::int64_t to);
-  // Statements of the window query, prepared once per service.
+  Result<nlohmann::json> compute_list(std::string_view user_id, const date::year_month_day& first,
+                                      int count, const date::time_zone& zone);
+  // Statements of the window query, prepared once per connection (per thread).
   store::Statement& prepared(const std::string& sql);
   std::string now_text() const;
   std::int64_t now_ms() const;
 
   store::Database& db_;
   Clock now_;
+  std::mutex rng_mutex_;
   std::mt19937_64 rng_;
   SeriesExpander expander_;
-  std::map<std::string, std::unique_ptr<store::Statement>> statements_;
-  // Window replies by request, valid while the database is unchanged: any write
-  // on this connection or another one clears them.
-  std::map<std::string, nlohmann::json> replies_;
-  std::int64_t replies_changes_ = -1;
-  std::int64_t replies_data_version_ = -1;
-  std::size_t cached_events_ = 0;  // events held in replies_
+  std::mutex statements_mutex_;
+  std::map<sqlite3*, std::map<std::string, std::unique_ptr<store::Statement>>> statements_;
+  // Window answers by request, valid while no commit happened since they were
+  // read (the database's generation); dropped oldest first beyond the budget.
+  struct Reply {
+    std::shared_ptr<const std::string> text;
+    std::list<std::string>::iterator age;
+  };
+  mutable std::mutex replies_mutex_;
+  std::size_t reply_budget_;
+  std::map<std::string, Reply, std::less<>> replies_;
+  std::list<std::string> reply_ages_;  // oldest first
+  std::uint64_t replies_generation_ = 0;
+  std::size_t reply_bytes_ = 0;
 };
 
 }  // namespace ferrowin::cloud::events

@@ -101,12 +101,36 @@ RuleCheck check_rule_line(std::string_view line) {
   return {rule, {}};
 }
 
+namespace {
+
+// Month days no month in the rule has (BYMONTHDAY=31;BYMONTH=4): libical would
+// search for years before giving up, so such rules are caught without walking them.
+bool month_days_never_match(const icalrecurrencetype& rec) {
+  if (rec.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX) return false;
+  static constexpr int kMostDays[] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::vector<int> months;
+  for (int i = 0; i < ICAL_BY_MONTH_SIZE && rec.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+    months.push_back(icalrecurrencetype_month_month(rec.by_month[i]));
+  }
+  if (months.empty()) months = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rec.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX;
+       ++i) {
+    const int day = std::abs(rec.by_month_day[i]);
+    for (int m : months) {
+      if (m >= 1 && m <= 12 && day >= 1 && day <= kMostDays[m]) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void for_each_occurrence(const std::string& rule, LocalSeconds first_wall, bool all_day,
                          const date::time_zone* zone,
                          const std::function<bool(const Occurrence&)>& visit,
                          std::optional<LocalSeconds> from) {
   auto parsed = parse(rule);
-  if (!parsed) return;
+  if (!parsed || month_days_never_match(parsed->rec)) return;
   std::unique_ptr<icalrecur_iterator, IterDeleter> it(
       icalrecur_iterator_new(parsed->rec, to_ical(first_wall, all_day)));
   if (!it) return;
@@ -137,30 +161,6 @@ void for_each_occurrence(const std::string& rule, LocalSeconds first_wall, bool 
     if (!visit({wall, instant})) return;
   }
 }
-
-namespace {
-
-// Month days no month in the rule has (BYMONTHDAY=31;BYMONTH=4): libical would
-// search for years before giving up, so such rules are caught without walking them.
-bool month_days_never_match(const icalrecurrencetype& rec) {
-  if (rec.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX) return false;
-  static constexpr int kMostDays[] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  std::vector<int> months;
-  for (int i = 0; i < ICAL_BY_MONTH_SIZE && rec.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
-    months.push_back(icalrecurrencetype_month_month(rec.by_month[i]));
-  }
-  if (months.empty()) months = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rec.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX;
-       ++i) {
-    const int day = std::abs(rec.by_month_day[i]);
-    for (int m : months) {
-      if (m >= 1 && m <= 12 && day >= 1 && day <= kMostDays[m]) return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string check_rule_load(const std::string& rule, LocalSeconds first_wall, bool all_day,
                             const date::time_zone* zone) {
@@ -207,32 +207,78 @@ bool has_count(const std::string& rule) {
   return parsed && parsed->rec.count > 0;
 }
 
+namespace {
+
+std::string rule_key(const std::string& rule, LocalSeconds first_wall, bool all_day,
+                     const date::time_zone* zone) {
+  return rule + "|" + format_wall(first_wall) + "|" +
+         (zone ? std::string(zone->name()) : std::string("*")) + "|" + (all_day ? "d" : "t");
+}
+
+}  // namespace
+
 void SeriesExpander::each(const std::string& rule, LocalSeconds first_wall, bool all_day,
                           const date::time_zone* zone,
                           const std::function<bool(const Occurrence&)>& visit,
                           std::optional<LocalSeconds> from) {
+  constexpr std::size_t kMaxRules = 1024;
+  std::string key = rule_key(rule, first_wall, all_day, zone);
   if (!has_count(rule)) {
-    for_each_occurrence(rule, first_wall, all_day, zone, visit, from);
+    const LocalSeconds start = from && *from > first_wall ? *from : first_wall;
+    {
+      std::lock_guard lock(mutex_);
+      auto dead = exhausted_.find(key);
+      if (dead != exhausted_.end() && dead->second <= start) {
+        ++spared_;
+        return;
+      }
+    }
+    bool any = false;
+    bool stopped = false;
+    for_each_occurrence(
+        rule, first_wall, all_day, zone,
+        [&](const Occurrence& o) {
+          any = true;
+          stopped = !visit(o);
+          return !stopped;
+        },
+        from);
+    // The walk ran out on its own without one occurrence: nothing from `start`
+    // on, nor from any later wall.
+    if (!any && !stopped) {
+      std::lock_guard lock(mutex_);
+      if (exhausted_.size() >= kMaxRules) exhausted_.clear();
+      auto [it, fresh] = exhausted_.emplace(std::move(key), start);
+      if (!fresh && start < it->second) it->second = start;
+    }
     return;
   }
-  std::string key = rule + "|" + format_wall(first_wall) + "|" +
-                    (zone ? std::string(zone->name()) : std::string("*")) + "|" +
-                    (all_day ? "d" : "t");
-  auto it = counted_.find(key);
-  if (it == counted_.end()) {
-    constexpr std::size_t kMaxRules = 1024;
-    if (counted_.size() >= kMaxRules) counted_.clear();
-    std::vector<Occurrence> all;
+  std::shared_ptr<const std::vector<Occurrence>> all;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = counted_.find(key); it != counted_.end()) all = it->second;
+  }
+  if (!all) {
+    // Walked outside the lock: two threads may both walk a new rule once.
+    auto walked = std::make_shared<std::vector<Occurrence>>();
     for_each_occurrence(rule, first_wall, all_day, zone, [&](const Occurrence& o) {
-      all.push_back(o);
+      walked->push_back(o);
       return true;
     });
-    it = counted_.emplace(std::move(key), std::move(all)).first;
+    all = walked;
+    std::lock_guard lock(mutex_);
+    if (counted_.size() >= kMaxRules) counted_.clear();
+    counted_.emplace(std::move(key), all);
   }
-  for (const Occurrence& o : it->second) {
+  for (const Occurrence& o : *all) {
     if (from && o.wall < *from) continue;
     if (!visit(o)) return;
   }
+}
+
+std::size_t SeriesExpander::spared_walks() const {
+  std::lock_guard lock(mutex_);
+  return spared_;
 }
 
 std::optional<Occurrence> last_occurrence(const std::string& rule, LocalSeconds first_wall,

@@ -4,6 +4,8 @@
 // zone, so a 09:00 meeting stays at 09:00 across daylight-saving changes.
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,16 +52,26 @@ std::string check_rule_load(const std::string& rule, LocalSeconds first_wall, bo
 // Whether the rule ends after a number of occurrences.
 bool has_count(const std::string& rule);
 
-// for_each_occurrence with a memory of rules that end after a count: those are
-// walked from their first occurrence on every call, so their occurrences are kept.
+// for_each_occurrence with a memory, shared by all threads of the service:
+// - rules that end after a count are walked from their first occurrence on every
+//   call, so their occurrences are kept;
+// - a rule found to have no occurrence at all from some wall on (a rule stored
+//   before such rules were refused) is not walked from that wall again: libical
+//   may search for years before giving up on it.
 class SeriesExpander {
  public:
   void each(const std::string& rule, LocalSeconds first_wall, bool all_day,
             const date::time_zone* zone, const std::function<bool(const Occurrence&)>& visit,
             std::optional<LocalSeconds> from = std::nullopt);
+  // How many walks were spared by the memory of exhausted rules (for tests).
+  std::size_t spared_walks() const;
 
  private:
-  std::map<std::string, std::vector<Occurrence>> counted_;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<const std::vector<Occurrence>>> counted_;
+  // Rule key → the earliest wall from which the rule is known to produce nothing.
+  std::map<std::string, LocalSeconds> exhausted_;
+  std::size_t spared_ = 0;
 };
 
 // The start of the last occurrence, or nullopt when the rule never ends.

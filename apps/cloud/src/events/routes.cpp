@@ -14,7 +14,13 @@ using http::Notice;
 void add_routes(http::Router& router, EventService& events) {
   router.add({"GET", "/api/events", [&events](Call& c) {
                 auto q = text::parse_query(c.request.query);
-                return from_result(events.list(c.user, q["start"], q["days"], q["tz"]));
+                auto listed = events.list_text(c.user, q["start"], q["days"], q["tz"]);
+                if (!listed.ok()) {
+                  return http::Response::error(listed.error().status, listed.error().error);
+                }
+                http::Response r;
+                r.body = *listed.value();
+                return r;
               }});
   router.add({"POST", "/api/events",
               [&events](Call& c) { return from_result(events.create(c.user, c.body), 201); },

@@ -143,9 +143,13 @@ class WsSession : public sync::NoticeSocket, public std::enable_shared_from_this
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket socket, Service& service, sync::Hub& hub,
+  HttpSession(tcp::socket socket, Service& service, Runner& runner, sync::Hub& hub,
               ConnectionCounter::Ticket ticket)
-      : stream_(std::move(socket)), service_(service), hub_(hub), ticket_(std::move(ticket)) {}
+      : stream_(std::move(socket)),
+        service_(service),
+        runner_(runner),
+        hub_(hub),
+        ticket_(std::move(ticket)) {}
 
   void start() { read(); }
 
@@ -200,18 +204,33 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       r.headers.emplace(std::move(name), std::string(field.value()));
     }
     r.body = std::move(req.body());
-    http::Response res = service_.handle(r);
-    std::string origin(req[bhttp::field::origin]);
+    // Answered on a worker thread; the reply goes out from this session's own
+    // executor. Reading the next request waits for it, so answers keep their order.
+    // Everything moves on into the posted handler, so the session is never
+    // destroyed on the worker thread.
+    runner_.submit(
+        std::move(r), [self = shared_from_this(), method, target, version = req.version(),
+                       keep = req.keep_alive()](http::Response res) mutable {
+          auto executor = self->stream_.get_executor();
+          asio::post(executor,
+                     [self = std::move(self), method = std::move(method),
+                      target = std::move(target), version, keep, res = std::move(res)]() mutable {
+                       self->answer(method, target, version, keep, std::move(res));
+                     });
+        });
+  }
+
+  void answer(const std::string& method, const std::string& target, unsigned version, bool keep,
+              http::Response res) {
     if (res.delay_ms > 0) {
       auto timer = std::make_shared<asio::steady_timer>(stream_.get_executor(),
                                                         std::chrono::milliseconds(res.delay_ms));
-      timer->async_wait([self = shared_from_this(), timer, method, target, res,
-                         version = req.version(), keep = req.keep_alive()](beast::error_code) {
-        self->send(method, target, res, version, keep, "");
-      });
+      timer->async_wait(
+          [self = shared_from_this(), timer, method, target, res, version,
+           keep](beast::error_code) { self->send(method, target, res, version, keep, ""); });
       return;
     }
-    send(method, target, std::move(res), req.version(), req.keep_alive(), "", method == "HEAD");
+    send(method, target, std::move(res), version, keep, "", method == "HEAD");
   }
 
   void upgrade(bhttp::request<bhttp::string_body> req) {
@@ -275,6 +294,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   Service& service_;
+  Runner& runner_;
   sync::Hub& hub_;
   ConnectionCounter::Ticket ticket_;
   Clock::time_point t0_;
@@ -297,6 +317,7 @@ ConnectionLimits resolve_limits(ConnectionLimits asked) {
 }
 
 ConnectionCounter::Ticket ConnectionCounter::admit(const asio::ip::address& peer) {
+  std::lock_guard lock(mutex_);
   auto& mine = per_peer_[peer];
   if (total_ >= limits_.total || mine >= limits_.per_peer) {
     if (mine == 0) per_peer_.erase(peer);
@@ -310,32 +331,35 @@ ConnectionCounter::Ticket ConnectionCounter::admit(const asio::ip::address& peer
 }
 
 void ConnectionCounter::release(const asio::ip::address& peer) {
+  std::lock_guard lock(mutex_);
   --total_;
   auto it = per_peer_.find(peer);
   if (it != per_peer_.end() && --it->second == 0) per_peer_.erase(it);
 }
 
-Listener::Listener(asio::io_context& ioc, Service& service, sync::Hub& hub, ConnectionLimits limits)
+Listener::Listener(asio::io_context& ioc, Service& service, Runner& runner, sync::Hub& hub,
+                   ConnectionLimits limits)
     : ioc_(ioc),
       acceptor_(ioc),
       service_(service),
+      runner_(runner),
       hub_(hub),
       counter_(std::make_shared<ConnectionCounter>(resolve_limits(limits))),
       retry_(ioc),
       reserve_fd_(::open("/dev/null", O_RDONLY | O_CLOEXEC)) {}
 
 Listener::Listener(asio::io_context& ioc, const tcp::endpoint& endpoint, Service& service,
-                   sync::Hub& hub, ConnectionLimits limits)
-    : Listener(ioc, service, hub, limits) {
+                   Runner& runner, sync::Hub& hub, ConnectionLimits limits)
+    : Listener(ioc, service, runner, hub, limits) {
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(asio::socket_base::reuse_address(true));
   acceptor_.bind(endpoint);
   acceptor_.listen(asio::socket_base::max_listen_connections);
 }
 
-Listener::Listener(asio::io_context& ioc, int listening_socket, Service& service, sync::Hub& hub,
-                   ConnectionLimits limits)
-    : Listener(ioc, service, hub, limits) {
+Listener::Listener(asio::io_context& ioc, int listening_socket, Service& service, Runner& runner,
+                   sync::Hub& hub, ConnectionLimits limits)
+    : Listener(ioc, service, runner, hub, limits) {
   sockaddr_storage address{};
   socklen_t size = sizeof address;
   if (::getsockname(listening_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
@@ -357,27 +381,26 @@ void Listener::stop() {
 }
 
 void Listener::accept() {
-  acceptor_.async_accept(ioc_,
-                         [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-                           if (ec == asio::error::operation_aborted || !self->acceptor_.is_open())
-                             return;
-                           if (ec) {
-                             self->on_accept_error(ec);
-                             return;
-                           }
-                           self->backoff_ = std::chrono::milliseconds(0);
-                           beast::error_code peer_ec;
-                           auto peer = socket.remote_endpoint(peer_ec);
-                           auto ticket = peer_ec ? nullptr : self->counter_->admit(peer.address());
-                           if (!ticket) {
-                             self->turn_away(std::move(socket));
-                           } else {
-                             std::make_shared<HttpSession>(std::move(socket), self->service_,
-                                                           self->hub_, std::move(ticket))
-                                 ->start();
-                           }
-                           self->accept();
-                         });
+  acceptor_.async_accept(
+      ioc_, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
+        if (ec) {
+          self->on_accept_error(ec);
+          return;
+        }
+        self->backoff_ = std::chrono::milliseconds(0);
+        beast::error_code peer_ec;
+        auto peer = socket.remote_endpoint(peer_ec);
+        auto ticket = peer_ec ? nullptr : self->counter_->admit(peer.address());
+        if (!ticket) {
+          self->turn_away(std::move(socket));
+        } else {
+          std::make_shared<HttpSession>(std::move(socket), self->service_, self->runner_,
+                                        self->hub_, std::move(ticket))
+              ->start();
+        }
+        self->accept();
+      });
 }
 
 void Listener::on_accept_error(const boost::system::error_code& ec) {

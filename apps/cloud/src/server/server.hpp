@@ -1,15 +1,18 @@
 #pragma once
 // HTTP/1.1 and WebSocket on one io_context: accepts connections, reads requests
-// with a body limit and time-outs, hands them to the Service, upgrades /api/ws to
-// live-sync sockets, and logs one line per request.
+// with a body limit and time-outs, hands them to the Runner (which answers them on
+// worker threads), upgrades /api/ws to live-sync sockets, and logs one line per
+// request.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "app/service.hpp"
+#include "server/runner.hpp"
 #include "sync/hub.hpp"
 
 namespace ferrowin::cloud::server {
@@ -32,12 +35,17 @@ class ConnectionCounter : public std::enable_shared_from_this<ConnectionCounter>
   using Ticket = std::shared_ptr<void>;
   // A place for a connection from `peer`, or nothing when a cap is reached.
   Ticket admit(const boost::asio::ip::address& peer);
-  std::size_t open() const { return total_; }
+  std::size_t open() const {
+    std::lock_guard lock(mutex_);
+    return total_;
+  }
 
  private:
   void release(const boost::asio::ip::address& peer);
 
   ConnectionLimits limits_;
+  // Places are given back wherever the last owner of a connection lets go.
+  mutable std::mutex mutex_;
   std::size_t total_ = 0;
   std::map<boost::asio::ip::address, std::size_t> per_peer_;
 };
@@ -46,10 +54,10 @@ class Listener : public std::enable_shared_from_this<Listener> {
  public:
   // Throws boost::system::system_error when the address cannot be bound.
   Listener(boost::asio::io_context& ioc, const boost::asio::ip::tcp::endpoint& endpoint,
-           Service& service, sync::Hub& hub, ConnectionLimits limits = {});
+           Service& service, Runner& runner, sync::Hub& hub, ConnectionLimits limits = {});
   // Serves a socket that is already bound and listening (socket activation).
-  Listener(boost::asio::io_context& ioc, int listening_socket, Service& service, sync::Hub& hub,
-           ConnectionLimits limits = {});
+  Listener(boost::asio::io_context& ioc, int listening_socket, Service& service, Runner& runner,
+           sync::Hub& hub, ConnectionLimits limits = {});
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -59,7 +67,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
 
  private:
   // The state both public constructors share; the acceptor is not yet open.
-  Listener(boost::asio::io_context& ioc, Service& service, sync::Hub& hub, ConnectionLimits limits);
+  Listener(boost::asio::io_context& ioc, Service& service, Runner& runner, sync::Hub& hub,
+           ConnectionLimits limits);
   void accept();
   void on_accept_error(const boost::system::error_code& ec);
   void turn_away(boost::asio::ip::tcp::socket socket);
@@ -67,6 +76,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   boost::asio::io_context& ioc_;
   boost::asio::ip::tcp::acceptor acceptor_;
   Service& service_;
+  Runner& runner_;
   sync::Hub& hub_;
   std::shared_ptr<ConnectionCounter> counter_;
   boost::asio::steady_timer retry_;

@@ -9,39 +9,105 @@ namespace {
   throw SqliteError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
-}  // namespace
+std::atomic<std::uint64_t> next_serial{1};
 
-Database::Database(const std::string& path) {
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-    std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw SqliteError("cannot open database " + path + ": " + msg);
-  }
-  sqlite3_busy_timeout(db_, 5000);
-  exec("PRAGMA foreign_keys = ON");
-  if (path != ":memory:" && !path.empty()) {
-    exec("PRAGMA journal_mode = WAL");
-    // FULL keeps every acknowledged commit across a power cut, not just a crash.
-    exec("PRAGMA synchronous = FULL");
-  }
-}
+// The connection the calling thread used last, so the common case takes no lock.
+struct LastUsed {
+  std::uint64_t serial = 0;
+  sqlite3* db = nullptr;
+};
+thread_local LastUsed last_used;
 
-Database::~Database() { sqlite3_close_v2(db_); }
-
-void Database::exec(std::string_view sql) {
+void pragma(sqlite3* db, const char* sql) {
   char* err = nullptr;
-  std::string owned(sql);
-  if (sqlite3_exec(db_, owned.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
     std::string msg = err ? err : "unknown error";
     sqlite3_free(err);
     throw SqliteError("sql failed: " + msg);
   }
 }
 
-std::int64_t Database::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
-int Database::changes() const { return sqlite3_changes(db_); }
+}  // namespace
+
+Database::Database(const std::string& path)
+    : path_(path), memory_(path == ":memory:" || path.empty()), serial_(next_serial++) {
+  first_ = open_connection();
+  if (!memory_) {
+    pragma(first_, "PRAGMA journal_mode = WAL");
+  }
+  last_used = {serial_, first_};
+}
+
+sqlite3* Database::open_connection() const {
+  // The shared in-memory connection is serialised by SQLite; file connections
+  // each stay on one thread.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                    (memory_ ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw SqliteError("cannot open database " + path_ + ": " + msg);
+  }
+  try {
+    sqlite3_busy_timeout(db, 5000);
+    pragma(db, "PRAGMA foreign_keys = ON");
+    // FULL keeps every acknowledged commit across a power cut, not just a crash.
+    if (!memory_) pragma(db, "PRAGMA synchronous = FULL");
+  } catch (...) {
+    sqlite3_close(db);
+    throw;
+  }
+  sqlite3_commit_hook(db, &Database::on_commit, const_cast<Database*>(this));
+  sqlite3_wal_hook(db, &Database::on_wal_commit, const_cast<Database*>(this));
+  return db;
+}
+
+int Database::on_commit(void* self) {
+  static_cast<Database*>(self)->generation_.fetch_add(1, std::memory_order_acq_rel);
+  return 0;  // go ahead with the commit
+}
+
+int Database::on_wal_commit(void* self, sqlite3* db, const char* schema, int pages) {
+  static_cast<Database*>(self)->generation_.fetch_add(1, std::memory_order_acq_rel);
+  // A WAL hook replaces the automatic checkpoint; keep its usual threshold.
+  if (pages >= 1000) sqlite3_wal_checkpoint(db, schema);
+  return SQLITE_OK;
+}
+
+sqlite3* Database::handle() const {
+  if (last_used.serial == serial_) return last_used.db;
+  sqlite3* db = nullptr;
+  if (memory_) {
+    db = first_;
+  } else {
+    std::lock_guard lock(mutex_);
+    auto& slot = others_[std::this_thread::get_id()];
+    if (slot == nullptr) slot = open_connection();
+    db = slot;
+  }
+  last_used = {serial_, db};
+  return db;
+}
+
+Database::~Database() {
+  if (last_used.serial == serial_) last_used = {};
+  for (auto& [thread, db] : others_) sqlite3_close_v2(db);
+  sqlite3_close_v2(first_);
+}
+
+void Database::exec(std::string_view sql) {
+  char* err = nullptr;
+  std::string owned(sql);
+  if (sqlite3_exec(handle(), owned.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : "unknown error";
+    sqlite3_free(err);
+    throw SqliteError("sql failed: " + msg);
+  }
+}
+
+std::int64_t Database::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle()); }
+int Database::changes() const { return sqlite3_changes(handle()); }
 
 Statement::Statement(const Database& db, std::string_view sql) : db_(db.handle()) {
   if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
@@ -112,20 +178,28 @@ std::optional<std::string> Statement::opt_text(int col) const {
 std::int64_t Statement::int64(int col) const { return sqlite3_column_int64(stmt_, col); }
 double Statement::real(int col) const { return sqlite3_column_double(stmt_, col); }
 
-Transaction::Transaction(Database& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Database& db)
+    : db_(db), nested_(sqlite3_get_autocommit(db.handle()) == 0) {
+  db_.exec(nested_ ? "SAVEPOINT fw_nested" : "BEGIN IMMEDIATE");
+}
 
 Transaction::~Transaction() {
-  if (!done_) {
-    try {
+  if (done_) return;
+  try {
+    if (nested_) {
+      // Undoes this part only; the enclosing transaction goes on.
+      db_.exec("ROLLBACK TO fw_nested");
+      db_.exec("RELEASE fw_nested");
+    } else {
       db_.exec("ROLLBACK");
-    } catch (const SqliteError&) {
-      // Nothing left to undo if the connection already ended the transaction.
     }
+  } catch (const SqliteError&) {
+    // Nothing left to undo if the connection already ended the transaction.
   }
 }
 
 void Transaction::commit() {
-  db_.exec("COMMIT");
+  db_.exec(nested_ ? "RELEASE fw_nested" : "COMMIT");
   done_ = true;
 }
 

@@ -1,13 +1,22 @@
 #pragma once
 // Thin RAII layer over the SQLite C API: one owner per connection and statement,
 // transactions that roll back unless committed, and only bound parameters.
+//
+// A Database is shared by every thread of the service; each thread that uses it
+// gets its own connection to the file, so readers run side by side under WAL and
+// a statement never crosses threads. Code written against one connection keeps
+// working unchanged: handle() always answers the calling thread's connection.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace ferrowin::cloud::store {
 
@@ -19,19 +28,36 @@ class Database {
  public:
   // Opens (creating if needed) a database; ":memory:" for tests. WAL and
   // foreign keys are switched on for file databases.
+  // An in-memory database has a single connection, which all threads share
+  // (serialised by SQLite): it serves single-threaded tests.
   explicit Database(const std::string& path);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  sqlite3* handle() const { return db_; }
+  // The calling thread's connection, opened on first use.
+  sqlite3* handle() const;
   // Runs SQL without parameters (schema, pragmas). Throws SqliteError.
   void exec(std::string_view sql);
   std::int64_t last_insert_rowid() const;
   int changes() const;
+  // Grows on every commit by any connection, once as the commit starts and once
+  // after it is in place: an answer computed from data read while this stayed
+  // the same is still current.
+  std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
 
  private:
-  sqlite3* db_ = nullptr;
+  sqlite3* open_connection() const;
+  static int on_commit(void* self);
+  static int on_wal_commit(void* self, sqlite3*, const char*, int);
+
+  std::string path_;
+  bool memory_ = false;
+  std::uint64_t serial_;      // tells this instance from an earlier one at the same address
+  sqlite3* first_ = nullptr;  // the opening thread's connection
+  mutable std::mutex mutex_;
+  mutable std::map<std::thread::id, sqlite3*> others_;
+  mutable std::atomic<std::uint64_t> generation_{0};
 };
 
 class Statement {
@@ -77,7 +103,9 @@ class Statement {
 };
 
 // BEGIN IMMEDIATE on construction; rolls back in the destructor unless commit()
-// was called, so an exception or early return never leaves half a change.
+// was called, so an exception or early return never leaves half a change. Inside
+// a transaction already open on this thread's connection (several requests
+// committed together) it is a savepoint of that transaction instead.
 class Transaction {
  public:
   explicit Transaction(Database& db);
@@ -88,6 +116,7 @@ class Transaction {
 
  private:
   Database& db_;
+  bool nested_ = false;
   bool done_ = false;
 };
 

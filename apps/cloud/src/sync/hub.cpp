@@ -1,8 +1,27 @@
 #include "sync/hub.hpp"
 
+#include <boost/asio/post.hpp>
+
 namespace ferrowin::cloud::sync {
+namespace {
+
+thread_local HeldChanges* held_here = nullptr;
+
+}  // namespace
+
+HeldChanges::HeldChanges(Hub& hub) : hub_(hub), outer_(held_here) { held_here = this; }
+
+HeldChanges::~HeldChanges() { release(); }
+
+void HeldChanges::release() {
+  if (held_here == this) held_here = outer_;
+  auto users = std::move(held_);
+  held_.clear();
+  for (const auto& u : users) hub_.changed(u);
+}
 
 void Hub::attach(const std::shared_ptr<NoticeSocket>& socket) {
+  std::lock_guard lock(mutex_);
   sockets_[socket->user_id()].push_back(socket);
 }
 
@@ -22,34 +41,67 @@ std::vector<std::shared_ptr<NoticeSocket>> Hub::live(const std::string& user_id)
 }
 
 void Hub::changed(const std::string& user_id) {
-  // The first change opens the window; later ones ride along with it.
-  if (!pending_.insert(user_id).second) return;
+  if (held_here != nullptr && &held_here->hub_ == this) {
+    held_here->held_.insert(user_id);
+    return;
+  }
+  changed_now(user_id);
+}
+
+void Hub::changed_now(const std::string& user_id) {
+  {
+    // The first change opens the window; later ones ride along with it.
+    std::lock_guard lock(mutex_);
+    if (!pending_.insert(user_id).second) return;
+  }
   auto timer = std::make_shared<boost::asio::steady_timer>(ioc_, coalesce_);
   timer->async_wait([this, timer, user_id](const boost::system::error_code&) { flush(user_id); });
 }
 
 void Hub::flush(const std::string& user_id) {
-  pending_.erase(user_id);
-  for (const auto& s : live(user_id)) s->send(R"({"type":"changed"})");
+  std::vector<std::shared_ptr<NoticeSocket>> to;
+  {
+    std::lock_guard lock(mutex_);
+    pending_.erase(user_id);
+    to = live(user_id);
+  }
+  for (const auto& s : to) s->send(R"({"type":"changed"})");
 }
 
 void Hub::session_revoked(const std::string& token_hash) {
-  for (auto& [user, list] : sockets_) {
-    for (const auto& w : list) {
-      if (auto s = w.lock(); s && s->token_hash() == token_hash) s->close();
+  std::vector<std::shared_ptr<NoticeSocket>> to;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [user, list] : sockets_) {
+      for (const auto& w : list) {
+        if (auto s = w.lock(); s && s->token_hash() == token_hash) to.push_back(std::move(s));
+      }
     }
   }
+  if (to.empty()) return;
+  boost::asio::post(ioc_, [to = std::move(to)] {
+    for (const auto& s : to) s->close();
+  });
 }
 
 void Hub::drop_all() {
-  for (auto& [user, list] : sockets_) {
-    for (const auto& w : list) {
-      if (auto s = w.lock()) s->close();
+  std::vector<std::shared_ptr<NoticeSocket>> to;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [user, list] : sockets_) {
+      for (const auto& w : list) {
+        if (auto s = w.lock()) to.push_back(std::move(s));
+      }
     }
   }
+  if (to.empty()) return;
+  boost::asio::post(ioc_, [to = std::move(to)] {
+    for (const auto& s : to) s->close();
+  });
 }
 
 std::size_t Hub::socket_count() {
+  std::lock_guard lock(mutex_);
   std::size_t n = 0;
   std::vector<std::string> users;
   for (const auto& [user, list] : sockets_) users.push_back(user);

@@ -1,12 +1,14 @@
 #pragma once
 // Per-user live-sync hub: sockets register under their user and session; a change
 // notice for a user is coalesced over a short window and then sent to each of that
-// user's sockets, and to no one else.
+// user's sockets, and to no one else. Any thread may report changes; the sockets
+// themselves are only touched on the I/O thread.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,13 +39,35 @@ class Hub : public ChangeSink {
   std::size_t socket_count();
 
  private:
+  friend class HeldChanges;
+  // Call with mutex_ held.
   std::vector<std::shared_ptr<NoticeSocket>> live(const std::string& user_id);
   void flush(const std::string& user_id);
+  void changed_now(const std::string& user_id);
 
   boost::asio::io_context& ioc_;
   std::chrono::milliseconds coalesce_;
+  std::mutex mutex_;
   std::map<std::string, std::vector<std::weak_ptr<NoticeSocket>>> sockets_;
   std::set<std::string> pending_;
+};
+
+// While one is alive on a thread, change notices reported from that thread wait
+// and go out on release(): changes committed together are announced only once
+// the commit is done.
+class HeldChanges {
+ public:
+  explicit HeldChanges(Hub& hub);
+  ~HeldChanges();
+  HeldChanges(const HeldChanges&) = delete;
+  HeldChanges& operator=(const HeldChanges&) = delete;
+  void release();
+
+ private:
+  friend class Hub;
+  Hub& hub_;
+  std::set<std::string> held_;
+  HeldChanges* outer_;
 };
 
 }  // namespace ferrowin::cloud::sync

@@ -64,6 +64,7 @@ Result<FaultRule> FaultRules::parse(const nlohmann::json& body) {
 }
 
 std::optional<FaultRule> FaultRules::take(std::string_view method, std::string_view path) {
+  std::lock_guard lock(mutex_);
   for (auto it = rules_.begin(); it != rules_.end(); ++it) {
     if ((it->method == "*" || it->method == method) && glob_match(it->path, path)) {
       FaultRule hit = *it;
@@ -75,6 +76,7 @@ std::optional<FaultRule> FaultRules::take(std::string_view method, std::string_v
 }
 
 nlohmann::json FaultRules::describe() const {
+  std::lock_guard lock(mutex_);
   nlohmann::json list = nlohmann::json::array();
   for (const auto& r : rules_) {
     list.push_back({{"method", r.method},

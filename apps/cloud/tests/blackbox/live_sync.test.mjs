@@ -25,10 +25,13 @@ test("one notice per burst of mutations, none for another user's change", async 
   const b = openSocket(svc.base, sam);
   await Promise.all([a.opened, a2.opened, b.opened]);
 
-  for (const minutes of [15, 30, 45]) {
-    const r = await svc.call("PUT", "/api/settings", { token: alex, body: { defaultEventMinutes: minutes } });
-    assert.equal(r.status, 200);
-  }
+  // Sent together, so the burst fits the coalescing window even on a busy machine.
+  const burst = await Promise.all(
+    [15, 30, 45].map((minutes) =>
+      svc.call("PUT", "/api/settings", { token: alex, body: { defaultEventMinutes: minutes } }),
+    ),
+  );
+  for (const r of burst) assert.equal(r.status, 200);
   await sleep(700);
   assert.deepEqual(a.frames, [{ type: "changed" }]);
   assert.deepEqual(a2.frames, [{ type: "changed" }], "every socket of the user hears it");

@@ -51,6 +51,8 @@ TEST(Hub, ClosesTheSocketsOfARevokedSessionAndForgetsDeadOnes) {
   hub.attach(a);
   hub.attach(b);
   hub.session_revoked("h1");
+  ioc.poll();  // sockets are closed on the I/O thread
+  ioc.restart();
   EXPECT_TRUE(a->closed);
   EXPECT_FALSE(b->closed);
   b.reset();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 #include "events/event_service.hpp"
@@ -587,6 +588,61 @@ TEST_F(EventsService, RulesTooHeavyToListAreRefusedWhenWritten) {
     body["recurrence"] = json::array({rule});
     EXPECT_TRUE(svc_.create("u1", body).ok()) << rule;
   }
+}
+
+TEST_F(EventsService, StoredRulesThatNeverRepeatCostOneWalk) {
+  // Rules refused today but written before that check existed, as a copy of an
+  // old database has them, next to a rule that ended long ago.
+  const char* rules[] = {"FREQ=MONTHLY;BYMONTHDAY=31;BYMONTH=4",
+                         "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30",
+                         "FREQ=WEEKLY;UNTIL=20250105T000000Z"};
+  int n = 0;
+  for (const char* rule : rules) {
+    const std::string id = "evold" + std::to_string(n++);
+    db_.exec(
+        "INSERT INTO events (id, calendar_id, ical_uid, title, all_day, start_wall, end_wall, "
+        "start_tz, end_tz, start_utc, end_utc, status, busy, updated_at, span_start, "
+        "span_end, rrule, long_span) VALUES ('" +
+        id + "', 'cal1', '" + id +
+        "@x', 'Old', 0, '2025-01-01T09:00:00', '2025-01-01T10:00:00', 'UTC', 'UTC', "
+        "'2025-01-01T09:00:00Z', '2025-01-01T10:00:00Z', 'confirmed', 1, '', 1735722000, "
+        "253402300799, '" +
+        rule + "', 1)");
+  }
+  create(timed("cal1", "Real", "2026-03-02T09:00", "2026-03-02T10:00", "UTC"));
+  EXPECT_EQ(events("2026-03-02", 7, "UTC").size(), 1u);
+  const std::size_t spared = svc_.spared_walks();
+  // Later windows skip all three rules without walking them again.
+  EXPECT_EQ(events("2026-03-09", 7, "UTC").size(), 0u);
+  EXPECT_EQ(events("2026-04-27", 7, "Europe/London").size(), 0u);
+  EXPECT_EQ(svc_.spared_walks(), spared + 2 * std::size(rules));
+}
+
+TEST_F(EventsService, KeptListingsStayWithinTheirByteBudget) {
+  constexpr std::size_t kBudget = 16 * 1024;
+  EventService small(
+      db_, [this] { return now_; }, kBudget);
+  for (int d = 1; d <= 28; ++d) {
+    char start[32];
+    std::snprintf(start, sizeof start, "2026-03-%02dT09:00", d);
+    char end[32];
+    std::snprintf(end, sizeof end, "2026-03-%02dT10:00", d);
+    create(timed("cal1", "Daily stand-up with a long enough title", start, end, "UTC"));
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (int d = 1; d <= 28; ++d) {
+      char day[16];
+      std::snprintf(day, sizeof day, "2026-03-%02d", d);
+      auto listed = small.list("u1", day, "1", "UTC");
+      ASSERT_TRUE(listed.ok());
+      ASSERT_EQ(listed.value()["events"].size(), 1u) << day;
+      EXPECT_LE(small.cached_bytes(), kBudget);
+    }
+  }
+  EXPECT_GT(small.cached_bytes(), kBudget / 2);  // it does keep answers
+  // A write empties it: nothing kept is out of date.
+  create(timed("cal1", "Late", "2026-03-01T20:00", "2026-03-01T21:00", "UTC"));
+  EXPECT_EQ(small.list("u1", "2026-03-01", "1", "UTC").value()["events"].size(), 2u);
 }
 
 TEST_F(EventsService, InstantsOutsideTheYears0000To9999AreRefused) {
