@@ -65,8 +65,10 @@ week_events="$(curl -sf -H "Authorization: Bearer $token" "$url$path" |
 wrk -t1 -c1 -d2s -H "Authorization: Bearer $token" "$url$path" >/dev/null
 latency="$(wrk -t1 -c1 -d10s --latency -H "Authorization: Bearer $token" "$url$path")"
 rate="$(wrk -t2 -c8 -d10s -H "Authorization: Bearer $token" "$url$path")"
-# Every request a different week (400 of them, more than the service keeps
-# answers for), so each answer is computed afresh.
+# Every request a different week, with no answers kept (400 weeks would all fit
+# the default budget), so each answer is computed afresh.
+stop_cloud
+start_cloud --reply-cache-mb 0
 cat >"$work/weeks.lua" <<'LUA'
 local n = 0
 request = function()
