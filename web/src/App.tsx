@@ -1,5 +1,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { setCalendarFlag } from "./accounts/calendarFlags";
+import { SettingsDialog } from "./accounts/SettingsDialog";
+import { taskListsOf } from "./accounts/ConnectionsTab";
+import { isDeveloperBase, switchNudges } from "./accounts/dialogModel";
+import { useAccountActions } from "./accounts/useAccountActions";
 import type { CalendarViewInput } from "./calendar/grid/CalendarView";
 import { useHourHeight } from "./calendar/grid/useHourHeight";
 import { useMoveEvent } from "./calendar/grid/useMoveEvent";
@@ -20,10 +23,21 @@ import {
   type ViewKind,
 } from "./calendar/time";
 import { identifyUser, track } from "./foundation/analytics";
-import { checkForUpdate, routeExternalLinks, shellBridge } from "./foundation/bridge";
+import {
+  checkForUpdate,
+  requestNotificationPermission,
+  routeExternalLinks,
+  shellBridge,
+} from "./foundation/bridge";
 import { MainLayout } from "./foundation/layout/MainLayout";
 import { useLayoutState } from "./foundation/layout/useLayoutState";
-import { readCaptureHintSeen, readView, writePreference } from "./foundation/preferences";
+import {
+  readCaptureHintSeen,
+  readDevBias,
+  readView,
+  removePreference,
+  writePreference,
+} from "./foundation/preferences";
 import { sessionScreen } from "./foundation/session/profile";
 import {
   LinkedScreen,
@@ -52,6 +66,7 @@ import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
 import { useZones } from "./foundation/shell/useZones";
 import { useTaskData } from "./foundation/shell/useTaskData";
 import { API_BASE } from "./foundation/config";
+import { requestLinkToken } from "./foundation/transport";
 import { isLoopbackService, syncAgoText } from "./foundation/sync/syncText";
 import { useLiveSync } from "./foundation/sync/useLiveSync";
 import {
@@ -82,8 +97,8 @@ const FEATURES: ReadonlySet<ShortcutFeature> = new Set<ShortcutFeature>([
 export function App() {
   const inShell = shellBridge() !== null;
   const [toast, showToast] = useToast();
-  const [theme] = useState(storedTheme);
-  const [langPref] = useState(languagePreference);
+  const [theme, setTheme] = useState(storedTheme);
+  const [langPref, setLangPref] = useState(languagePreference);
   const locale = resolveLocale(langPref);
   const t = translatorFor(locale);
   const tRef = useRef(t);
@@ -105,6 +120,15 @@ export function App() {
     layout.tasksOpen,
     (profile?.connections ?? []).some((c) => !c.needsReauth),
   );
+
+  const accountActions = useAccountActions({
+    getProfile: () => sessionStore.get().profile,
+    setProfile: (p) => sessionStore.set({ profile: p }),
+    refreshProfile: () => refreshProfile(sessionStore),
+    loadProfile: () => loadProfile(sessionStore),
+    toast: (key) => showToast(tRef.current(key)),
+    reloadTasks: tasks.reloadIfRequested,
+  });
 
   const userId = profile?.userId;
   useEffect(() => {
@@ -317,6 +341,37 @@ export function App() {
           saveSettings({ ...settings, gutters: reorderedGutters(settings.gutters, shown) }),
   };
 
+  // Settings dialog helpers.
+  const produceConnectLink = useCallback(async () => {
+    const token = await requestLinkToken();
+    if (!token) throw new Error("no link token");
+    return `${API_BASE}/auth/google/start?link=${encodeURIComponent(token)}`;
+  }, []);
+  // TODO(tasks): the task feature's "load when never requested" replaces this.
+  const tasksAsked = useRef(false);
+  const loadTasksOnce = useCallback(() => {
+    if (tasksAsked.current || layout.tasksOpen) return;
+    tasksAsked.current = true;
+    void tasks.load();
+  }, [layout.tasksOpen, tasks]);
+  const [devBias, setDevBias] = useState(readDevBias);
+  const developerTools = {
+    bias: devBias,
+    onBias: (bias: string) => {
+      writePreference("dev-bias", bias);
+      setDevBias(bias);
+    },
+    onResetCapture: () => {
+      writePreference("capture-hint", "");
+      setCaptureHintSeen(false);
+      showToast(t("dev.captureReset"));
+    },
+    onResetBadges: () => {
+      removePreference("cmd-seen");
+      showToast(t("dev.badgesReset"));
+    },
+  };
+
   const rootRef = useRef<HTMLDivElement>(null);
   const screen = sessionScreen(session);
   const localeValue = useMemo(() => ({ t, locale }), [t, locale]);
@@ -382,37 +437,87 @@ export function App() {
               : syncAgoText(t, tasks.data.lastSyncedAt, now, settings.timeFormat, locale),
           onRefresh: tasks.refresh,
         }}
-        onFlag={(calendarId, flag, value) =>
-          void setCalendarFlag(
-            {
-              getProfile: () => sessionStore.get().profile,
-              setProfile: (p) => sessionStore.set({ profile: p }),
-              refreshProfile: () => refreshProfile(sessionStore),
-              onFailed: () => showToast(t("err.changeSave")),
-            },
-            calendarId,
-            flag,
-            value,
-          )
-        }
+        onFlag={accountActions.setFlag}
         onStep={step}
         calendarView={calendarView}
         onOpenSettings={() => openSettings()}
         features={FEATURES}
         helpOpen={helpOpen}
         onCloseHelp={() => setHelpOpen(false)}
-        settingsTab={settingsTab}
-        onCloseSettings={() => setSettingsTab(null)}
-        syncStatus={{
-          push: profile.push,
-          localService: isLoopbackService(API_BASE),
-          degraded: profile.degraded,
-          lastSync: lastSyncSignal,
-        }}
-        onSignOut={() => {
-          setSettingsTab(null);
-          signOut(sessionStore);
-        }}
+        settingsDialog={
+          settingsTab !== null && (
+            <SettingsDialog
+              tab={settingsTab}
+              onClose={() => setSettingsTab(null)}
+              accounts={{
+                profile,
+                syncStatus: {
+                  push: profile.push,
+                  localService: isLoopbackService(API_BASE),
+                  degraded: profile.degraded,
+                  lastSync: lastSyncSignal,
+                },
+                now,
+                timeFormat: settings.timeFormat,
+                locale,
+                produceConnectLink: inShell ? undefined : produceConnectLink,
+                onRename: accountActions.rename,
+                onMakePrimary: accountActions.makePrimary,
+                onDisconnect: accountActions.disconnectAccount,
+                onSignOut: () => {
+                  // Signing out drops an open event editor with it; ask first.
+                  if (form.isOpen && !window.confirm(t("settings.accounts.signOutUnsaved"))) return;
+                  setSettingsTab(null);
+                  form.close();
+                  signOut(sessionStore);
+                },
+              }}
+              connections={{
+                accounts: profile.accounts,
+                connections: profile.connections ?? [],
+                // TODO(tasks): the task feature's loader and list-visibility operation.
+                lists: taskListsOf(tasks.data.lists),
+                nowMs: Date.parse(now),
+                onOpen: loadTasksOnce,
+                onToggleList: () => undefined,
+                onDisconnect: accountActions.disconnectConnection,
+              }}
+              calendar={{
+                settings,
+                onChange: (field, value) => void saveSettings({ ...settings, [field]: value }),
+                onNudgeSwitch: (on) =>
+                  switchNudges(
+                    {
+                      settings,
+                      save: saveSettings,
+                      requestPermission: requestNotificationPermission,
+                      onDenied: () => showToast(tRef.current("err.notificationsDenied")),
+                    },
+                    on,
+                  ),
+                theme,
+                onTheme: setTheme,
+                language: langPref,
+                onLanguage: setLangPref,
+                deviceZone,
+                override: zones.override
+                  ? { label: zones.override.city ?? zoneLabel(zones.override.tz) }
+                  : null,
+                onRevertOverride: () => setOverride(null),
+                // TODO(places): <TravelSettingsSection/> and the Home and Work
+                // <SavedPlaceField/>s from places/settings.
+                travelSettings: undefined,
+                savedPlaceFields: undefined,
+                // TODO(zones): <ZoneSettingsSection/> from calendar/zones.
+                zoneSettings: undefined,
+              }}
+              onFeature={(field, on) => void saveSettings({ ...settings, [field]: on })}
+              features={FEATURES}
+              developer={isDeveloperBase(API_BASE) ? developerTools : undefined}
+              t={t}
+            />
+          )
+        }
         t={t}
       />
     );

@@ -1,0 +1,34 @@
+import { offeredShortcuts, type ShortcutFeature } from "../foundation/shell/shortcuts";
+import type { Translate } from "../foundation/shell/translate";
+import { renderMarkup } from "../lang";
+
+/** The shortcut list of the help overlay, with a line on how to reach it. */
+export function ShortcutsTab({
+  features,
+  t,
+}: {
+  features: ReadonlySet<ShortcutFeature>;
+  t: Translate;
+}) {
+  const cap = (inner: unknown) => <kbd>{inner as string}</kbd>;
+  return (
+    <section className="shortcuts-settings">
+      <h3 className="settings-title">{t("settings.shortcuts.title")}</h3>
+      <p className="settings-caption">
+        {renderMarkup(t("settings.shortcuts.intro"), { 1: cap, 2: cap, 3: cap })}
+      </p>
+      <ul className="shortcut-list">
+        {offeredShortcuts(features).map((s) => (
+          <li key={s.id}>
+            <span className="shortcut-keys">
+              {s.keys.map((k) => (
+                <kbd key={k}>{k}</kbd>
+              ))}
+            </span>
+            <span>{t(s.labelKey)}</span>
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}
