@@ -44,6 +44,12 @@ describe("the settings dialog", () => {
       true,
     );
 
+    // Single-key shortcuts do not reach the calendar behind the dialog.
+    const view = await page.evaluate(() => localStorage.getItem("view"));
+    await page.locator('.settings-tab[data-tab="premium"]').focus();
+    await page.keyboard.press(view === "month" ? "w" : "m");
+    expect(await page.evaluate(() => localStorage.getItem("view"))).toBe(view);
+
     await page.keyboard.press("Escape");
     await expect.poll(() => page.locator(".settings-modal").count()).toBe(0);
     await page.keyboard.press("s");

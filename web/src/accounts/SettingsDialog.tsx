@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
-import type { ShortcutFeature } from "../foundation/shell/shortcuts";
+import { inTextField, type ShortcutFeature } from "../foundation/shell/shortcuts";
 import type { Translate } from "../foundation/shell/translate";
 import { useDismiss } from "../foundation/shell/useDismiss";
 import { AboutTab } from "./AboutTab";
@@ -48,6 +48,13 @@ export function SettingsDialog(p: SettingsDialogProps) {
     railRef.current?.querySelector<HTMLButtonElement>(`[data-tab="${next}"]`)?.focus();
   };
 
+  // The window's single-key shortcuts would act on the calendar behind the
+  // dialog; marking the key as used keeps them away while it is open.
+  const holdShortcuts = (e: KeyboardEvent) => {
+    if (e.key.length !== 1 || e.key === " " || e.ctrlKey || e.metaKey || e.altKey) return;
+    if (!inTextField(e.target)) e.preventDefault();
+  };
+
   let content;
   switch (tab) {
     case "accounts":
@@ -80,6 +87,7 @@ export function SettingsDialog(p: SettingsDialogProps) {
         role="dialog"
         aria-modal="true"
         aria-label={t("settings.title")}
+        onKeyDown={holdShortcuts}
       >
         <nav className="settings-rail" ref={railRef}>
           <h2 className="settings-rail-title">{t("settings.title")}</h2>
