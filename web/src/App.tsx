@@ -349,11 +349,12 @@ export function App() {
   }, []);
   // TODO(tasks): the task feature's "load when never requested" replaces this.
   const tasksAsked = useRef(false);
+  const loadTasks = tasks.load;
   const loadTasksOnce = useCallback(() => {
     if (tasksAsked.current || layout.tasksOpen) return;
     tasksAsked.current = true;
-    void tasks.load();
-  }, [layout.tasksOpen, tasks]);
+    void loadTasks();
+  }, [layout.tasksOpen, loadTasks]);
   const [devBias, setDevBias] = useState(readDevBias);
   const developerTools = {
     bias: devBias,
@@ -449,6 +450,7 @@ export function App() {
             <SettingsDialog
               tab={settingsTab}
               onClose={() => setSettingsTab(null)}
+              onTabChange={setSettingsTab}
               accounts={{
                 profile,
                 syncStatus: {

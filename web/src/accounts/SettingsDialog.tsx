@@ -23,6 +23,8 @@ export interface SettingsDialogProps {
   /** Present in developer mode only. */
   developer?: DeveloperTools;
   onClose(): void;
+  /** Reports the selected tab, so a reload behind the dialog reopens it there. */
+  onTabChange?(tab: SettingsTab): void;
   t: Translate;
 }
 
@@ -30,7 +32,11 @@ export function SettingsDialog(p: SettingsDialogProps) {
   const { t } = p;
   const developerMode = p.developer !== undefined;
   const tabs = visibleTabs(developerMode);
-  const [tab, setTab] = useState<SettingsTab>(() => initialTab(p.tab, developerMode));
+  const [tab, selectTab] = useState<SettingsTab>(() => initialTab(p.tab, developerMode));
+  const setTab = (next: SettingsTab) => {
+    selectTab(next);
+    p.onTabChange?.(next);
+  };
   useDismiss(p.onClose, ".settings-modal");
 
   // Keyboard users land in the dialog, on the selected tab.
