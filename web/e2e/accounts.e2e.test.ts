@@ -10,9 +10,12 @@ const suite = setupBrowser();
 const cloud = demoCloudForFile();
 const WORK_EMAIL = "alex@workmail.example";
 
-async function signedInPage(prefs: Record<string, string> = {}): Promise<Page> {
+async function signedInPage(
+  prefs: Record<string, string> = {},
+  options: Parameters<typeof suite.open>[0] = {},
+): Promise<Page> {
   const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
-  const { page, context } = await suite.open();
+  const { page, context } = await suite.open(options);
   await seedLocalStorage(context, { "desktop-token": token, ...prefs });
   await page.goto(cloud.url);
   await page.waitForSelector(".app .sidebar");
@@ -131,5 +134,22 @@ describe("accounts", () => {
     const ticktick = page.locator('[data-provider="ticktick"]');
     expect(await ticktick.getByRole("link").getAttribute("href")).toBe("/auth/ticktick/start");
     expect(await ticktick.getByRole("link").textContent()).toBe("TickTick を接続");
+  });
+
+  it("outside the desktop, produces a sign-in link for another browser profile and copies it", async () => {
+    const page = await signedInPage({}, { permissions: ["clipboard-read", "clipboard-write"] });
+    await page.keyboard.press("Control+Comma");
+    await page.locator(".connect-link summary").click();
+    await page.getByRole("button", { name: "Generate sign-in link" }).click();
+    const field = page.getByRole("textbox", { name: "Sign-in link" });
+    const link = await field.inputValue();
+    expect(link.startsWith(`${cloud.url}/auth/google/start?link=`)).toBe(true);
+    // The service takes the link: it answers with its consent page.
+    expect((await fetch(link, { redirect: "manual" })).status).toBe(200);
+
+    await page.getByRole("button", { name: "Copy" }).click();
+    await page.getByRole("button", { name: "Copied" }).waitFor();
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(link);
+    await page.getByRole("button", { name: "Copy" }).waitFor({ timeout: 4_000 });
   });
 });
