@@ -20,7 +20,12 @@ import {
   type ViewKind,
 } from "./calendar/time";
 import { identifyUser, track } from "./foundation/analytics";
-import { checkForUpdate, routeExternalLinks, shellBridge } from "./foundation/bridge";
+import {
+  checkForUpdate,
+  routeExternalLinks,
+  sendNotification,
+  shellBridge,
+} from "./foundation/bridge";
 import { MainLayout } from "./foundation/layout/MainLayout";
 import { useLayoutState } from "./foundation/layout/useLayoutState";
 import { readCaptureHintSeen, readView, writePreference } from "./foundation/preferences";
@@ -51,7 +56,7 @@ import { OpenFailedNotice } from "./foundation/session/OpenFailedNotice";
 import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
 import { useZones } from "./foundation/shell/useZones";
 import { useTaskData } from "./foundation/shell/useTaskData";
-import { API_BASE } from "./foundation/config";
+import { API_BASE, DEVELOPER_MODE } from "./foundation/config";
 import { isLoopbackService, syncAgoText } from "./foundation/sync/syncText";
 import { useLiveSync } from "./foundation/sync/useLiveSync";
 import {
@@ -61,6 +66,13 @@ import {
   resolveLocale,
   translatorFor,
 } from "./lang";
+import {
+  positionSource,
+  useLeaveNudges,
+  usePlaceLookups,
+  useRenewOnClose,
+  useTravelSlot,
+} from "./places";
 import { applyTheme, storedTheme } from "./theme";
 import { useEventForm } from "./calendar/form/useEventForm";
 import { useEventActions } from "./calendar/popover/useEventActions";
@@ -177,8 +189,12 @@ export function App() {
     writePreference("capture-hint", "1");
     setCaptureHintSeen(true);
   }, []);
+  // Places and travel: look-ups for the form and the popover, leave nudges.
+  const places = usePlaceLookups({ maps: profile?.maps ?? false, developerMode: DEVELOPER_MODE });
+  const [locate] = useState(() => positionSource(inShell));
   // The event form and the popover's actions.
   const form = useEventForm({
+    placeLookups: places.lookups,
     displayZone,
     extraZones: gutters.map((g) => g.zone),
     deviceZone,
@@ -195,6 +211,7 @@ export function App() {
       markSeen: markCaptureHintSeen,
     },
   });
+  useRenewOnClose(form.isOpen, places.renewSession);
   const eventActions = useEventActions({
     t,
     showToast,
@@ -203,6 +220,25 @@ export function App() {
     openEdit: form.openEdit,
     openCopy: defaultCal ? form.openCopy : undefined,
   });
+  const renderTravel = useTravelSlot({
+    available: Boolean(profile?.maps) && settings.premiumTravel,
+    displayed: shownEvents,
+    savedPlaces: settings.savedPlaces,
+    defaultMode: settings.defaultTravelMode,
+    defaultBuffer: settings.defaultTravelBufferMinutes,
+    jpTransit: profile?.jpTransit ?? false,
+    displayZone,
+    lookups: places.lookups,
+    locate,
+    t,
+    showToast,
+    reload: calendar.reload,
+    track,
+  });
+  const popoverHandlers = useMemo(
+    () => ({ ...eventActions, renderTravel }),
+    [eventActions, renderTravel],
+  );
   const togglePalette = useCallback(() => {
     setPaletteOpen((open) => !open);
     markCaptureHintSeen();
@@ -278,6 +314,22 @@ export function App() {
     t,
   });
   const informationalIds = useMemo(() => calendarIdsFlagged(profile, "informational"), [profile]);
+  const nudgeCalendars = useMemo(
+    () => ({ hidden: hiddenIds, informational: informationalIds }),
+    [hiddenIds, informationalIds],
+  );
+  useLeaveNudges({
+    active: inShell && signedIn && settings.nudgeEnabled,
+    events: calendar.events,
+    now,
+    leadMinutes: settings.nudgeMinutes,
+    calendars: nudgeCalendars,
+    clockFormat: settings.timeFormat,
+    locale,
+    primaryZone: zones.primaryZone,
+    noTitle: t("task.noTitle"),
+    send: sendNotification,
+  });
   const accountNames = useMemo(
     () => new Map((profile?.accounts ?? []).map((a) => [a.email, a.displayName || a.email])),
     [profile],
@@ -296,7 +348,7 @@ export function App() {
     draftGhost: form.ghost.timed,
     allDayDraftGhost: form.ghost.allDay,
     accountNames,
-    popoverHandlers: eventActions,
+    popoverHandlers,
     onCreateTimed: defaultCal ? form.openTimed : undefined,
     onCreateAllDay: defaultCal ? form.openAllDay : undefined,
     onMove: (event, date, start, end) => void moves.move(event, date, start, end),
