@@ -110,6 +110,7 @@ Gazetteer::Gazetteer(std::vector<Place> places) {
     for (const auto& alias : split(p.aliases, '|')) e.names.push_back(fold(alias));
     e.address = fold(p.address);
     e.place = std::move(p);
+    by_id_.emplace(e.place.id, entries_.size());
     entries_.push_back(std::move(e));
   }
 }
@@ -182,10 +183,8 @@ std::vector<const Place*> Gazetteer::search(std::string_view query, std::optiona
 }
 
 const Place* Gazetteer::find(std::string_view id) const {
-  for (const auto& e : entries_) {
-    if (e.place.id == id) return &e.place;
-  }
-  return nullptr;
+  auto it = by_id_.find(std::string(id));
+  return it == by_id_.end() ? nullptr : &entries_[it->second].place;
 }
 
 namespace {

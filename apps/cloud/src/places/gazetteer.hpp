@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "places/geo.hpp"
@@ -58,6 +59,7 @@ class Gazetteer {
     std::string address;             // folded address
   };
   std::vector<Entry> entries_;
+  std::unordered_map<std::string, std::size_t> by_id_;
 };
 
 // Parts of an address split on "," and the Japanese comma, trimmed, empty ones dropped.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iostream>
 
 namespace ferrowin::cloud::places {
 
@@ -12,18 +13,20 @@ namespace {
 // Session tokens are UUIDs; anything much longer is not one.
 constexpr std::size_t kMaxSessionLength = 100;
 
-void log_lookup(store::Database& db, std::string_view user_id, std::string_view kind,
-                const text::Params& query, std::string_view text) {
-  store::Statement st(db,
-                      "INSERT INTO place_lookups (user_id, kind, session, bias, query)"
-                      " VALUES (?, ?, ?, ?, ?)");
-  const auto opt = [&](const char* key) -> std::optional<std::string> {
+// One line per look-up on standard error, so a session's run of keystrokes and
+// its final pick can be followed. Control characters are masked: the values
+// come from the request.
+void log_lookup(std::string_view kind, const text::Params& query) {
+  const auto shown = [&](const char* key) {
     auto it = query.find(key);
-    if (it == query.end()) return std::nullopt;
-    return it->second;
+    std::string v = it == query.end() ? "-" : it->second;
+    for (char& c : v) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return v;
   };
-  st.bind(1, user_id).bind(2, kind).bind(3, opt("session")).bind(4, opt("bias")).bind(5, text);
-  st.run();
+  std::cerr << "places: " << kind << " session=" << shown("session") << " bias=" << shown("bias")
+            << '\n';
 }
 
 std::string value_of(const text::Params& query, const char* key) {
@@ -95,7 +98,7 @@ Result<json> autocomplete(store::Database& db, const Gazetteer& gazetteer, std::
     }
   }
   if (!near) near = saved_home(db, user_id);
-  log_lookup(db, user_id, "autocomplete", query, q);
+  log_lookup("autocomplete", query);
   json list = json::array();
   for (const Place* p : gazetteer.search(q, near, kSuggestionLimit)) {
     list.push_back(
@@ -104,14 +107,13 @@ Result<json> autocomplete(store::Database& db, const Gazetteer& gazetteer, std::
   return json{{"suggestions", std::move(list)}};
 }
 
-Result<json> details(store::Database& db, const Gazetteer& gazetteer, std::string_view user_id,
-                     const text::Params& query) {
+Result<json> details(const Gazetteer& gazetteer, const text::Params& query) {
   const std::string id = value_of(query, "placeId");
   if (id.empty()) return bad_request("A placeId is required.");
   if (auto bad = check_session(query)) return *bad;
   const Place* p = gazetteer.find(id);
   if (p == nullptr) return not_found("place_not_found");
-  log_lookup(db, user_id, "details", query, id);
+  log_lookup("details", query);
   return json{{"placeId", p->id},
               {"name", p->name},
               {"address", p->address},

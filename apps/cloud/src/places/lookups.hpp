@@ -21,8 +21,7 @@ std::optional<double> parse_number(std::string_view text);
 
 Result<nlohmann::json> autocomplete(store::Database& db, const Gazetteer& gazetteer,
                                     std::string_view user_id, const text::Params& query);
-Result<nlohmann::json> details(store::Database& db, const Gazetteer& gazetteer,
-                               std::string_view user_id, const text::Params& query);
+Result<nlohmann::json> details(const Gazetteer& gazetteer, const text::Params& query);
 Result<nlohmann::json> reverse(const Gazetteer& gazetteer, const text::Params& query);
 
 // The user's saved Home from the settings record, when it has coordinates.

@@ -30,10 +30,9 @@ void add_routes(http::Router& router, store::Database& db, const Knobs& knobs,
                 return from_result(
                     autocomplete(db, *gazetteer, c.user, text::parse_query(c.request.query)));
               }});
-  router.add({"GET", "/api/places/details", [&db, &knobs, gazetteer](Call& c) {
+  router.add({"GET", "/api/places/details", [&knobs, gazetteer](Call& c) {
                 if (!knobs.maps) return kMapsOff;
-                return from_result(
-                    details(db, *gazetteer, c.user, text::parse_query(c.request.query)));
+                return from_result(details(*gazetteer, text::parse_query(c.request.query)));
               }});
   router.add({"GET", "/api/places/reverse", [&knobs, gazetteer](Call& c) {
                 if (!knobs.maps) return kMapsOff;

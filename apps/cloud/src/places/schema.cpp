@@ -14,16 +14,6 @@ CREATE TABLE places (
   city INTEGER NOT NULL DEFAULT 0,
   aliases TEXT NOT NULL DEFAULT ''
 );
-CREATE TABLE place_lookups (
-  id INTEGER PRIMARY KEY,
-  user_id TEXT NOT NULL,
-  kind TEXT NOT NULL,
-  session TEXT,
-  bias TEXT,
-  query TEXT NOT NULL,
-  at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))
-);
-CREATE INDEX place_lookups_user ON place_lookups(user_id, id);
 )sql";
   return sql;
 }

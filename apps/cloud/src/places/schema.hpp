@@ -3,7 +3,7 @@
 
 namespace ferrowin::cloud::places {
 
-// The gazetteer's rows and the log of place look-ups (session and bias per call).
+// The gazetteer's rows.
 const std::string& schema_v1();
 
 }  // namespace ferrowin::cloud::places

@@ -74,6 +74,13 @@ test("ranking: name prefix, then a word of the name, then the address; bias brea
   );
 });
 
+test("each look-up's session token and bias reach the service's log", async () => {
+  await suggest("Tokyo T", "&bias=35.6762,139.6503").then(() => undefined);
+  await svc.call("GET", "/api/places/details?placeId=poi:tokyo-tower&session=s-2", { token: alex });
+  assert.match(svc.log(), /places: autocomplete session=s-1 bias=35\.6762,139\.6503\n/);
+  assert.match(svc.log(), /places: details session=s-2 bias=-\n/);
+});
+
 test("the saved Home breaks ties when no bias is sent", async () => {
   const put = await svc.call("PUT", "/api/settings", {
     token: alex,
