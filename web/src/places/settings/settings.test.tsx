@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { SavedPlaceField } from "./SavedPlaceField";
-import { withSavedPlace } from "./TravelSettingsSection";
+import { TravelSettingsSection, withSavedPlace } from "./TravelSettingsSection";
 
 afterEach(() => {
   cleanup();
@@ -73,5 +73,50 @@ describe("saved places", () => {
       <SavedPlaceField label="Work" value={undefined} onChange={vi.fn()} searchPlaces={vi.fn()} />,
     );
     expect(container.innerHTML).toBe("");
+  });
+});
+
+describe("travel defaults", () => {
+  const value = { defaultTravelMode: "train", defaultTravelBufferMinutes: 10, savedPlaces: {} };
+  it.each([
+    ["Asia/Seoul", true, true],
+    ["Asia/Tokyo", true, false],
+    ["Asia/Seoul", false, false],
+  ])("primary zone %s, travel %s: Korea hint %s", (zone, on, hint) => {
+    const { container } = render(
+      <TravelSettingsSection
+        value={value}
+        premiumTravel={on}
+        primaryZone={zone}
+        onChange={vi.fn()}
+      />,
+    );
+    expect(container.textContent?.includes("South Korea") ?? false).toBe(hint);
+    if (!on) expect(container.innerHTML).toBe("");
+  });
+
+  it("changes mode and buffer; Home and Work appear only with look-ups", () => {
+    const onChange = vi.fn();
+    render(
+      <TravelSettingsSection value={value} premiumTravel primaryZone="UTC" onChange={onChange} />,
+    );
+    const [mode, buffer] = screen.getAllByRole("combobox") as HTMLSelectElement[];
+    expect([...mode.options].map((o) => o.textContent)).toEqual(["Train", "Bus", "Drive", "Walk"]);
+    expect([...buffer.options].map((o) => o.value)).toEqual([
+      "0",
+      "5",
+      "10",
+      "15",
+      "20",
+      "25",
+      "30",
+    ]);
+    fireEvent.change(mode, { target: { value: "walk" } });
+    fireEvent.change(buffer, { target: { value: "25" } });
+    expect(onChange.mock.calls).toEqual([
+      [{ defaultTravelMode: "walk" }],
+      [{ defaultTravelBufferMinutes: 25 }],
+    ]);
+    expect(screen.queryByPlaceholderText("Add home…")).toBeNull();
   });
 });
