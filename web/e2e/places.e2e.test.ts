@@ -212,19 +212,27 @@ describe("travel blocks from the popover", () => {
       lng: 2.2945,
     });
     const id = await placeEvent(token, "Far away", TOKYO_STATION);
-    await show(page);
     let eventLoads = 0;
+    let lastLoad = Date.now();
     page.on("request", (r) => {
-      if (r.url().includes("/api/events?")) eventLoads += 1;
+      if (!r.url().includes("/api/events?")) return;
+      eventLoads += 1;
+      lastLoad = Date.now();
     });
+    await show(page);
     await openTravel(page, id);
     await page.locator(".travel-origin-field select").selectOption("home");
     await page.locator(".travel-mode-field select").selectOption("walk");
+    // Count event loads from the press on, once the start-up loads (the first
+    // live-sync round included) have been quiet for a while.
+    await expect.poll(() => Date.now() - lastLoad, { timeout: 20_000 }).toBeGreaterThan(1500);
+    const loadsBefore = eventLoads;
     await page.locator(".travel-confirm-go").click();
     await expect
       .poll(() => page.locator(".toast").textContent())
       .toContain("No route found for that trip.");
-    expect(eventLoads).toBe(0);
+    await new Promise((r) => setTimeout(r, 500));
+    expect(eventLoads).toBe(loadsBefore);
     expect((await dayEvents(token)).some((e) => /^Walk → /.test(e.title))).toBe(false);
   });
 
