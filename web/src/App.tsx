@@ -7,6 +7,7 @@ import type { CalendarViewInput } from "./calendar/grid/CalendarView";
 import { useHourHeight } from "./calendar/grid/useHourHeight";
 import { useMoveEvent } from "./calendar/grid/useMoveEvent";
 import { useCloudSettings } from "./accounts/useCloudSettings";
+import { savedPlacesWith } from "./accounts/settings";
 import {
   displayList as prepareDisplayList,
   useCalendarData,
@@ -27,6 +28,7 @@ import {
   checkForUpdate,
   requestNotificationPermission,
   routeExternalLinks,
+  sendNotification,
   shellBridge,
 } from "./foundation/bridge";
 import { MainLayout } from "./foundation/layout/MainLayout";
@@ -65,7 +67,7 @@ import { OpenFailedNotice } from "./foundation/session/OpenFailedNotice";
 import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
 import { useZones } from "./foundation/shell/useZones";
 import { useTaskData } from "./foundation/shell/useTaskData";
-import { API_BASE } from "./foundation/config";
+import { API_BASE, DEVELOPER_MODE } from "./foundation/config";
 import { requestLinkToken } from "./foundation/transport";
 import { isLoopbackService, syncAgoText } from "./foundation/sync/syncText";
 import { useLiveSync } from "./foundation/sync/useLiveSync";
@@ -76,6 +78,14 @@ import {
   resolveLocale,
   translatorFor,
 } from "./lang";
+import {
+  positionSource,
+  useLeaveNudges,
+  usePlaceLookups,
+  useRenewOnClose,
+  useTravelSlot,
+  SavedPlaceField,
+} from "./places";
 import { applyTheme, storedTheme } from "./theme";
 import { useEventForm } from "./calendar/form/useEventForm";
 import { useEventActions } from "./calendar/popover/useEventActions";
@@ -201,8 +211,12 @@ export function App() {
     writePreference("capture-hint", "1");
     setCaptureHintSeen(true);
   }, []);
+  // Places and travel: look-ups for the form and the popover, leave nudges.
+  const places = usePlaceLookups({ maps: profile?.maps ?? false, developerMode: DEVELOPER_MODE });
+  const [locate] = useState(() => positionSource(inShell));
   // The event form and the popover's actions.
   const form = useEventForm({
+    placeLookups: places.lookups,
     displayZone,
     extraZones: gutters.map((g) => g.zone),
     deviceZone,
@@ -219,6 +233,7 @@ export function App() {
       markSeen: markCaptureHintSeen,
     },
   });
+  useRenewOnClose(form.isOpen, places.renewSession);
   const eventActions = useEventActions({
     t,
     showToast,
@@ -227,6 +242,25 @@ export function App() {
     openEdit: form.openEdit,
     openCopy: defaultCal ? form.openCopy : undefined,
   });
+  const renderTravel = useTravelSlot({
+    available: Boolean(profile?.maps) && settings.premiumTravel,
+    displayed: shownEvents,
+    savedPlaces: settings.savedPlaces,
+    defaultMode: settings.defaultTravelMode,
+    defaultBuffer: settings.defaultTravelBufferMinutes,
+    jpTransit: profile?.jpTransit ?? false,
+    displayZone,
+    lookups: places.lookups,
+    locate,
+    t,
+    showToast,
+    reload: calendar.reload,
+    track,
+  });
+  const popoverHandlers = useMemo(
+    () => ({ ...eventActions, renderTravel }),
+    [eventActions, renderTravel],
+  );
   const togglePalette = useCallback(() => {
     setPaletteOpen((open) => !open);
     markCaptureHintSeen();
@@ -302,6 +336,22 @@ export function App() {
     t,
   });
   const informationalIds = useMemo(() => calendarIdsFlagged(profile, "informational"), [profile]);
+  const nudgeCalendars = useMemo(
+    () => ({ hidden: hiddenIds, informational: informationalIds }),
+    [hiddenIds, informationalIds],
+  );
+  useLeaveNudges({
+    active: inShell && signedIn && settings.nudgeEnabled,
+    events: calendar.events,
+    now,
+    leadMinutes: settings.nudgeMinutes,
+    calendars: nudgeCalendars,
+    clockFormat: settings.timeFormat,
+    locale,
+    primaryZone: zones.primaryZone,
+    noTitle: t("task.noTitle"),
+    send: sendNotification,
+  });
   const accountNames = useMemo(
     () => new Map((profile?.accounts ?? []).map((a) => [a.email, a.displayName || a.email])),
     [profile],
@@ -320,7 +370,7 @@ export function App() {
     draftGhost: form.ghost.timed,
     allDayDraftGhost: form.ghost.allDay,
     accountNames,
-    popoverHandlers: eventActions,
+    popoverHandlers,
     onCreateTimed: defaultCal ? form.openTimed : undefined,
     onCreateAllDay: defaultCal ? form.openAllDay : undefined,
     onMove: (event, date, start, end) => void moves.move(event, date, start, end),
@@ -506,10 +556,31 @@ export function App() {
                   ? { label: zones.override.city ?? zoneLabel(zones.override.tz) }
                   : null,
                 onRevertOverride: () => setOverride(null),
-                // TODO(places): <TravelSettingsSection/> and the Home and Work
-                // <SavedPlaceField/>s from places/settings.
                 travelSettings: undefined,
-                savedPlaceFields: undefined,
+                savedPlaceFields: places.lookups
+                  ? (["home", "work"] as const).map((which) => {
+                      const label = t(
+                        which === "home" ? "settings.travel.home" : "settings.travel.work",
+                      );
+                      return (
+                        <div className="settings-row" key={which}>
+                          <span>{label}</span>
+                          <SavedPlaceField
+                            label={label}
+                            value={settings.savedPlaces[which]}
+                            searchPlaces={places.lookups?.searchPlaces}
+                            resolvePlace={places.lookups?.resolvePlace}
+                            onChange={(place) =>
+                              void saveSettings({
+                                ...settings,
+                                savedPlaces: savedPlacesWith(settings.savedPlaces, which, place),
+                              })
+                            }
+                          />
+                        </div>
+                      );
+                    })
+                  : undefined,
                 // TODO(zones): <ZoneSettingsSection/> from calendar/zones.
                 zoneSettings: undefined,
               }}

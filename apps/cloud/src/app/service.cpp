@@ -13,6 +13,9 @@
 #if FERROWIN_WITH_EVENTS
 #include "events/routes.hpp"
 #endif
+#if FERROWIN_WITH_PLACES
+#include "places/routes.hpp"
+#endif
 
 namespace ferrowin::cloud {
 namespace {
@@ -101,6 +104,9 @@ void Service::add_routes() {
                    [this](const std::string& user) { return apply_queued_external(user); });
 #if FERROWIN_WITH_EVENTS
   events::add_routes(api_routes_, *events_);
+#if FERROWIN_WITH_PLACES
+  places::add_routes(api_routes_, db_, knobs_, *events_);
+#endif
 #else
   for (const char* pattern : {"/api/events", "/api/events/:id", "/api/events/:id/:action"}) {
     api_routes_.add(

@@ -3,6 +3,9 @@
 #if FERROWIN_WITH_EVENTS
 #include "events/schema.hpp"
 #endif
+#if FERROWIN_WITH_PLACES
+#include "places/schema.hpp"
+#endif
 
 namespace ferrowin::cloud::store {
 
@@ -123,6 +126,9 @@ std::vector<Migration> all_migrations() {
   list.push_back({2, "events", events::schema_v1()});
 #endif
   list.push_back({3, "session-lifetime", core_schema_v3()});
+#if FERROWIN_WITH_PLACES
+  list.push_back({5, "places", places::schema_v1()});
+#endif
   return list;
 }
 
