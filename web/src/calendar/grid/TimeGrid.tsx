@@ -38,6 +38,7 @@ import {
   passedThreshold,
   pointerMinute,
   selectionSpan,
+  tooNarrowForText,
   type MoveEdge,
 } from "./layout";
 import { MoveConfirm, moveConfirmText, shortWeekday } from "./MoveConfirm";
@@ -368,6 +369,20 @@ export function TimeGrid(p: TimeGridProps) {
     if (event) popover.show(event, { x: e.clientX, y: e.clientY });
   };
 
+  // The width of one day column, read before any item is drawn: items too narrow
+  // for text are then drawn without it, which spares laying out text nobody sees.
+  const [columnWidth, setColumnWidth] = useState<number | null>(null);
+  useLayoutEffect(() => {
+    const el = columnsRef.current;
+    if (!el) return;
+    const measure = () => setColumnWidth(Math.floor(el.clientWidth / days));
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [days]);
+
   // Scrolling: now in the middle on first display; zoom around the pointer.
   useLayoutEffect(() => {
     const el = scrollRef.current;
@@ -635,14 +650,18 @@ export function TimeGrid(p: TimeGridProps) {
                     <div className="now-line" style={{ top: `${(nowMinutes / 1440) * 100}%` }} />
                   </>
                 )}
-                <DayItems
-                  items={items}
-                  ctx={ctx}
-                  movingId={move?.active ? move.event.id : null}
-                  informational={informational}
-                  onPress={onPress}
-                  onHover={setHovered}
-                />
+                {columnWidth !== null && (
+                  <DayItems
+                    items={items}
+                    ctx={ctx}
+                    columnWidth={columnWidth}
+                    // Only the dragged item's own column hears of the drag.
+                    movingId={move?.active && move.dayIndex === di ? move.event.id : null}
+                    informational={informational}
+                    onPress={onPress}
+                    onHover={setHovered}
+                  />
+                )}
                 {draftGhosts
                   .filter((g) => g.dayIndex === di)
                   .map((g) => (
@@ -702,6 +721,7 @@ export function TimeGrid(p: TimeGridProps) {
 const DayItems = memo(function DayItems(p: {
   items: TimedItem[];
   ctx: ItemContext;
+  columnWidth: number;
   movingId: string | null;
   informational: ReadonlySet<string>;
   onPress(item: TimedItem, edge: MoveEdge, e: ReactPointerEvent): void;
@@ -714,6 +734,7 @@ const DayItems = memo(function DayItems(p: {
       ctx={p.ctx}
       moving={p.movingId === item.event.id}
       informational={p.informational.has(item.event.calendarId)}
+      bare={tooNarrowForText(item.width, p.columnWidth)}
       onPress={p.onPress}
       onHover={p.onHover}
     />
