@@ -7,6 +7,7 @@ import {
   useMemo,
   useRef,
   useState,
+  useSyncExternalStore,
   type PointerEvent as ReactPointerEvent,
   type ReactNode,
 } from "react";
@@ -168,9 +169,13 @@ export function TimeGrid(p: TimeGridProps) {
   const [draggedGutter, setDraggedGutter] = useState<string | null>(null);
   const popover = usePopoverState(p.events, p.popover);
 
+  // The slot a drag proposes changes with every pointer step; only the ghost
+  // listens to it, so a step renders the ghost and nothing else.
+  const [proposal] = useState(createProposalStore);
   const setMoveBoth = (g: MoveGesture | null) => {
     moveRef.current = g;
     setMove(g);
+    proposal.set(g);
   };
 
   const minuteAt = useCallback((clientY: number) => {
@@ -306,7 +311,13 @@ export function TimeGrid(p: TimeGridProps) {
       const toDay = g.edge === "card" ? (dayAt(e.clientX, columnsRef) ?? g.toDay) : g.dayIndex;
       const [toStart, toEnd] = dragSpan(g.edge, m, g);
       if (g.active && toDay === g.toDay && toStart === g.toStart && toEnd === g.toEnd) return;
-      setMoveBoth({ ...g, active: true, toDay, toStart, toEnd });
+      const next = { ...g, active: true, toDay, toStart, toEnd };
+      if (g.active) {
+        moveRef.current = next;
+        proposal.set(next);
+      } else {
+        setMoveBoth(next);
+      }
     };
     const onMoveEvt = (e: PointerEvent) => {
       last = e;
@@ -682,14 +693,12 @@ export function TimeGrid(p: TimeGridProps) {
                     ctx={ctx}
                   />
                 )}
-                {move?.active && move.toDay === di && (
-                  <Ghost span={[move.toStart, move.toEnd]} color={move.event.color} ctx={ctx} />
-                )}
                 {hoveredItem && hoveredItem.dayIndex === di && (
                   <HoverFlag item={hoveredItem} ctx={ctx} />
                 )}
               </div>
             ))}
+            {move?.active && <MoveGhost proposal={proposal} days={days} ctx={ctx} />}
           </div>
         </div>
       </div>
@@ -747,6 +756,58 @@ function safe<T>(f: () => T): T | undefined {
   } catch {
     return undefined;
   }
+}
+
+interface ProposalStore {
+  get(): MoveGesture | null;
+  set(g: MoveGesture | null): void;
+  subscribe(listener: () => void): () => void;
+}
+
+function createProposalStore(): ProposalStore {
+  let current: MoveGesture | null = null;
+  const listeners = new Set<() => void>();
+  return {
+    get: () => current,
+    set(g) {
+      if (g === current) return;
+      current = g;
+      for (const l of listeners) l();
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+}
+
+/**
+ * The ghost of a drag's proposed slot, in a lane over the target day column.
+ * The lane is its own layout root: moving it never relays a column of items.
+ */
+function MoveGhost({
+  proposal,
+  days,
+  ctx,
+}: {
+  proposal: ProposalStore;
+  days: number;
+  ctx: ItemContext;
+}) {
+  const g = useSyncExternalStore(proposal.subscribe, proposal.get);
+  if (!g?.active) return null;
+  return (
+    <div
+      className="move-ghost-lane"
+      style={{
+        left: `${(g.toDay / days) * 100}%`,
+        // A day column's items are placed inside its 1-pixel right border.
+        width: `calc(${100 / days}% - 1px)`,
+      }}
+    >
+      <Ghost span={[g.toStart, g.toEnd]} color={g.event.color} ctx={ctx} />
+    </div>
+  );
 }
 
 function Ghost({ span, color, ctx }: { span: [number, number]; color: string; ctx: ItemContext }) {
