@@ -172,11 +172,14 @@ export function TimeGrid(p: TimeGridProps) {
   // The slot a drag proposes changes with every pointer step; only the ghost
   // listens to it, so a step renders the ghost and nothing else.
   const [proposal] = useState(createProposalStore);
-  const setMoveBoth = (g: MoveGesture | null) => {
-    moveRef.current = g;
-    setMove(g);
-    proposal.set(g);
-  };
+  const setMoveBoth = useCallback(
+    (g: MoveGesture | null) => {
+      moveRef.current = g;
+      setMove(g);
+      proposal.set(g);
+    },
+    [proposal],
+  );
 
   const minuteAt = useCallback((clientY: number) => {
     const rect = columnsRef.current?.getBoundingClientRect();
@@ -287,7 +290,7 @@ export function TimeGrid(p: TimeGridProps) {
     },
     // Only whether moving is offered matters here; a new handler each render must not
     // invalidate every item.
-    [minuteAt, canMove],
+    [minuteAt, canMove, setMoveBoth],
   );
   useEffect(() => {
     if (!move) return;
@@ -366,7 +369,7 @@ export function TimeGrid(p: TimeGridProps) {
     };
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
-  }, [move, allDaySel, selection]);
+  }, [move, allDaySel, selection, setMoveBoth]);
 
   const onItemClick = (e: React.MouseEvent) => {
     if (swallowClick.current) {
