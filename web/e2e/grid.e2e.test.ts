@@ -1,7 +1,8 @@
 // The week grid against a real ferrowin-cloud with the demo data: moving an
 // event by dragging (with the toast's Undo), an event in another zone keeping
 // its zone, resizing by the bottom handle, a read-only event refusing, the
-// month view's "+n more", Control+wheel zoom and switching views by key.
+// month view's "+n more", Control+wheel zoom and switching views by key (but
+// not from a button of the popover or the form).
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seedLocalStorage, setupBrowser } from "./support/browser";
@@ -219,6 +220,30 @@ describe("views", () => {
     await expect.poll(() => page.locator(".day-column").count()).toBe(3);
     await page.keyboard.press("w");
     await expect.poll(() => page.locator(".day-column").count()).toBe(7);
+  });
+
+  it("leaves view keys alone while a button of the popover or the form has focus", async () => {
+    const { page } = await signedInWeek();
+    await page.locator(".timed-event").first().click();
+    const popover = page.locator(".event-popover");
+    await popover.waitFor();
+    await popover.locator("button").first().focus();
+    for (const key of ["m", "d", "y"]) await page.keyboard.press(key);
+    expect(await page.locator(".calendar-view.view-week").count()).toBe(1);
+
+    await page.keyboard.press("Escape");
+    await popover.waitFor({ state: "detached" });
+    await page.keyboard.press("c");
+    const form = page.locator("form.event-modal");
+    await form.waitFor();
+    await form.locator(".modal-close").focus();
+    for (const key of ["m", "d", "y"]) await page.keyboard.press(key);
+    expect(await page.locator(".calendar-view.view-week").count()).toBe(1);
+
+    await form.locator(".modal-close").click();
+    await form.waitFor({ state: "detached" });
+    await page.keyboard.press("m");
+    await page.waitForSelector(".calendar-view.view-month");
   });
 
   it("zooms with Control and the wheel, keeping the hour under the pointer", async () => {
