@@ -35,23 +35,35 @@ export function ReviewModal(p: ReviewModalProps) {
   const ref = useRef<HTMLDivElement>(null);
   useEffect(() => ref.current?.focus(), [p.week]);
 
-  const onKeyDown = (e: React.KeyboardEvent) => {
-    if (isComposing(e)) return;
-    const inNote = (e.target as HTMLElement).classList?.contains("review-note");
-    if (e.key === "Escape") {
+  // On the window: the focus may have left the dialog (a pressed button that is
+  // replaced as the narrative arrives leaves it on the page's body).
+  const latest = useRef(p);
+  useEffect(() => {
+    latest.current = p;
+  });
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const q = latest.current;
+      if (isComposing(e)) return;
+      const target = e.target instanceof HTMLElement ? e.target : null;
+      const inNote = target?.classList.contains("review-note") ?? false;
+      if (e.key === "Escape") {
+        e.preventDefault();
+        e.stopImmediatePropagation();
+        if (inNote) q.onSaveNote((target as HTMLTextAreaElement).value);
+        q.onClose();
+        return;
+      }
+      if (inNote || e.metaKey || e.ctrlKey || e.altKey || e.shiftKey) return;
+      if (e.key === "ArrowLeft" && q.canBack) q.onStep(-1);
+      else if (e.key === "ArrowRight" && q.canForward) q.onStep(1);
+      else return;
       e.preventDefault();
-      e.stopPropagation();
-      if (inNote) p.onSaveNote((e.target as HTMLTextAreaElement).value);
-      p.onClose();
-      return;
-    }
-    if (inNote || e.metaKey || e.ctrlKey || e.altKey) return;
-    if (e.key === "ArrowLeft" && p.canBack) p.onStep(-1);
-    else if (e.key === "ArrowRight" && p.canForward) p.onStep(1);
-    else return;
-    e.preventDefault();
-    e.stopPropagation();
-  };
+      e.stopImmediatePropagation();
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, []);
 
   const empty = data ? isEmptyWeek(data.digest) : true;
   return (
@@ -68,7 +80,6 @@ export function ReviewModal(p: ReviewModalProps) {
         aria-label={t("review.title")}
         tabIndex={-1}
         className="modal review-modal"
-        onKeyDown={onKeyDown}
       >
         <header className="review-head">
           <h2>{weekRangeLabel(p.week, p.locale)}</h2>
