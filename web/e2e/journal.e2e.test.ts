@@ -117,6 +117,8 @@ describe("weekly review", () => {
     // Sunday: the review offers this week.
     const { page, token } = await signedIn("2026-03-08T12:00:00Z");
     await page.keyboard.press("Shift+J");
+    // Sunday with the week unreviewed: the chip shows a hollow "pending" ring.
+    await page.locator(".week-chip .week-chip-dot.pending").waitFor();
     const modal = page.locator(".review-modal");
     await modal.waitFor();
     await modal.locator(".review-faces").waitFor();
@@ -163,6 +165,7 @@ describe("weekly review", () => {
     await page.keyboard.press("Shift+J");
     await modal.locator(".review-chain-dot.is-current.is-filled").waitFor();
     await page.keyboard.press("Escape");
+    await page.locator(".week-chip .week-chip-dot.done").waitFor();
     await page.keyboard.press("m");
     await page.locator(".week-mark.has-entry").first().waitFor();
   });

@@ -390,6 +390,7 @@ export function App() {
           onCaptureHintSeen: markCaptureHintSeen,
           onOpenSettings: () => openSettings(),
           onOpenTasks: () => layout.setTasksOpen(true),
+          weekChip: journal.weekChip,
         }}
         banners={{
           offline: calendar.offline,

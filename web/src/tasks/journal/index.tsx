@@ -19,10 +19,12 @@ import type { Translate } from "../../foundation/shell/translate";
 import { DayLogMark } from "./DayLogMark";
 import { DayLogPopover } from "./DayLogPopover";
 import { bottomNudge, canStep, logChips, shortcutWeek } from "./journal";
+import { reviewPrompt } from "../../calendar/time";
 import { LogChips } from "./LogChips";
 import { ReviewModal } from "./ReviewModal";
 import { useJournal } from "./useJournal";
 import { useWeeklyReview } from "./useWeeklyReview";
+import { WeekChip } from "./WeekChip";
 import { WeekMark } from "./WeekMark";
 import "./journal.css";
 
@@ -133,6 +135,30 @@ export function useJournalFeature(p: JournalInput) {
     [chips, p.hourHeight, p.displayZone, p.clockFormat, p.locale, t],
   );
 
+  const thisWeek = weekStartOf(p.journalToday);
+  const prompt = reviewPrompt(p.journalToday);
+  const weekChip = (weekStart: IsoDate): ReactNode => {
+    // Later weeks keep the plain chip.
+    if (weekStart > thisWeek) return null;
+    const current = weekStart === thisWeek;
+    const reviewed = review.reviewed.has(weekStart);
+    let dot: "done" | "pending" | null = null;
+    if (reviewed) dot = "done";
+    else if (!current || review.pending) dot = "pending";
+    return (
+      <WeekChip
+        weekStart={weekStart}
+        lookBack={current && !!prompt?.lookBack}
+        dot={dot}
+        wrapped={review.justWrapped === weekStart}
+        onOpen={() =>
+          review.open(current ? shortcutWeek(p.journalToday, review.promptReviewed) : weekStart)
+        }
+        t={t}
+      />
+    );
+  };
+
   const open = journal.open;
   const yesterday = addDays(p.journalToday, -1);
   const popover = open && (
@@ -193,15 +219,7 @@ export function useJournalFeature(p: JournalInput) {
     ),
     openDayLog: () => void journal.openToday(p.journalToday),
     openWeeklyReview: () => review.open(shortcutWeek(p.journalToday, review.promptReviewed)),
-    /** For the week chip: the week it opens for a range start, and whether that week is reviewed. */
-    weekChip: (monday: IsoDate) => ({
-      week:
-        monday === weekStartOf(p.journalToday)
-          ? shortcutWeek(p.journalToday, review.promptReviewed)
-          : monday,
-      reviewed: review.reviewed.has(monday),
-      pending: review.pending,
-    }),
+    weekChip,
     reloadAnnotations: () => {
       void journal.reload();
       void review.reload();

@@ -98,7 +98,7 @@ test.each([
 
 test("a pending day edit survives a range load that answers meanwhile", async () => {
   const saved = deferred<Reply>();
-  manualFetch((url, init) => {
+  manualFetch((_url, init) => {
     if (init?.method === "PUT") return saved.promise;
     return json({ annotations: [{ date: "2026-03-03", mood: 2, note: null }] });
   });
@@ -121,7 +121,7 @@ test("a pending day edit survives a range load that answers meanwhile", async ()
 
 test("a refused day save toasts and reloads what the service has", async () => {
   const failed = vi.fn();
-  manualFetch((url, init) =>
+  manualFetch((_url, init) =>
     init?.method === "PUT"
       ? json({ error: "x" }, 500)
       : json({ annotations: [{ date: "2026-03-03", mood: 2, note: null }] }),
