@@ -89,6 +89,7 @@ import {
 import { applyTheme, storedTheme } from "./theme";
 import { useEventForm } from "./calendar/form/useEventForm";
 import { useEventActions } from "./calendar/popover/useEventActions";
+import { useJournalFeature } from "./tasks/journal";
 import "./App.css";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
@@ -102,6 +103,8 @@ const deviceZoneNow = () => Intl.DateTimeFormat().resolvedOptions().timeZone;
 const FEATURES: ReadonlySet<ShortcutFeature> = new Set<ShortcutFeature>([
   "eventEditor",
   "hourZoom",
+  "dayLog",
+  "weeklyReview",
 ]);
 
 export function App() {
@@ -180,10 +183,36 @@ export function App() {
   const defaultCal = defaultCalendar(writable);
   const gutters = zoneGutters(settings, zones);
 
+  const [hourHeight, setHourHeight] = useHourHeight();
+  const informationalIds = useMemo(() => calendarIdsFlagged(profile, "informational"), [profile]);
+  const leftOutOfReview = useMemo(
+    () => new Set([...hiddenIds, ...informationalIds]),
+    [hiddenIds, informationalIds],
+  );
+  const journal = useJournalFeature({
+    signedIn,
+    view,
+    range,
+    displayZone,
+    primaryZone: zones.primaryZone,
+    now,
+    today,
+    journalToday,
+    locale,
+    clockFormat: settings.timeFormat,
+    hourHeight,
+    completions: calendar.completions,
+    leftOutCalendars: leftOutOfReview,
+    settings,
+    saveSettings,
+    toast: showToast,
+    t,
+  });
+
   const [lastSyncSignal, setLastSyncSignal] = useState<number | null>(null);
   useLiveSync(signedIn, profile?.push ?? true, {
     reloadEvents: calendar.reload,
-    reloadAnnotations: () => undefined,
+    reloadAnnotations: journal.reloadAnnotations,
     reloadTasksIfRequested: tasks.reloadIfRequested,
     refreshProfile: () => refreshProfile(sessionStore),
     onSyncSignal: setLastSyncSignal,
@@ -198,10 +227,9 @@ export function App() {
   const [settingsTab, setSettingsTab] = useState<string | null>(null);
   const [paletteOpen, setPaletteOpen] = useState(false);
   const [captureHintSeen, setCaptureHintSeen] = useState(readCaptureHintSeen);
-  const [dayLogDate, setDayLogDate] = useState<IsoDate | null>(null);
   const [overridePickerOpen, setOverridePickerOpen] = useState(false);
   // Rendered by the event editor, the day log and the zone tools as they arrive.
-  void [dayLogDate, overridePickerOpen];
+  void overridePickerOpen;
 
   const openSettings = useCallback((tab = "accounts") => {
     setSettingsTab(tab);
@@ -304,7 +332,8 @@ export function App() {
           setView: switchView,
           today: goToday,
           toggleTasks: layout.toggleTasks,
-          openDayLog: () => setDayLogDate(journalToday),
+          openDayLog: journal.openDayLog,
+          openWeeklyReview: journal.openWeeklyReview,
           step,
           toggleSidebar: layout.toggleSidebar,
           timezone: () => (zones.override ? setOverride(null) : setOverridePickerOpen(true)),
@@ -325,7 +354,6 @@ export function App() {
   );
 
   // The views of the stage: grid, month and year.
-  const [hourHeight, setHourHeight] = useHourHeight();
   const moves = useMoveEvent({
     displayZone,
     clockFormat: settings.timeFormat,
@@ -335,7 +363,6 @@ export function App() {
     showToast,
     t,
   });
-  const informationalIds = useMemo(() => calendarIdsFlagged(profile, "informational"), [profile]);
   const nudgeCalendars = useMemo(
     () => ({ hidden: hiddenIds, informational: informationalIds }),
     [hiddenIds, informationalIds],
@@ -384,6 +411,9 @@ export function App() {
       switchView("week");
     },
     onAnchor: setAnchor,
+    dayMark: journal.dayMark,
+    weekMark: journal.weekMark,
+    logChips: journal.logChips,
     // Reordering the extra hour columns is not offered while a zone override is active.
     onReorderGutters: zones.override
       ? undefined
@@ -466,6 +496,7 @@ export function App() {
           onCaptureHintSeen: markCaptureHintSeen,
           onOpenSettings: () => openSettings(),
           onOpenTasks: () => layout.setTasksOpen(true),
+          weekChip: journal.weekChip,
         }}
         banners={{
           offline: calendar.offline,
@@ -599,6 +630,7 @@ export function App() {
     <LocaleContext.Provider value={localeValue}>
       {body}
       {signedIn && form.element}
+      {signedIn && journal.elements}
       <Toast toast={toast} onClose={() => showToast(null)} t={t} />
       {inShell && <OpenFailedNotice t={t} />}
     </LocaleContext.Provider>

@@ -7,6 +7,7 @@
 #include "auth/routes.hpp"
 #include "core/text.hpp"
 #include "demo/seed.hpp"
+#include "journal/routes.hpp"
 #include "settings/routes.hpp"
 #include "sync/routes.hpp"
 
@@ -84,6 +85,18 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
 #if FERROWIN_WITH_EVENTS
   events_ = std::make_unique<events::EventService>(db_, [this] { return clock_.now(); });
 #endif
+  journal_ = std::make_unique<journal::ReviewDeps>(
+      journal::ReviewDeps{db_, clock_, knobs_,
+                          [this](std::string_view user, std::string_view monday,
+                                 std::string_view tz) -> Result<nlohmann::json> {
+#if FERROWIN_WITH_EVENTS
+                            return events_->list(user, monday, "7", tz);
+#else
+                             (void)user, (void)monday, (void)tz;
+                             return nlohmann::json{{"events", nlohmann::json::array()},
+                                                   {"completions", nlohmann::json::array()}};
+#endif
+                          }});
   add_routes();
 }
 
@@ -99,6 +112,7 @@ void Service::add_routes() {
   auth::add_routes(api_routes_, signin_);
   accounts::add_routes(api_routes_, db_, knobs_, signin_);
   settings::add_routes(api_routes_, db_);
+  journal::add_routes(api_routes_, *journal_);
   // Stands in for the provider pull: changes queued "at Google" arrive now.
   sync::add_routes(api_routes_, db_, clock_,
                    [this](const std::string& user) { return apply_queued_external(user); });
@@ -280,6 +294,7 @@ nlohmann::json Service::seed_demo() {
     (void)d;
 #endif
   });
+  journal::seed_demo(db_, ids.user_id, clock_);
   return {{"userId", ids.user_id},
           {"email", demo::kDemoEmail},
           {"otherUserId", ids.other_user_id},

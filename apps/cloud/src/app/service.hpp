@@ -17,6 +17,7 @@
 #include "http/host_policy.hpp"
 #include "http/message.hpp"
 #include "http/router.hpp"
+#include "journal/review.hpp"
 #include "store/sqlite.hpp"
 #include "testing/faults.hpp"
 
@@ -89,6 +90,7 @@ class Service {
 #if FERROWIN_WITH_EVENTS
   std::unique_ptr<events::EventService> events_;
 #endif
+  std::unique_ptr<journal::ReviewDeps> journal_;
   http::Router public_routes_;  // /auth/...
   http::Router api_routes_;     // /api/..., signed in
 };

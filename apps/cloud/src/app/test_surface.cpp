@@ -37,7 +37,9 @@ json knobs_json(const Knobs& k) {
           {"degraded", k.degraded},
           {"maps", k.maps},
           {"jpTransit", k.jp_transit},
-          {"otherUserOutcome", k.other_user_outcome}};
+          {"otherUserOutcome", k.other_user_outcome},
+          {"aiAvailable", k.ai_available},
+          {"reviewQuotaPerDay", k.review_quota_per_day}};
 }
 
 }  // namespace
@@ -115,7 +117,8 @@ http::Response Service::route_local(const http::Request& request, const Segments
     for (const auto& [key, target] : {std::pair<const char*, bool*>{"push", &next.push},
                                       {"degraded", &next.degraded},
                                       {"maps", &next.maps},
-                                      {"jpTransit", &next.jp_transit}}) {
+                                      {"jpTransit", &next.jp_transit},
+                                      {"aiAvailable", &next.ai_available}}) {
       if (!body.contains(key)) continue;
       if (!body[key].is_boolean()) return bad(std::string(key) + " must be true or false.");
       *target = body[key].get<bool>();
@@ -126,6 +129,13 @@ http::Response Service::route_local(const http::Request& request, const Segments
         return bad("otherUserOutcome must be \"\", \"error\", \"move\" or \"409\".");
       }
       next.other_user_outcome = v.get<std::string>();
+    }
+    if (body.contains("reviewQuotaPerDay")) {
+      const auto& v = body["reviewQuotaPerDay"];
+      if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 1000) {
+        return bad("reviewQuotaPerDay must be a whole number from 0 to 1000.");
+      }
+      next.review_quota_per_day = v.get<int>();
     }
     std::vector<std::string> touched;
     if (body.contains("needsReauth")) {

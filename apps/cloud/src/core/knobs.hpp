@@ -13,6 +13,9 @@ struct Knobs {
   // How a sign-in of an identity owned by another user resolves: "" picks by the
   // situation, or "error", "move", "409".
   std::string other_user_outcome;
+  // The narrative service: false answers 503; narratives per user per local day.
+  bool ai_available = true;
+  int review_quota_per_day = 3;
 };
 
 // Receives the consequences of committed changes: live-sync notices and socket

@@ -1,5 +1,7 @@
 #include "store/core_schema.hpp"
 
+#include "journal/schema.hpp"
+
 #if FERROWIN_WITH_EVENTS
 #include "events/schema.hpp"
 #endif
@@ -129,6 +131,7 @@ std::vector<Migration> all_migrations() {
 #if FERROWIN_WITH_PLACES
   list.push_back({5, "places", places::schema_v1()});
 #endif
+  list.push_back({7, "journal", journal::schema_v1()});
   return list;
 }
 

@@ -87,6 +87,8 @@ export interface TimeGridProps extends GridHandlers {
   allDayDraftGhost?: { first: IsoDate; last: IsoDate } | null;
   /** The day-log mark of a date, shown in its header cell (filled by the journal). */
   dayMark?(date: IsoDate): ReactNode;
+  /** The log chips of a date, drawn in its day column (filled by the journal). */
+  logChips?(date: IsoDate): ReactNode;
   /** Renders the popover of a clicked event; the grid keeps which event and where. */
   popover?: PopoverSlot;
   t: Translate;
@@ -676,6 +678,7 @@ export function TimeGrid(p: TimeGridProps) {
                     onHover={setHovered}
                   />
                 )}
+                {p.logChips?.(dates[di])}
                 {draftGhosts
                   .filter((g) => g.dayIndex === di)
                   .map((g) => (
