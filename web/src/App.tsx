@@ -64,6 +64,17 @@ import {
 import { applyTheme, storedTheme } from "./theme";
 import { useEventForm } from "./calendar/form/useEventForm";
 import { useEventActions } from "./calendar/popover/useEventActions";
+import {
+  captureHint,
+  formDraftFromCapture,
+  markSeen,
+  Palette,
+  paletteCommands,
+  readCmdSeen,
+  settingsTabs,
+  type PaletteAction,
+} from "./calendar/palette";
+import { DEVELOPER_MODE } from "./foundation/config";
 import "./App.css";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
@@ -77,6 +88,7 @@ const deviceZoneNow = () => Intl.DateTimeFormat().resolvedOptions().timeZone;
 const FEATURES: ReadonlySet<ShortcutFeature> = new Set<ShortcutFeature>([
   "eventEditor",
   "hourZoom",
+  "palette",
 ]);
 
 export function App() {
@@ -163,6 +175,8 @@ export function App() {
   const [helpOpen, setHelpOpen] = useState(false);
   const [settingsTab, setSettingsTab] = useState<string | null>(null);
   const [paletteOpen, setPaletteOpen] = useState(false);
+  const [capturing, setCapturing] = useState(false);
+  const [cmdSeen, setCmdSeen] = useState(readCmdSeen);
   const [captureHintSeen, setCaptureHintSeen] = useState(readCaptureHintSeen);
   const [dayLogDate, setDayLogDate] = useState<IsoDate | null>(null);
   const [overridePickerOpen, setOverridePickerOpen] = useState(false);
@@ -218,6 +232,21 @@ export function App() {
     [displayZone],
   );
 
+  const runPaletteAction = (action: PaletteAction) => {
+    if (action.kind === "newEvent") form.openNew(today, minutesInZone(now, displayZone));
+    else if (action.kind === "tzOverride") setOverridePickerOpen(true);
+    else if (action.kind === "tzRevert") setOverride(null);
+    else if (action.kind === "dayLog") setDayLogDate(journalToday);
+    else if (action.kind === "help") setHelpOpen(true);
+    else if (action.kind === "view") switchView(action.view);
+    else if (action.kind === "today") goToday();
+    else if (action.kind === "tasks") layout.toggleTasks();
+    else if (action.kind === "sidebar") layout.toggleSidebar();
+    else if (action.kind === "settings") openSettings(action.tab);
+  };
+  const quickAddAvailable =
+    FEATURES.has("palette") && settings.premiumQuickadd && defaultCal !== undefined;
+
   useEffect(() => {
     const onOpen = () => openSettings();
     window.addEventListener(OPEN_SETTINGS_EVENT, onOpen);
@@ -234,7 +263,7 @@ export function App() {
     {
       features: FEATURES,
       paletteOpen,
-      captureInProgress: false,
+      captureInProgress: capturing,
       closePalette: () => setPaletteOpen(false),
     },
     signedIn
@@ -347,8 +376,7 @@ export function App() {
         locale={locale}
         topBar={{
           anchor,
-          quickAddAvailable:
-            FEATURES.has("palette") && settings.premiumQuickadd && defaultCal !== undefined,
+          quickAddAvailable,
           captureHintSeen,
           onShowSidebar: layout.toggleSidebar,
           onMonthView: (date) => {
@@ -421,6 +449,35 @@ export function App() {
     <LocaleContext.Provider value={localeValue}>
       {body}
       {signedIn && form.element}
+      {signedIn && (
+        <Palette
+          open={paletteOpen}
+          t={t}
+          locale={locale}
+          displayZone={displayZone}
+          commands={paletteCommands({
+            hasWritableCalendar: defaultCal !== undefined,
+            overrideActive: zones.override !== null,
+            settingsTabs: settingsTabs(DEVELOPER_MODE),
+          })}
+          seen={cmdSeen}
+          quickAddAvailable={quickAddAvailable}
+          onClose={() => setPaletteOpen(false)}
+          onRun={(command) => {
+            setPaletteOpen(false);
+            setCmdSeen((seen) => markSeen(seen, command.id));
+            track("palette_command", { id: command.id });
+            runPaletteAction(command.action);
+          }}
+          onCaptured={(reply) => {
+            if (!defaultCal) return;
+            showToast(null);
+            form.openDraft(formDraftFromCapture(reply.draft, defaultCal.id), captureHint(t, reply));
+          }}
+          onCapturingChange={setCapturing}
+          showToast={showToast}
+        />
+      )}
       <Toast toast={toast} onClose={() => showToast(null)} t={t} />
       {inShell && <OpenFailedNotice t={t} />}
     </LocaleContext.Provider>
