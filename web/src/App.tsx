@@ -75,6 +75,8 @@ import {
   type PaletteAction,
 } from "./calendar/palette";
 import { DEVELOPER_MODE } from "./foundation/config";
+import { OverridePicker, OverrideStrip, PromoteConfirm } from "./calendar/zones";
+import type { GridGutter } from "./calendar/grid/TimeGrid";
 import "./App.css";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
@@ -89,6 +91,7 @@ const FEATURES: ReadonlySet<ShortcutFeature> = new Set<ShortcutFeature>([
   "eventEditor",
   "hourZoom",
   "palette",
+  "zonePicker",
 ]);
 
 export function App() {
@@ -180,8 +183,10 @@ export function App() {
   const [captureHintSeen, setCaptureHintSeen] = useState(readCaptureHintSeen);
   const [dayLogDate, setDayLogDate] = useState<IsoDate | null>(null);
   const [overridePickerOpen, setOverridePickerOpen] = useState(false);
-  // Rendered by the event editor, the day log and the zone tools as they arrive.
-  void [dayLogDate, overridePickerOpen];
+  const [pickerAnchor, setPickerAnchor] = useState<DOMRect | null>(null);
+  const [promote, setPromote] = useState<{ gutter: GridGutter; rect: DOMRect } | null>(null);
+  // Rendered by the day log as it arrives.
+  void dayLogDate;
 
   const openSettings = useCallback((tab = "accounts") => {
     setSettingsTab(tab);
@@ -340,6 +345,11 @@ export function App() {
     },
     onAnchor: setAnchor,
     // Reordering the extra hour columns is not offered while a zone override is active.
+    onPrimaryLabel: (rect) => {
+      setPickerAnchor(rect);
+      setOverridePickerOpen(true);
+    },
+    onPromoteGutter: (gutter, rect) => setPromote({ gutter, rect }),
     onReorderGutters: zones.override
       ? undefined
       : (shown) =>
@@ -449,6 +459,42 @@ export function App() {
     <LocaleContext.Provider value={localeValue}>
       {body}
       {signedIn && form.element}
+      {signedIn && zones.override && (
+        <OverrideStrip override={zones.override} t={t} onBack={() => setOverride(null)} />
+      )}
+      {signedIn && overridePickerOpen && (
+        <OverridePicker
+          anchor={pickerAnchor}
+          now={now}
+          t={t}
+          onPick={(next) => {
+            setOverride(next);
+            setOverridePickerOpen(false);
+            setPickerAnchor(null);
+          }}
+          onClose={() => {
+            setOverridePickerOpen(false);
+            setPickerAnchor(null);
+          }}
+        />
+      )}
+      {signedIn && promote && (
+        <PromoteConfirm
+          zone={promote.gutter.zone}
+          city={promote.gutter.city}
+          anchor={promote.rect}
+          displayZone={displayZone}
+          now={now}
+          clockFormat={settings.timeFormat}
+          locale={locale}
+          t={t}
+          onConfirm={(next) => {
+            setOverride(next);
+            setPromote(null);
+          }}
+          onClose={() => setPromote(null)}
+        />
+      )}
       {signedIn && (
         <Palette
           open={paletteOpen}

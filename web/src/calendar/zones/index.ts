@@ -1,0 +1,3 @@
+// The multi-zone tools: override panels, the zone settings list and the timeline.
+export { OverridePicker, OverrideStrip, PromoteConfirm } from "./ZonePanels";
+export { zoneDifference } from "./difference";
