@@ -1,6 +1,7 @@
 // The local test surface under /_local/: only mounted with --test-hooks, on loopback.
 #include "accounts/accounts.hpp"
 #include "app/service.hpp"
+#include "capture/routes.hpp"
 #include "core/instant.hpp"
 #include "demo/seed.hpp"
 
@@ -33,11 +34,13 @@ json clock_json(const ServiceClock& clock) {
 }
 
 json knobs_json(const Knobs& k) {
-  return {{"push", k.push},
-          {"degraded", k.degraded},
-          {"maps", k.maps},
-          {"jpTransit", k.jp_transit},
-          {"otherUserOutcome", k.other_user_outcome}};
+  json out = {{"push", k.push},
+              {"degraded", k.degraded},
+              {"maps", k.maps},
+              {"jpTransit", k.jp_transit},
+              {"otherUserOutcome", k.other_user_outcome}};
+  capture::describe_knobs(k, out);
+  return out;
 }
 
 }  // namespace
@@ -127,6 +130,7 @@ http::Response Service::route_local(const http::Request& request, const Segments
       }
       next.other_user_outcome = v.get<std::string>();
     }
+    if (auto why = capture::apply_knobs(body, next)) return bad(*why);
     std::vector<std::string> touched;
     if (body.contains("needsReauth")) {
       if (!body["needsReauth"].is_object()) {

@@ -1,6 +1,7 @@
 #pragma once
 // Switches the local test surface flips to reach every client branch. Owned by the
 // service instance; defaults are what a healthy hosted service would report.
+#include <cstddef>
 #include <string>
 
 namespace ferrowin::cloud {
@@ -13,6 +14,13 @@ struct Knobs {
   // How a sign-in of an identity owned by another user resolves: "" picks by the
   // situation, or "error", "move", "409".
   std::string other_user_outcome;
+  // Quick add: uses per user and local day, the largest decoded image, how images
+  // are read ("off", "canned" or "ocr"; empty picks "ocr" when the engine is built
+  // in) and whether every draft is marked as a fallback parse.
+  int quickadd_quota_per_day = 50;
+  std::size_t max_image_bytes = 4 * 1024 * 1024;
+  std::string vision;
+  bool quickadd_fallback = false;
 };
 
 // Receives the consequences of committed changes: live-sync notices and socket

@@ -1,5 +1,7 @@
 #include "store/core_schema.hpp"
 
+#include "capture/routes.hpp"
+
 #if FERROWIN_WITH_EVENTS
 #include "events/schema.hpp"
 #endif
@@ -123,6 +125,7 @@ std::vector<Migration> all_migrations() {
   list.push_back({2, "events", events::schema_v1()});
 #endif
   list.push_back({3, "session-lifetime", core_schema_v3()});
+  list.push_back({8, "quickadd-usage", capture::schema_v1()});
   return list;
 }
 
