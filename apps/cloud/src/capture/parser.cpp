@@ -676,6 +676,34 @@ std::string normalise(std::string_view text) {
   return out;
 }
 
+namespace {
+
+bool is_japanese(char32_t cp) {
+  return (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x9FFF) ||
+         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF01 && cp <= 0xFF9F);
+}
+
+bool is_digit(char32_t cp) { return cp >= U'0' && cp <= U'9'; }
+
+}  // namespace
+
+std::string join_japanese_spacing(std::string_view text) {
+  std::vector<char32_t> cps;
+  for (std::size_t i = 0; i < text.size();) cps.push_back(next_cp(text, i));
+  std::string out;
+  for (std::size_t k = 0; k < cps.size(); ++k) {
+    if (cps[k] == U' ' && k > 0 && k + 1 < cps.size()) {
+      char32_t a = cps[k - 1];
+      char32_t b = cps[k + 1];
+      if ((is_japanese(a) && (is_japanese(b) || is_digit(b))) || (is_japanese(b) && is_digit(a))) {
+        continue;
+      }
+    }
+    append_utf8(out, cps[k]);
+  }
+  return out;
+}
+
 std::optional<std::string> alias_zone(std::string_view alias) {
   static const std::map<std::string, std::string, std::less<>> kAliases = {
       {"et", "America/New_York"},

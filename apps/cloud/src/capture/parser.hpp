@@ -48,6 +48,11 @@ struct Draft {
 // Full-width forms to ASCII, the ideographic space and runs of blanks to one blank.
 std::string normalise(std::string_view text);
 
+// OCR engines put blanks between Japanese characters ("1 月 8 日 午 後"); this
+// removes a blank that has a Japanese character on one side and a Japanese
+// character or a digit on the other.
+std::string join_japanese_spacing(std::string_view text);
+
 Draft parse(std::string_view text, const ParseContext& context);
 
 nlohmann::json to_json(const Draft& draft);

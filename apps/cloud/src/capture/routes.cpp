@@ -155,7 +155,7 @@ http::Response quick_add(http::Call& c, store::Database& db, const ServiceClock&
       return http::Response::json(200, canned_draft(ctx, db, c.user));
     auto read = reader.read(image);
     if (!read.ok()) return http::Response::error(read.error().status, read.error().error);
-    text = text::trim(normalise(*read));
+    text = text::trim(join_japanese_spacing(normalise(*read)));
     if (text.empty()) return http::Response::error(422, "no_text_in_image");
     if (text.size() > kMaxTextChars * 4) {
       std::size_t cut = kMaxTextChars * 4;
