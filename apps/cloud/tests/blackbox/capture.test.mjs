@@ -3,6 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startService } from "./helpers.mjs";
+import { LONDON, PHRASES, TOKYO } from "./capture_phrases.mjs";
 
 let svc;
 let token;
@@ -17,63 +18,6 @@ after(() => svc.stop());
 
 const quickAdd = (body) => svc.call("POST", "/api/quickadd", { token, body });
 
-// Wednesday 2026-12-30, 10:00 in London; 19:00 in Tokyo.
-const LONDON = "Europe/London";
-const TOKYO = "Asia/Tokyo";
-const HANA = "hana@partner.example";
-const PRIYA = "priya.natarajan@example.com";
-
-const PHRASES = [
-  // [text, tz, expected draft fields]
-  ["Lunch with Hana tomorrow 12:30 at Marunouchi", LONDON,
-    { title: "Lunch", allDay: false, start: "2026-12-31T12:30:00", end: "2026-12-31T13:00:00", location: "Marunouchi", attendeeEmails: [HANA] }],
-  ["lunch with Sam tomorrow 12:30", LONDON,
-    { title: "Lunch", start: "2026-12-31T12:30:00", attendeeEmails: ["sam.rivera@example.net"] }],
-  ["lunch with Zoe tomorrow 12:30", LONDON,
-    { title: "Lunch", start: "2026-12-31T12:30:00", unresolvedAttendees: ["Zoe"] }],
-  ["Dentist day after tomorrow 9am", LONDON, { title: "Dentist", start: "2027-01-01T09:00:00", end: "2027-01-01T09:30:00" }],
-  ["Call at 3", LONDON, { title: "Call", start: "2026-12-30T15:00:00" }],
-  ["Call at 9", LONDON, { title: "Call", start: "2026-12-31T09:00:00" }],
-  ["Standup 3pm ET", LONDON, { title: "Standup", start: "2026-12-30T15:00:00", tz: "America/New_York" }],
-  ["Call 3pm JST", LONDON, { title: "Call", tz: TOKYO }],
-  ["Offsite May 5-7", LONDON, { title: "Offsite", allDay: true, start: "2027-05-05", end: "2027-05-08" }],
-  ["Conference 2027-02-10", LONDON, { title: "Conference", allDay: true, start: "2027-02-10", end: "2027-02-11" }],
-  ["Review 1/4 2pm", LONDON, { title: "Review", start: "2027-01-04T14:00:00" }],
-  ["Dinner Jan 2 7pm", LONDON, { title: "Dinner", start: "2027-01-02T19:00:00" }],
-  ["Party 3 January", LONDON, { title: "Party", allDay: true, start: "2027-01-03", end: "2027-01-04" }],
-  ["Sync next Friday 10:00", LONDON, { title: "Sync", start: "2027-01-08T10:00:00" }],
-  ["Gym Friday 7am", LONDON, { title: "Gym", start: "2027-01-01T07:00:00" }],
-  ["Standup Mon 9:15", LONDON, { title: "Standup", start: "2027-01-04T09:15:00" }],
-  ["Coffee noon", LONDON, { title: "Coffee", start: "2026-12-30T12:00:00" }],
-  ["Meeting 2-3pm", LONDON, { title: "Meeting", start: "2026-12-30T14:00:00", end: "2026-12-30T15:00:00" }],
-  ["Workshop 13:00-16:30 tomorrow", LONDON, { title: "Workshop", start: "2026-12-31T13:00:00", end: "2026-12-31T16:30:00" }],
-  ["Talk from 3pm to 5pm tomorrow", LONDON, { title: "Talk", start: "2026-12-31T15:00:00", end: "2026-12-31T17:00:00" }],
-  ["Planning tomorrow 9am for 90 minutes", LONDON, { title: "Planning", end: "2026-12-31T10:30:00" }],
-  ["Flight tomorrow 11pm for 2 hours", LONDON, { title: "Flight", start: "2026-12-31T23:00:00", end: "2027-01-01T01:00:00" }],
-  ["Holiday all day tomorrow", LONDON, { title: "Holiday", allDay: true, start: "2026-12-31", end: "2027-01-01" }],
-  ["Party at midnight tomorrow", LONDON, { title: "Party", start: "2026-12-31T00:00:00" }],
-  ["Meet dana@partner.example tomorrow 4pm", LONDON, { title: "Meet", attendeeEmails: ["dana@partner.example"] }],
-  ["Sync with Priya and Bob tomorrow 11am", LONDON, { title: "Sync", attendeeEmails: [PRIYA], unresolvedAttendees: ["Bob"] }],
-  ["Tea @ Blue Bottle tomorrow 3pm", LONDON, { title: "Tea", location: "Blue Bottle", start: "2026-12-31T15:00:00" }],
-  ["Team dinner Dec 31 at 8pm", LONDON, { title: "Team dinner", start: "2026-12-31T20:00:00" }],
-  ["Ｌｕｎｃｈ　明日　１２：３０", LONDON, { title: "Lunch", start: "2026-12-31T12:30:00" }],
-  ["明日12時にハナさんとランチ", TOKYO, { title: "ランチ", start: "2026-12-31T12:00:00", unresolvedAttendees: ["ハナ"] }],
-  ["来週金曜 午後3時半 打ち合わせ", TOKYO, { title: "打ち合わせ", start: "2027-01-08T15:30:00", end: "2027-01-08T16:00:00" }],
-  ["5月5日〜7日 旅行", TOKYO, { title: "旅行", allDay: true, start: "2027-05-05", end: "2027-05-08" }],
-  ["1月10日 10時〜11時 会議", TOKYO, { title: "会議", start: "2027-01-10T10:00:00", end: "2027-01-10T11:00:00" }],
-  ["今日 午後8時 歯医者", TOKYO, { title: "歯医者", start: "2026-12-30T20:00:00" }],
-  ["明後日 終日 休み", TOKYO, { title: "休み", allDay: true, start: "2027-01-01", end: "2027-01-02" }],
-  ["金曜日 9時 ミーティング", TOKYO, { title: "ミーティング", start: "2027-01-01T09:00:00" }],
-  ["(金) 13時 会議", TOKYO, { title: "会議", start: "2027-01-01T13:00:00" }],
-  ["渋谷で飲み会 明日19時", TOKYO, { title: "飲み会", location: "渋谷", start: "2026-12-31T19:00:00" }],
-  ["明日 10時 JST 面談", LONDON, { title: "面談", tz: TOKYO, start: "2026-12-31T10:00:00" }],
-  ["明日 15:00 2時間 ワークショップ", TOKYO, { title: "ワークショップ", end: "2026-12-31T17:00:00" }],
-  ["明日 9時30分 面接 45分", TOKYO, { title: "面接", start: "2026-12-31T09:30:00", end: "2026-12-31T10:15:00" }],
-  ["正午 ランチ", TOKYO, { title: "ランチ", start: "2026-12-31T12:00:00" }],
-  ["12月31日 大掃除", TOKYO, { title: "大掃除", allDay: true, start: "2026-12-31", end: "2027-01-01" }],
-  ["午前10時 電話", TOKYO, { title: "電話", start: "2026-12-31T10:00:00" }],
-  ["午後9時 電話", TOKYO, { title: "電話", start: "2026-12-30T21:00:00" }],
-];
 
 test("a table of English and Japanese phrases gives the expected drafts", async () => {
   const failures = [];
