@@ -90,6 +90,23 @@ import { applyTheme, storedTheme } from "./theme";
 import { useEventForm } from "./calendar/form/useEventForm";
 import { useEventActions } from "./calendar/popover/useEventActions";
 import { useJournalFeature } from "./tasks/journal";
+import {
+  captureHint,
+  formDraftFromCapture,
+  markSeen,
+  Palette,
+  paletteCommands,
+  readCmdSeen,
+  settingsTabs,
+  type PaletteAction,
+} from "./calendar/palette";
+import {
+  OverridePicker,
+  OverrideStrip,
+  PromoteConfirm,
+  ZoneSettingsSection,
+} from "./calendar/zones";
+import type { GridGutter } from "./calendar/grid/TimeGrid";
 import "./App.css";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
@@ -105,6 +122,8 @@ const FEATURES: ReadonlySet<ShortcutFeature> = new Set<ShortcutFeature>([
   "hourZoom",
   "dayLog",
   "weeklyReview",
+  "palette",
+  "zonePicker",
 ]);
 
 export function App() {
@@ -226,10 +245,12 @@ export function App() {
   const [helpOpen, setHelpOpen] = useState(false);
   const [settingsTab, setSettingsTab] = useState<string | null>(null);
   const [paletteOpen, setPaletteOpen] = useState(false);
+  const [capturing, setCapturing] = useState(false);
+  const [cmdSeen, setCmdSeen] = useState(readCmdSeen);
   const [captureHintSeen, setCaptureHintSeen] = useState(readCaptureHintSeen);
   const [overridePickerOpen, setOverridePickerOpen] = useState(false);
-  // Rendered by the event editor, the day log and the zone tools as they arrive.
-  void overridePickerOpen;
+  const [pickerAnchor, setPickerAnchor] = useState<DOMRect | null>(null);
+  const [promote, setPromote] = useState<{ gutter: GridGutter; rect: DOMRect } | null>(null);
 
   const openSettings = useCallback((tab = "accounts") => {
     setSettingsTab(tab);
@@ -304,6 +325,22 @@ export function App() {
     [displayZone],
   );
 
+  const runPaletteAction = (action: PaletteAction) => {
+    if (action.kind === "newEvent") form.openNew(today, minutesInZone(now, displayZone));
+    else if (action.kind === "tzOverride") setOverridePickerOpen(true);
+    else if (action.kind === "tzRevert") setOverride(null);
+    else if (action.kind === "dayLog") journal.openDayLog();
+    else if (action.kind === "weeklyReview") journal.openWeeklyReview();
+    else if (action.kind === "help") setHelpOpen(true);
+    else if (action.kind === "view") switchView(action.view);
+    else if (action.kind === "today") goToday();
+    else if (action.kind === "tasks") layout.toggleTasks();
+    else if (action.kind === "sidebar") layout.toggleSidebar();
+    else if (action.kind === "settings") openSettings(action.tab);
+  };
+  const quickAddAvailable =
+    FEATURES.has("palette") && settings.premiumQuickadd && defaultCal !== undefined;
+
   useEffect(() => {
     const onOpen = () => openSettings();
     window.addEventListener(OPEN_SETTINGS_EVENT, onOpen);
@@ -320,7 +357,7 @@ export function App() {
     {
       features: FEATURES,
       paletteOpen,
-      captureInProgress: false,
+      captureInProgress: capturing,
       closePalette: () => setPaletteOpen(false),
     },
     signedIn
@@ -415,6 +452,11 @@ export function App() {
     weekMark: journal.weekMark,
     logChips: journal.logChips,
     // Reordering the extra hour columns is not offered while a zone override is active.
+    onPrimaryLabel: (rect) => {
+      setPickerAnchor(rect);
+      setOverridePickerOpen(true);
+    },
+    onPromoteGutter: (gutter, rect) => setPromote({ gutter, rect }),
     onReorderGutters: zones.override
       ? undefined
       : (shown) =>
@@ -483,8 +525,7 @@ export function App() {
         locale={locale}
         topBar={{
           anchor,
-          quickAddAvailable:
-            FEATURES.has("palette") && settings.premiumQuickadd && defaultCal !== undefined,
+          quickAddAvailable,
           captureHintSeen,
           onShowSidebar: layout.toggleSidebar,
           onMonthView: (date) => {
@@ -612,8 +653,20 @@ export function App() {
                       );
                     })
                   : undefined,
-                // TODO(zones): <ZoneSettingsSection/> from calendar/zones.
-                zoneSettings: undefined,
+                zoneSettings: (
+                  <ZoneSettingsSection
+                    settings={settings}
+                    primaryZone={zones.primaryZone}
+                    // The tab shows the override and its revert above the section.
+                    override={null}
+                    now={now}
+                    clockFormat={settings.timeFormat}
+                    locale={locale}
+                    t={t}
+                    onChange={(next) => void saveSettings({ ...settings, ...next })}
+                    onRevertOverride={() => setOverride(null)}
+                  />
+                ),
               }}
               onFeature={(field, on) => void saveSettings({ ...settings, [field]: on })}
               features={FEATURES}
@@ -631,6 +684,71 @@ export function App() {
       {body}
       {signedIn && form.element}
       {signedIn && journal.elements}
+      {signedIn && zones.override && (
+        <OverrideStrip override={zones.override} t={t} onBack={() => setOverride(null)} />
+      )}
+      {signedIn && overridePickerOpen && (
+        <OverridePicker
+          anchor={pickerAnchor}
+          now={now}
+          t={t}
+          onPick={(next) => {
+            setOverride(next);
+            setOverridePickerOpen(false);
+            setPickerAnchor(null);
+          }}
+          onClose={() => {
+            setOverridePickerOpen(false);
+            setPickerAnchor(null);
+          }}
+        />
+      )}
+      {signedIn && promote && (
+        <PromoteConfirm
+          zone={promote.gutter.zone}
+          city={promote.gutter.city}
+          anchor={promote.rect}
+          displayZone={displayZone}
+          now={now}
+          clockFormat={settings.timeFormat}
+          locale={locale}
+          t={t}
+          onConfirm={(next) => {
+            setOverride(next);
+            setPromote(null);
+          }}
+          onClose={() => setPromote(null)}
+        />
+      )}
+      {signedIn && (
+        <Palette
+          open={paletteOpen}
+          t={t}
+          locale={locale}
+          displayZone={displayZone}
+          commands={paletteCommands({
+            hasWritableCalendar: defaultCal !== undefined,
+            overrideActive: zones.override !== null,
+            settingsTabs: settingsTabs(DEVELOPER_MODE),
+          })}
+          seen={cmdSeen}
+          quickAddAvailable={quickAddAvailable}
+          onClose={() => setPaletteOpen(false)}
+          onRun={(command) => {
+            setPaletteOpen(false);
+            setCmdSeen((seen) => markSeen(seen, command.id));
+            track("palette_command", { id: command.id });
+            runPaletteAction(command.action);
+          }}
+          onCaptured={(reply) => {
+            if (!defaultCal) return;
+            showToast(null);
+            form.openDraft(formDraftFromCapture(reply.draft, defaultCal.id), captureHint(t, reply));
+          }}
+          onCapturingChange={setCapturing}
+          showToast={showToast}
+        />
+      )}
       <Toast toast={toast} onClose={() => showToast(null)} t={t} />
       {inShell && <OpenFailedNotice t={t} />}
     </LocaleContext.Provider>

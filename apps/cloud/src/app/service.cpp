@@ -5,6 +5,7 @@
 #include "accounts/accounts.hpp"
 #include "accounts/routes.hpp"
 #include "auth/routes.hpp"
+#include "capture/routes.hpp"
 #include "core/text.hpp"
 #include "demo/seed.hpp"
 #include "journal/routes.hpp"
@@ -113,6 +114,7 @@ void Service::add_routes() {
   accounts::add_routes(api_routes_, db_, knobs_, signin_);
   settings::add_routes(api_routes_, db_);
   journal::add_routes(api_routes_, *journal_);
+  capture::add_routes(api_routes_, db_, clock_, knobs_);
   // Stands in for the provider pull: changes queued "at Google" arrive now.
   sync::add_routes(api_routes_, db_, clock_,
                    [this](const std::string& user) { return apply_queued_external(user); });

@@ -1,6 +1,7 @@
 // The local test surface under /_local/: only mounted with --test-hooks, on loopback.
 #include "accounts/accounts.hpp"
 #include "app/service.hpp"
+#include "capture/routes.hpp"
 #include "core/instant.hpp"
 #include "demo/seed.hpp"
 
@@ -33,13 +34,15 @@ json clock_json(const ServiceClock& clock) {
 }
 
 json knobs_json(const Knobs& k) {
-  return {{"push", k.push},
-          {"degraded", k.degraded},
-          {"maps", k.maps},
-          {"jpTransit", k.jp_transit},
-          {"otherUserOutcome", k.other_user_outcome},
-          {"aiAvailable", k.ai_available},
-          {"reviewQuotaPerDay", k.review_quota_per_day}};
+  json out = {{"push", k.push},
+              {"degraded", k.degraded},
+              {"maps", k.maps},
+              {"jpTransit", k.jp_transit},
+              {"otherUserOutcome", k.other_user_outcome},
+              {"aiAvailable", k.ai_available},
+              {"reviewQuotaPerDay", k.review_quota_per_day}};
+  capture::describe_knobs(k, out);
+  return out;
 }
 
 }  // namespace
@@ -137,6 +140,7 @@ http::Response Service::route_local(const http::Request& request, const Segments
       }
       next.review_quota_per_day = v.get<int>();
     }
+    if (auto why = capture::apply_knobs(body, next)) return bad(*why);
     std::vector<std::string> touched;
     if (body.contains("needsReauth")) {
       if (!body["needsReauth"].is_object()) {

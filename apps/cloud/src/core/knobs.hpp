@@ -1,6 +1,7 @@
 #pragma once
 // Switches the local test surface flips to reach every client branch. Owned by the
 // service instance; defaults are what a healthy hosted service would report.
+#include <cstddef>
 #include <string>
 
 namespace ferrowin::cloud {
@@ -16,6 +17,13 @@ struct Knobs {
   // The narrative service: false answers 503; narratives per user per local day.
   bool ai_available = true;
   int review_quota_per_day = 3;
+  // Quick add: uses per user and local day, the largest decoded image, how images
+  // are read ("off", "canned" or "ocr"; empty picks "ocr" when the engine is built
+  // in) and whether every draft is marked as a fallback parse.
+  int quickadd_quota_per_day = 50;
+  std::size_t max_image_bytes = 4 * 1024 * 1024;
+  std::string vision;
+  bool quickadd_fallback = false;
 };
 
 // Receives the consequences of committed changes: live-sync notices and socket

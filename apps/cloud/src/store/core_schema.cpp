@@ -1,6 +1,7 @@
 #include "store/core_schema.hpp"
 
 #include "journal/schema.hpp"
+#include "capture/routes.hpp"
 
 #if FERROWIN_WITH_EVENTS
 #include "events/schema.hpp"
@@ -132,6 +133,7 @@ std::vector<Migration> all_migrations() {
   list.push_back({5, "places", places::schema_v1()});
 #endif
   list.push_back({7, "journal", journal::schema_v1()});
+  list.push_back({8, "quickadd-usage", capture::schema_v1()});
   return list;
 }
 
