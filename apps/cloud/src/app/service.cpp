@@ -9,6 +9,7 @@
 #include "demo/seed.hpp"
 #include "settings/routes.hpp"
 #include "sync/routes.hpp"
+#include "tasks/routes.hpp"
 
 #if FERROWIN_WITH_EVENTS
 #include "events/routes.hpp"
@@ -77,7 +78,8 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
       sink_(sink),
       options_(std::move(options)),
       hosts_(options_.allowed_hosts),
-      signin_(db, clock, knobs_, options_.test_hooks) {
+      signin_(db, clock, knobs_, options_.test_hooks),
+      tasks_(std::make_unique<tasks::TaskService>(db, clock, sink)) {
 #if FERROWIN_WITH_EVENTS
   events_ = std::make_unique<events::EventService>(db_, [this] { return clock_.now(); });
 #endif
@@ -96,11 +98,19 @@ void Service::add_routes() {
   auth::add_routes(api_routes_, signin_);
   accounts::add_routes(api_routes_, db_, knobs_, signin_);
   settings::add_routes(api_routes_, db_);
+  tasks::add_routes(api_routes_, *tasks_);
+  tasks::add_public_routes(public_routes_, db_, clock_, *tasks_, [this](const http::Request& r) {
+    auto s = cookie_session(r);
+    return s ? std::optional<std::string>(s->user_id) : std::nullopt;
+  });
   // Stands in for the provider pull: changes queued "at Google" arrive now.
   sync::add_routes(api_routes_, db_, clock_,
                    [this](const std::string& user) { return apply_queued_external(user); });
 #if FERROWIN_WITH_EVENTS
-  events::add_routes(api_routes_, *events_);
+  events::add_routes(api_routes_, *events_,
+                     [this](const std::string& user, std::int64_t from, std::int64_t to) {
+                       return tasks_->completions_between(user, from, to);
+                     });
 #else
   for (const char* pattern : {"/api/events", "/api/events/:id", "/api/events/:id/:action"}) {
     api_routes_.add(
@@ -273,6 +283,8 @@ nlohmann::json Service::seed_demo() {
 #else
     (void)d;
 #endif
+    tasks_->seed_demo(d.user_id, d.accounts[demo::kDemoEmail].get<std::string>(),
+                      d.accounts["alex@workmail.example"].get<std::string>());
   });
   return {{"userId", ids.user_id},
           {"email", demo::kDemoEmail},

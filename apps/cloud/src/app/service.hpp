@@ -18,6 +18,7 @@
 #include "http/message.hpp"
 #include "http/router.hpp"
 #include "store/sqlite.hpp"
+#include "tasks/task_service.hpp"
 #include "testing/faults.hpp"
 
 #if FERROWIN_WITH_EVENTS
@@ -89,6 +90,7 @@ class Service {
 #if FERROWIN_WITH_EVENTS
   std::unique_ptr<events::EventService> events_;
 #endif
+  std::unique_ptr<tasks::TaskService> tasks_;
   http::Router public_routes_;  // /auth/...
   http::Router api_routes_;     // /api/..., signed in
 };

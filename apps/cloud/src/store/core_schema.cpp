@@ -3,6 +3,7 @@
 #if FERROWIN_WITH_EVENTS
 #include "events/schema.hpp"
 #endif
+#include "tasks/schema.hpp"
 
 namespace ferrowin::cloud::store {
 
@@ -123,6 +124,7 @@ std::vector<Migration> all_migrations() {
   list.push_back({2, "events", events::schema_v1()});
 #endif
   list.push_back({3, "session-lifetime", core_schema_v3()});
+  list.push_back({6, "tasks", tasks::schema_v1()});
   return list;
 }
 
