@@ -50,7 +50,8 @@ import { Toast, useToast } from "./foundation/shell/toast";
 import { OpenFailedNotice } from "./foundation/session/OpenFailedNotice";
 import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
 import { useZones } from "./foundation/shell/useZones";
-import { useTaskData } from "./foundation/shell/useTaskData";
+import { TaskRail } from "./tasks/TaskRail";
+import { useTasks } from "./tasks/useTasks";
 import { API_BASE } from "./foundation/config";
 import { isLoopbackService, syncAgoText } from "./foundation/sync/syncText";
 import { useLiveSync } from "./foundation/sync/useLiveSync";
@@ -100,10 +101,16 @@ export function App() {
   // Hook order is load order once a profile arrives: task data (rail open),
   // analytics identity, settings, the range's events, then live sync.
   const layout = useLayoutState();
-  const tasks = useTaskData(
+  const tasks = useTasks(
     signedIn,
     layout.tasksOpen,
     (profile?.connections ?? []).some((c) => !c.needsReauth),
+    {
+      connections: profile?.connections ?? [],
+      // Read when an operation runs; the zone is settled further down.
+      zone: () => displayZone,
+      toast: (key) => showToast(tRef.current(key)),
+    },
   );
 
   const userId = profile?.userId;
@@ -381,6 +388,25 @@ export function App() {
               ? null
               : syncAgoText(t, tasks.data.lastSyncedAt, now, settings.timeFormat, locale),
           onRefresh: tasks.refresh,
+          children: (
+            <TaskRail
+              data={tasks.data}
+              connections={profile.connections ?? []}
+              zone={displayZone}
+              now={now}
+              timeFormat={settings.timeFormat}
+              locale={locale}
+              failed={tasks.failed}
+              pending={tasks.pending}
+              onRetry={() => void tasks.load()}
+              onOpenConnections={() => openSettings("connections")}
+              onComplete={tasks.complete}
+              onReopen={tasks.reopen}
+              onCheckin={tasks.checkin}
+              onAdd={tasks.add}
+              t={t}
+            />
+          ),
         }}
         onFlag={(calendarId, flag, value) =>
           void setCalendarFlag(

@@ -1,4 +1,4 @@
-import type { RefObject } from "react";
+import type { ReactNode, RefObject } from "react";
 import type { CalendarViewInput } from "../../calendar/grid/CalendarView";
 import { MiniMonth } from "../../calendar/month/MiniMonth";
 import type { CalendarEvent } from "../../calendar/model";
@@ -56,6 +56,8 @@ export interface MainLayoutProps {
     justSynced: boolean;
     lastSyncedText: string | null;
     onRefresh(): void;
+    /** The rail's body. */
+    children?: ReactNode;
   };
   onFlag: FlagChange;
   calendarView: CalendarViewInput;
