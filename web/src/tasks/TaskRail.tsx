@@ -12,6 +12,7 @@ import {
   type Zone,
 } from "../calendar/time";
 import { readTasksFolded, writePreference } from "../foundation/preferences";
+import "./tasks.css";
 import { useDismiss } from "../foundation/shell/useDismiss";
 import type { Translate } from "../foundation/shell/translate";
 import { listHabits, type HabitAction, type ListedHabit } from "./habits";
