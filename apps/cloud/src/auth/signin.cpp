@@ -373,7 +373,8 @@ label{display:block;margin:6px 0}input[type=email]{width:100%;box-sizing:border-
 <label><input type="checkbox" name="offline" value="1" checked> Offline access</label>
 )";
   if (st.tasks) {
-    page += R"(<label><input type="checkbox" name="tasks" value="1" checked disabled> Read your tasks</label>
+    page +=
+        R"(<label><input type="checkbox" name="tasks" value="1" checked disabled> Read your tasks</label>
 <label><input type="checkbox" name="tasks_write" value="1" checked> Complete and add tasks</label>
 )";
   }
