@@ -51,6 +51,8 @@ export interface TasksState {
   /** Loads the task data; resolves to false when the load failed. */
   load(refresh?: boolean): Promise<boolean>;
   reloadIfRequested(): void;
+  /** Loads once when the data was never requested in this page (connections tab). */
+  loadIfNeverRequested(): void;
   refresh(): void;
   complete(task: Task): void;
   reopen(taskId: string): void;
@@ -212,6 +214,10 @@ export function useTasks(
     if (requested.current) void load();
   }, [load]);
 
+  const loadIfNeverRequested = useCallback(() => {
+    if (!requested.current) void load();
+  }, [load]);
+
   const addPending = useCallback((task: PendingTask) => setPending((list) => [...list, task]), []);
   const dropPending = useCallback(
     (id: string) =>
@@ -348,6 +354,7 @@ export function useTasks(
     dropPending,
     load,
     reloadIfRequested,
+    loadIfNeverRequested,
     refresh,
     complete,
     reopen,
