@@ -66,7 +66,8 @@ import { Toast, useToast } from "./foundation/shell/toast";
 import { OpenFailedNotice } from "./foundation/session/OpenFailedNotice";
 import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
 import { useZones } from "./foundation/shell/useZones";
-import { useTaskData } from "./foundation/shell/useTaskData";
+import { TaskRail } from "./tasks/TaskRail";
+import { useTasks } from "./tasks/useTasks";
 import { API_BASE, DEVELOPER_MODE } from "./foundation/config";
 import { requestLinkToken } from "./foundation/transport";
 import { isLoopbackService, syncAgoText } from "./foundation/sync/syncText";
@@ -147,10 +148,16 @@ export function App() {
   // Hook order is load order once a profile arrives: task data (rail open),
   // analytics identity, settings, the range's events, then live sync.
   const layout = useLayoutState();
-  const tasks = useTaskData(
+  const tasks = useTasks(
     signedIn,
     layout.tasksOpen,
     (profile?.connections ?? []).some((c) => !c.needsReauth),
+    {
+      connections: profile?.connections ?? [],
+      // Read when an operation runs; the zone is settled further down.
+      zone: () => displayZone,
+      toast: (key) => showToast(tRef.current(key)),
+    },
   );
 
   const accountActions = useAccountActions({
@@ -469,14 +476,6 @@ export function App() {
     if (!token) throw new Error("no link token");
     return `${API_BASE}/auth/google/start?link=${encodeURIComponent(token)}`;
   }, []);
-  // TODO(tasks): the task feature's "load when never requested" replaces this.
-  const tasksAsked = useRef(false);
-  const loadTasks = tasks.load;
-  const loadTasksOnce = useCallback(() => {
-    if (tasksAsked.current || layout.tasksOpen) return;
-    tasksAsked.current = true;
-    void loadTasks();
-  }, [layout.tasksOpen, loadTasks]);
   const [devBias, setDevBias] = useState(readDevBias);
   const developerTools = {
     bias: devBias,
@@ -559,6 +558,25 @@ export function App() {
               ? null
               : syncAgoText(t, tasks.data.lastSyncedAt, now, settings.timeFormat, locale),
           onRefresh: tasks.refresh,
+          children: (
+            <TaskRail
+              data={tasks.data}
+              connections={profile.connections ?? []}
+              zone={displayZone}
+              now={now}
+              timeFormat={settings.timeFormat}
+              locale={locale}
+              failed={tasks.failed}
+              pending={tasks.pending}
+              onRetry={() => void tasks.load()}
+              onOpenConnections={() => openSettings("connections")}
+              onComplete={tasks.complete}
+              onReopen={tasks.reopen}
+              onCheckin={tasks.checkin}
+              onAdd={tasks.add}
+              t={t}
+            />
+          ),
         }}
         onFlag={accountActions.setFlag}
         onStep={step}
@@ -599,11 +617,10 @@ export function App() {
               connections={{
                 accounts: profile.accounts,
                 connections: profile.connections ?? [],
-                // TODO(tasks): the task feature's loader and list-visibility operation.
                 lists: taskListsOf(tasks.data.lists),
                 nowMs: Date.parse(now),
-                onOpen: loadTasksOnce,
-                onToggleList: () => undefined,
+                onOpen: tasks.loadIfNeverRequested,
+                onToggleList: tasks.toggleListVisibility,
                 onDisconnect: accountActions.disconnectConnection,
               }}
               calendar={{

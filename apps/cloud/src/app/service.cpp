@@ -11,6 +11,7 @@
 #include "journal/routes.hpp"
 #include "settings/routes.hpp"
 #include "sync/routes.hpp"
+#include "tasks/routes.hpp"
 
 #if FERROWIN_WITH_EVENTS
 #include "events/routes.hpp"
@@ -82,7 +83,8 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
       sink_(sink),
       options_(std::move(options)),
       hosts_(options_.allowed_hosts),
-      signin_(db, clock, knobs_, options_.test_hooks) {
+      signin_(db, clock, knobs_, options_.test_hooks),
+      tasks_(std::make_unique<tasks::TaskService>(db, clock, sink)) {
 #if FERROWIN_WITH_EVENTS
   events_ = std::make_unique<events::EventService>(db_, [this] { return clock_.now(); });
 #endif
@@ -115,11 +117,19 @@ void Service::add_routes() {
   settings::add_routes(api_routes_, db_);
   journal::add_routes(api_routes_, *journal_);
   capture::add_routes(api_routes_, db_, clock_, knobs_);
+  tasks::add_routes(api_routes_, *tasks_);
+  tasks::add_public_routes(public_routes_, db_, clock_, *tasks_, [this](const http::Request& r) {
+    auto s = cookie_session(r);
+    return s ? std::optional<std::string>(s->user_id) : std::nullopt;
+  });
   // Stands in for the provider pull: changes queued "at Google" arrive now.
   sync::add_routes(api_routes_, db_, clock_,
                    [this](const std::string& user) { return apply_queued_external(user); });
 #if FERROWIN_WITH_EVENTS
-  events::add_routes(api_routes_, *events_);
+  events::add_routes(api_routes_, *events_,
+                     [this](const std::string& user, std::int64_t from, std::int64_t to) {
+                       return tasks_->completions_between(user, from, to);
+                     });
 #if FERROWIN_WITH_PLACES
   places::add_routes(api_routes_, db_, knobs_, *events_);
 #endif
@@ -295,6 +305,8 @@ nlohmann::json Service::seed_demo() {
 #else
     (void)d;
 #endif
+    tasks_->seed_demo(d.user_id, d.accounts[demo::kDemoEmail].get<std::string>(),
+                      d.accounts["alex@workmail.example"].get<std::string>());
   });
   journal::seed_demo(db_, ids.user_id, clock_);
   return {{"userId", ids.user_id},

@@ -19,6 +19,7 @@
 #include "http/router.hpp"
 #include "journal/review.hpp"
 #include "store/sqlite.hpp"
+#include "tasks/task_service.hpp"
 #include "testing/faults.hpp"
 
 #if FERROWIN_WITH_EVENTS
@@ -91,6 +92,7 @@ class Service {
   std::unique_ptr<events::EventService> events_;
 #endif
   std::unique_ptr<journal::ReviewDeps> journal_;
+  std::unique_ptr<tasks::TaskService> tasks_;
   http::Router public_routes_;  // /auth/...
   http::Router api_routes_;     // /api/..., signed in
 };

@@ -4,6 +4,7 @@
 #include "capture/routes.hpp"
 #include "core/instant.hpp"
 #include "demo/seed.hpp"
+#include "http/replies.hpp"
 
 namespace ferrowin::cloud {
 namespace {
@@ -63,9 +64,13 @@ http::Response Service::route_local(const http::Request& request, const Segments
     return true;
   };
 
+  if (seg.size() == 3 && seg[1] == "tasks") {
+    return http::from_result(tasks_->local(m, seg[2], body));
+  }
   if (path_is({"reset"}) && m == "POST") {
     demo::wipe(db_);
     knobs_ = Knobs{};
+    tasks_->knobs = {};
     faults_.clear();
     queued_external_.clear();
     refuse_sockets_until_ = {};
@@ -79,6 +84,7 @@ http::Response Service::route_local(const http::Request& request, const Segments
     }
     demo::wipe(db_);
     knobs_ = Knobs{};
+    tasks_->knobs = {};
     faults_.clear();
     queued_external_.clear();
     refuse_sockets_until_ = {};

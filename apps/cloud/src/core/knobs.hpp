@@ -1,7 +1,9 @@
 #pragma once
 // Switches the local test surface flips to reach every client branch. Owned by the
 // service instance; defaults are what a healthy hosted service would report.
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace ferrowin::cloud {
@@ -34,6 +36,17 @@ class ChangeSink {
   virtual void changed(const std::string& user_id) = 0;
   virtual void session_revoked(const std::string& token_hash) = 0;
   virtual void drop_all() = 0;
+  // A message of its own for each of the user's sockets, sent at once.
+  virtual void send(const std::string& user_id, const std::string& message) {
+    (void)user_id;
+    (void)message;
+  }
+  // Runs `work` on the service's thread after `delay`; without a loop to wait
+  // on, at once.
+  virtual void later(std::chrono::milliseconds delay, std::function<void()> work) {
+    (void)delay;
+    work();
+  }
 };
 
 }  // namespace ferrowin::cloud

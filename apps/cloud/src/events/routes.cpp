@@ -1,6 +1,7 @@
 #include "events/routes.hpp"
 
 #include "core/text.hpp"
+#include "events/time_forms.hpp"
 #include "http/replies.hpp"
 
 namespace ferrowin::cloud::events {
@@ -11,10 +12,21 @@ using http::from_result;
 using http::from_status;
 using http::Notice;
 
-void add_routes(http::Router& router, EventService& events) {
-  router.add({"GET", "/api/events", [&events](Call& c) {
+void add_routes(http::Router& router, EventService& events, CompletionsFn completions) {
+  router.add({"GET", "/api/events", [&events, completions](Call& c) {
                 auto q = text::parse_query(c.request.query);
-                return from_result(events.list(c.user, q["start"], q["days"], q["tz"]));
+                auto reply = events.list(c.user, q["start"], q["days"], q["tz"]);
+                if (reply.ok() && completions) {
+                  // The window was validated by list(); the same one bounds the log.
+                  const auto* zone = find_zone(q["tz"]);
+                  auto start = parse_date(q["start"]);
+                  if (zone != nullptr && start) {
+                    auto w = make_window(*start, std::stoi(q["days"]), *zone);
+                    reply.value()["completions"] =
+                        completions(c.user, epoch(w.begin) * 1000, epoch(w.end) * 1000);
+                  }
+                }
+                return from_result(reply);
               }});
   router.add({"POST", "/api/events",
               [&events](Call& c) { return from_result(events.create(c.user, c.body), 201); },

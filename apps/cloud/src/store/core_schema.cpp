@@ -9,6 +9,7 @@
 #if FERROWIN_WITH_PLACES
 #include "places/schema.hpp"
 #endif
+#include "tasks/schema.hpp"
 
 namespace ferrowin::cloud::store {
 
@@ -132,6 +133,7 @@ std::vector<Migration> all_migrations() {
 #if FERROWIN_WITH_PLACES
   list.push_back({5, "places", places::schema_v1()});
 #endif
+  list.push_back({6, "tasks", tasks::schema_v1()});
   list.push_back({7, "journal", journal::schema_v1()});
   list.push_back({8, "quickadd-usage", capture::schema_v1()});
   return list;

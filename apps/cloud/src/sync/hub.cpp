@@ -1,5 +1,7 @@
 #include "sync/hub.hpp"
 
+#include <iostream>
+
 namespace ferrowin::cloud::sync {
 
 void Hub::attach(const std::shared_ptr<NoticeSocket>& socket) {
@@ -31,6 +33,23 @@ void Hub::changed(const std::string& user_id) {
 void Hub::flush(const std::string& user_id) {
   pending_.erase(user_id);
   for (const auto& s : live(user_id)) s->send(R"({"type":"changed"})");
+}
+
+void Hub::send(const std::string& user_id, const std::string& message) {
+  for (const auto& s : live(user_id)) s->send(message);
+}
+
+void Hub::later(std::chrono::milliseconds delay, std::function<void()> work) {
+  auto timer = std::make_shared<boost::asio::steady_timer>(ioc_, delay);
+  timer->async_wait([timer, work = std::move(work)](const boost::system::error_code& ec) {
+    if (ec) return;
+    try {
+      work();
+    } catch (const std::exception& e) {
+      // A failed background step must not take the whole service down.
+      std::cerr << "ferrowin-cloud: background work failed: " << e.what() << '\n';
+    }
+  });
 }
 
 void Hub::session_revoked(const std::string& token_hash) {

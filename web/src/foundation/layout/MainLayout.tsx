@@ -55,6 +55,8 @@ export interface MainLayoutProps {
     justSynced: boolean;
     lastSyncedText: string | null;
     onRefresh(): void;
+    /** The rail's body. */
+    children?: ReactNode;
   };
   onFlag: FlagChange;
   calendarView: CalendarViewInput;
