@@ -125,15 +125,37 @@ describe("accounts", () => {
     expect(await page.locator(".account-row").count()).toBe(1);
   });
 
-  it("connections tab shows each account's Google Tasks state and the TickTick offer", async () => {
+  it("connections tab: Google Tasks per account, TickTick's list switches, and disconnecting TickTick", async () => {
+    const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
+    const lists = async () => {
+      const reply = await fetch(`${cloud.url}/api/tasks`, {
+        headers: { authorization: `Bearer ${token}` },
+      });
+      return ((await reply.json()) as { lists: { title: string; hidden?: boolean }[] }).lists;
+    };
     const page = await signedInPage({ lang: "ja" });
     await page.keyboard.press("Control+Comma");
     await page.locator('.settings-tab[data-tab="connections"]').click();
     const rows = page.locator('[data-provider="google-tasks"] .connection-row');
     expect(await rows.count()).toBe(2);
+
+    // A list switch hides the list at the service.
     const ticktick = page.locator('[data-provider="ticktick"]');
-    expect(await ticktick.getByRole("link").getAttribute("href")).toBe("/auth/ticktick/start");
-    expect(await ticktick.getByRole("link").textContent()).toBe("TickTick を接続");
+    const someday = ticktick.locator(".switch-row", { hasText: "Inbox" }).getByRole("switch");
+    expect(await someday.isChecked()).toBe(true);
+    await someday.click();
+    await expect
+      .poll(async () => (await lists()).find((l) => l.title === "Inbox")?.hidden)
+      .toBe(true);
+    expect(await someday.isChecked()).toBe(false);
+
+    // Disconnecting TickTick leaves the offer to connect it again.
+    await ticktick.getByRole("button", { name: "接続を解除" }).click();
+    const connect = ticktick.getByRole("link");
+    await connect.waitFor();
+    expect(await connect.getAttribute("href")).toBe("/auth/ticktick/start");
+    expect(await connect.textContent()).toBe("TickTick を接続");
+    expect((await lists()).some((l) => l.title === "Inbox")).toBe(false);
   });
 
   it("outside the desktop, produces a sign-in link for another browser profile and copies it", async () => {

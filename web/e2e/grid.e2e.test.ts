@@ -29,6 +29,9 @@ async function signedInWeek(): Promise<{ page: Page; token: string; patches: str
   });
   await page.goto(cloud.url);
   await page.waitForSelector(".time-grid .timed-event");
+  // The demo's completed tasks sit at times relative to now, so their log chips
+  // would, at some hours, lie over the very edge a gesture here presses.
+  await page.addStyleTag({ content: ".log-chip { display: none; }" });
   // 07:00 at the top: the day's working hours are all on screen.
   await page.evaluate(() => {
     document.querySelector(".grid-scroll")!.scrollTop = 7 * 44;

@@ -88,7 +88,19 @@ describe("the settings dialog", () => {
     // Nothing of the dialog is left in English.
     for (const id of ["accounts", "connections", "timezones", "premium", "shortcuts", "about"]) {
       await page.locator(`.settings-tab[data-tab="${id}"]`).click();
-      const text = (await page.locator(".settings-panel").innerText()).replace(
+      // Account names and task-list titles are the user's own words, not the dialog's.
+      const shown = await page.locator(".settings-panel").evaluate((panel) => {
+        const own = [
+          ...panel.querySelectorAll<HTMLElement>(
+            ".connection-name, .list-switches .switch-row span",
+          ),
+        ];
+        for (const el of own) el.style.display = "none";
+        const text = (panel as HTMLElement).innerText;
+        for (const el of own) el.style.display = "";
+        return text;
+      });
+      const text = shown.replace(
         /English|Google Tasks|Google|TickTick|Personal|Work|Ferrowin|Pediacities NYC Neighborhoods|CC BY [\d.]+|GeoNames|IANA|React|temporal-polyfill|DOMPurify|nlohmann\/json|MIT|Apache-2\.0|MPL-2\.0|Maps Platform|Mac|AM\/PM|[\w.+-]+@[\w.-]+|Ctrl|scroll|[A-Z]\b|\d+/g,
         "",
       );

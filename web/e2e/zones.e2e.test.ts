@@ -32,6 +32,10 @@ describe("zone override", () => {
     await picker.waitFor();
     expect(await picker.getAttribute("class")).not.toContain("centered");
     await page.keyboard.type("New York");
+    // The city table arrives lazily; once it is in, the city leads the zone.
+    await expect
+      .poll(() => picker.locator(".tz-result").first().textContent())
+      .toContain("New York City");
     await picker.locator(".tz-result").first().click();
     await page.locator(".tz-override-strip").waitFor();
     expect(await page.locator(".tz-override-strip").textContent()).toContain("Viewing in New York");
@@ -40,7 +44,7 @@ describe("zone override", () => {
     expect(await primary.textContent()).not.toBe(before);
     expect(
       await page.evaluate(() => JSON.parse(localStorage.getItem("tz-override") ?? "null")),
-    ).toEqual({ tz: "America/New_York" });
+    ).toEqual({ tz: "America/New_York", city: "New York City" });
 
     await page.keyboard.press("Escape");
     await expect.poll(() => page.locator(".tz-override-strip").count()).toBe(0);
