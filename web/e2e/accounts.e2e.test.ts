@@ -158,6 +158,28 @@ describe("accounts", () => {
     expect((await lists()).some((l) => l.title === "Inbox")).toBe(false);
   });
 
+  it("connects TickTick from the connections tab through its consent page", async () => {
+    const { page } = await suite.open();
+    await page.goto(cloud.url);
+    await page.getByRole("link", { name: "Sign in with Google" }).click();
+    await page.locator("#email").fill("ticktick.newcomer@example.org");
+    await page.getByRole("button", { name: "Allow" }).click();
+    await page.waitForSelector(".app .sidebar");
+
+    await page.keyboard.press("Control+Comma");
+    await page.locator('.settings-tab[data-tab="connections"]').click();
+    const ticktick = page.locator('[data-provider="ticktick"]');
+    await ticktick.getByRole("link", { name: "Connect TickTick" }).click();
+    await page.getByRole("button", { name: "Authorize", exact: true }).click();
+
+    await page.waitForSelector(".app .sidebar");
+    expect(new URL(page.url()).pathname).toBe("/");
+    await page.keyboard.press("Control+Comma");
+    await page.locator('.settings-tab[data-tab="connections"]').click();
+    await expect.poll(() => ticktick.locator(".connection-name").count()).toBe(1);
+    expect(await ticktick.getByRole("button", { name: "Disconnect" }).count()).toBe(1);
+  });
+
   it("outside the desktop, produces a sign-in link for another browser profile and copies it", async () => {
     const page = await signedInPage({}, { permissions: ["clipboard-read", "clipboard-write"] });
     await page.keyboard.press("Control+Comma");
