@@ -134,3 +134,33 @@ test("a refused day save toasts and reloads what the service has", async () => {
   expect(failed).toHaveBeenCalledOnce();
   await waitFor(() => expect(result.current.annotations.get("2026-03-03")?.mood).toBe(2));
 });
+
+test("events of hidden and informational calendars stay out of the digest", async () => {
+  const event = (id: string, calendarId: string) => ({
+    id,
+    calendarId,
+    title: id,
+    allDay: false,
+    status: "confirmed",
+    responseStatus: null,
+    startUtc: "2026-03-03T09:00:00Z",
+    endUtc: "2026-03-03T10:00:00Z",
+    startWall: "2026-03-03T09:00:00",
+    endWall: "2026-03-03T10:00:00",
+  });
+  manualFetch((url) =>
+    url.startsWith("/api/events")
+      ? json({
+          events: [event("kept", "work"), event("hidden", "h"), event("info", "i")],
+          completions: [],
+        })
+      : weekReplies(url),
+  );
+  const { result } = renderHook(() =>
+    useWeeklyReview(input({ leftOutCalendars: new Set(["h", "i"]) })),
+  );
+  await act(async () => result.current.open("2026-03-02"));
+  await waitFor(() => expect(result.current.data).not.toBeNull());
+  expect(result.current.data?.digest.eventCount).toBe(1);
+  expect(result.current.data?.digest.days[1].eventCount).toBe(1);
+});
