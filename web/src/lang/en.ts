@@ -91,7 +91,7 @@ export const en = {
   "settings.nudge.title": "Nudge before events",
   "settings.nudge.caption":
     "Ferrowin uses this one rule instead of Google Calendar's reminders, so notifications set by others never reach you here. Google's own apps still follow their own settings.",
-  "settings.nudge.delivery": "Delivered by the Ferrowin Mac app.",
+  "settings.nudge.delivery": "Delivered by the Ferrowin desktop app.",
   "settings.nudge.switch": "Nudge",
   "settings.nudge.timing": "Timing",
   "settings.nudge.atStart": "At start",

@@ -76,7 +76,7 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "settings.nudge.title": "予定前の通知",
   "settings.nudge.caption":
     "Ferrowin は Google カレンダーのリマインダーの代わりにこのルールだけを使うため、他の人が設定した通知がここに届くことはありません。Google の各アプリはそれぞれの設定に従います。",
-  "settings.nudge.delivery": "Ferrowin の Mac アプリから通知します。",
+  "settings.nudge.delivery": "Ferrowin のデスクトップアプリから通知します。",
   "settings.nudge.switch": "通知",
   "settings.nudge.timing": "タイミング",
   "settings.nudge.atStart": "開始時",
