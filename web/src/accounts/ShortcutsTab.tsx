@@ -1,4 +1,5 @@
-import { offeredShortcuts, type ShortcutFeature } from "../foundation/shell/shortcuts";
+import { ShortcutList } from "../foundation/layout/ShortcutsHelp";
+import type { ShortcutFeature } from "../foundation/shell/shortcuts";
 import type { Translate } from "../foundation/shell/translate";
 import { renderMarkup } from "../lang";
 
@@ -17,18 +18,7 @@ export function ShortcutsTab({
       <p className="settings-caption">
         {renderMarkup(t("settings.shortcuts.intro"), { 1: cap, 2: cap, 3: cap })}
       </p>
-      <ul className="shortcut-list">
-        {offeredShortcuts(features).map((s) => (
-          <li key={s.id}>
-            <span className="shortcut-keys">
-              {s.keys.map((k) => (
-                <kbd key={k}>{k}</kbd>
-              ))}
-            </span>
-            <span>{t(s.labelKey)}</span>
-          </li>
-        ))}
-      </ul>
+      <ShortcutList features={features} t={t} />
     </section>
   );
 }
