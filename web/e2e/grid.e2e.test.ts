@@ -5,7 +5,7 @@
 // not from a button of the popover or the form).
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { seedLocalStorage, setupBrowser } from "./support/browser";
+import { seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
 import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
 const suite = setupBrowser();
@@ -41,7 +41,7 @@ async function signedInWeek(): Promise<{ page: Page; token: string; patches: str
 
 /** The event as the service stores it, looked up over three weeks around today. */
 async function stored(token: string, title: string): Promise<StoredEvent> {
-  const start = new Date(Date.now() - 7 * 86_400_000).toISOString().slice(0, 10);
+  const start = new Date(steadyNow().getTime() - 7 * 86_400_000).toISOString().slice(0, 10);
   const reply = await fetch(`${cloud.url}/api/events?start=${start}&days=21&tz=UTC`, {
     headers: { Authorization: `Bearer ${token}` },
   });

@@ -3,7 +3,7 @@
 // refusal toasts, and a Japanese capture.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { seedLocalStorage, setupBrowser } from "./support/browser";
+import { seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
 import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
 const suite = setupBrowser();
@@ -40,7 +40,7 @@ function londonDate(offsetDays: number): string {
     year: "numeric",
     month: "2-digit",
     day: "2-digit",
-  }).format(new Date(Date.now() + offsetDays * 86_400_000));
+  }).format(new Date(steadyNow().getTime() + offsetDays * 86_400_000));
   return parts;
 }
 

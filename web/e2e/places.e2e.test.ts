@@ -2,7 +2,7 @@
 // built client against a real ferrowin-cloud with its offline gazetteer.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { seedLocalStorage, setupBrowser } from "./support/browser";
+import { seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
 import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
 const suite = setupBrowser();
@@ -38,7 +38,7 @@ async function api<T>(token: string, path: string, init: RequestInit = {}) {
   return { status: reply.status, body: (text ? JSON.parse(text) : {}) as T };
 }
 
-const today = () => new Date().toISOString().slice(0, 10);
+const today = () => steadyNow().toISOString().slice(0, 10);
 
 async function dayEvents(token: string, date = today()): Promise<ApiEvent[]> {
   const { body } = await api<{ events: ApiEvent[] }>(
