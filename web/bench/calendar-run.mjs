@@ -3,9 +3,12 @@
 // 1,000 and 5,000 timed events and month view with 1,000, each from mount to
 // the first painted frame (median of 7 fresh tabs), the JS heap after mount,
 // and the p95 time of a drag step across a week with 1,000 events. Prints
-// `name: value` lines and each figure's ratio to its budget.
+// `name: value` lines and each figure's ratio to its budget. Each case also
+// reports the renderer main thread's CPU time for one traced mount: on a busy
+// machine the wall-clock figures grow with the load, the CPU time much less.
 // Usage: node bench/calendar-run.mjs <built page dir>
-import { existsSync, readFileSync, statSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { createServer } from "node:http";
 import { extname, join, normalize, resolve } from "node:path";
 import { chromium } from "playwright-core";
@@ -116,6 +119,32 @@ async function mountOnce(page, events, view, date) {
   );
 }
 
+const traceDir = mkdtempSync(join(tmpdir(), "calendar-bench-"));
+
+/** CPU time of the renderer's main thread while `work` runs, from a trace. */
+async function mainThreadCpuMs(page, work) {
+  const path = join(traceDir, "trace.json");
+  await browser.startTracing(page, {
+    path,
+    categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "toplevel"],
+  });
+  await work();
+  await browser.stopTracing();
+  const events = JSON.parse(readFileSync(path, "utf8")).traceEvents;
+  const tasks = events.filter((e) => e.ph === "X" && e.name === "RunTask" && e.tdur);
+  // The page's renderer is the process whose main thread did the style work.
+  const style = events.find((e) => e.name === "UpdateLayoutTree");
+  const main = events.find(
+    (e) => e.name === "thread_name" && e.args?.name === "CrRendererMain" && e.pid === style?.pid,
+  );
+  if (!main) return NaN;
+  return (
+    tasks
+      .filter((e) => e.pid === main.pid && e.tid === main.tid)
+      .reduce((sum, e) => sum + e.tdur, 0) / 1000
+  );
+}
+
 async function heapBytes(page) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("HeapProfiler.collectGarbage");
@@ -124,45 +153,9 @@ async function heapBytes(page) {
   return usedSize;
 }
 
-const out = [];
-const print = (name, value, unit = "") => {
-  out.push(name);
-  const budget = BUDGETS[name];
-  console.log(`${name}: ${fmt(value)}${unit}`);
-  if (budget) console.log(`${name}_budget_ratio: ${(value / budget).toFixed(2)}`);
-};
-
-let code = 0;
-try {
-  const cases = [
-    ["week", 100, WEEK, 7],
-    ["week", 1000, WEEK, 7],
-    ["week", 5000, WEEK, 7],
-    ["month", 1000, "2026-02-23", 42], // the 42 days shown for March 2026
-  ];
-  for (const [view, count, first, days] of cases) {
-    const events = makeEvents(count, first, days);
-    const times = [];
-    let heap = 0;
-    let rendered = 0;
-    for (let run = 0; run < RUNS; run++) {
-      const page = await freshPage();
-      const r = await mountOnce(page, events, view, view === "week" ? WEEK : "2026-03-01");
-      times.push(r.ms);
-      rendered = r.rendered;
-      if (run === RUNS - 1) heap = await heapBytes(page);
-      await page.close();
-    }
-    print(`${view}_${count}_mount_ms`, median(times));
-    print(`${view}_${count}_heap_mb`, heap / 1048576);
-    print(`${view}_${count}_rendered`, rendered);
-  }
-
-  // Drag one event across the week with 1,000 loaded; time each step from the
-  // pointer move to the laid-out frame.
-  const page = await freshPage();
-  await mountOnce(page, makeEvents(1000, WEEK, 7), "week", WEEK);
-  const steps = await page.evaluate(async () => {
+/** Drags an event of Monday across the week in 90 pointer moves; the time of each step. */
+function dragSteps(page) {
+  return page.evaluate(async () => {
     const frame = () => new Promise((ok) => requestAnimationFrame(() => ok()));
     const task = () =>
       new Promise((ok) => {
@@ -210,14 +203,74 @@ try {
     window.dispatchEvent(new PointerEvent("pointerup", opts(x0, y0)));
     return times;
   });
+}
+
+const out = [];
+const print = (name, value, unit = "") => {
+  out.push(name);
+  const budget = BUDGETS[name];
+  console.log(`${name}: ${fmt(value)}${unit}`);
+  if (budget) console.log(`${name}_budget_ratio: ${(value / budget).toFixed(2)}`);
+};
+
+let code = 0;
+try {
+  const cases = [
+    ["week", 100, WEEK, 7],
+    ["week", 1000, WEEK, 7],
+    ["week", 5000, WEEK, 7],
+    ["month", 1000, "2026-02-23", 42], // the 42 days shown for March 2026
+  ];
+  for (const [view, count, first, days] of cases) {
+    const events = makeEvents(count, first, days);
+    const times = [];
+    let heap = 0;
+    let rendered = 0;
+    for (let run = 0; run < RUNS; run++) {
+      const page = await freshPage();
+      const r = await mountOnce(page, events, view, view === "week" ? WEEK : "2026-03-01");
+      times.push(r.ms);
+      rendered = r.rendered;
+      if (run === RUNS - 1) heap = await heapBytes(page);
+      await page.close();
+    }
+    print(`${view}_${count}_mount_ms`, median(times));
+    const traced = await freshPage();
+    const cpu = await mainThreadCpuMs(traced, () =>
+      mountOnce(traced, events, view, view === "week" ? WEEK : "2026-03-01"),
+    );
+    await traced.close();
+    print(`${view}_${count}_mount_cpu_ms`, cpu);
+    print(`${view}_${count}_heap_mb`, heap / 1048576);
+    print(`${view}_${count}_rendered`, rendered);
+  }
+
+  // Drag one event across the week with 1,000 loaded; time each step from the
+  // pointer move to the laid-out frame. A second, traced drag gives the CPU time.
+  const dragged = async () => {
+    const page = await freshPage();
+    await mountOnce(page, makeEvents(1000, WEEK, 7), "week", WEEK);
+    return page;
+  };
+  const page = await dragged();
+  const steps = await dragSteps(page);
+  await page.close();
+  const tracedPage = await dragged();
+  let tracedSteps = 0;
+  const dragCpu = await mainThreadCpuMs(tracedPage, async () => {
+    tracedSteps = (await dragSteps(tracedPage)).length;
+  });
+  await tracedPage.close();
   const sorted = [...steps].sort((a, b) => a - b);
   print("week_drag_frame_p95_ms", sorted[Math.floor(sorted.length * 0.95)]);
   print("week_drag_frame_median_ms", median(steps));
+  print("week_drag_step_cpu_ms", dragCpu / tracedSteps);
 } catch (error) {
   console.error(String(error?.stack ?? error));
   code = 1;
 } finally {
   await browser.close();
   server.close();
+  rmSync(traceDir, { recursive: true, force: true });
 }
 process.exit(code);

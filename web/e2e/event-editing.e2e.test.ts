@@ -3,7 +3,7 @@
 // service's own API.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { seedLocalStorage, setupBrowser } from "./support/browser";
+import { seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
 import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
 const suite = setupBrowser();
@@ -49,7 +49,7 @@ async function api<T>(
 }
 
 /** The events of the week the page shows (the current one), in London. */
-async function weekEvents(token: string, start = mondayOf(new Date())): Promise<ApiEvent[]> {
+async function weekEvents(token: string, start = mondayOf(steadyNow())): Promise<ApiEvent[]> {
   const { body } = await api<{ events: ApiEvent[] }>(
     token,
     `/api/events?start=${start}&days=7&tz=Europe%2FLondon`,
@@ -62,6 +62,23 @@ function mondayOf(day: Date): string {
   d.setUTCDate(d.getUTCDate() - ((d.getUTCDay() + 6) % 7));
   return d.toISOString().slice(0, 10);
 }
+
+/** The date of London's next clock change (the last Sunday of March or October) after `from`. */
+function nextClockChange(from: Date): string {
+  const lastSunday = (year: number, month: number) => {
+    const d = new Date(Date.UTC(year, month + 1, 0));
+    d.setUTCDate(d.getUTCDate() - d.getUTCDay());
+    return d;
+  };
+  const year = from.getUTCFullYear();
+  const changes = [year, year + 1].flatMap((y) => [lastSunday(y, 2), lastSunday(y, 9)]);
+  // Three weeks of room, so the first repeated week is still ahead of today.
+  const found = changes.find((d) => d.getTime() - from.getTime() > 21 * 86_400_000)!;
+  return found.toISOString().slice(0, 10);
+}
+
+const addDays = (date: string, days: number) =>
+  new Date(Date.parse(`${date}T00:00:00Z`) + days * 86_400_000).toISOString().slice(0, 10);
 
 async function byTitle(token: string, title: string): Promise<ApiEvent> {
   const found = (await weekEvents(token)).find((e) => e.title === title);
@@ -231,7 +248,9 @@ describe("the event form", () => {
     const form = page.locator(".event-modal");
     await form.getByRole("textbox", { name: "Event title" }).fill("Spring review");
     await form.getByRole("button", { name: "Edit date and time" }).click();
-    await form.getByLabel("Start date").fill("2027-03-15");
+    const change = nextClockChange(steadyNow());
+    const mondays = [-13, -6, 1, 8].map((days) => addDays(change, days));
+    await form.getByLabel("Start date").fill(mondays[0]!);
     await form.getByLabel("Start time").fill("10:00");
     await form.getByLabel("End time").fill("11:00");
     await form.getByRole("button", { name: "Edit date and time" }).click();
@@ -239,17 +258,17 @@ describe("the event form", () => {
     await form.getByRole("button", { name: "Create" }).click();
     await expect.poll(() => form.count()).toBe(0);
 
-    // London moves to summer time on 28 March 2027.
-    for (const monday of ["2027-03-15", "2027-03-22", "2027-03-29", "2027-04-05"]) {
+    // London's clock changes on the Sunday between the second and third week.
+    for (const monday of mondays) {
       const events = (await weekEvents(token, monday)).filter((e) => e.title === "Spring review");
       expect(events.map((e) => e.startWall.slice(11))).toEqual(["10:00:00"]);
     }
     // The grid draws the weeks on either side of the change at the same height.
     const weeksAhead =
-      (Date.parse("2027-03-22") - Date.parse(mondayOf(new Date()))) / (7 * 86_400_000);
+      (Date.parse(mondays[1]!) - Date.parse(mondayOf(steadyNow()))) / (7 * 86_400_000);
     const tops: string[] = [];
     for (let i = 0; i < weeksAhead; i += 1) await page.keyboard.press("ArrowRight");
-    for (const monday of ["2027-03-22", "2027-03-29"]) {
+    for (const monday of mondays.slice(1, 3)) {
       const [occurrence] = (await weekEvents(token, monday)).filter(
         (e) => e.title === "Spring review",
       );

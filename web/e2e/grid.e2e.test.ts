@@ -1,10 +1,11 @@
 // The week grid against a real ferrowin-cloud with the demo data: moving an
 // event by dragging (with the toast's Undo), an event in another zone keeping
 // its zone, resizing by the bottom handle, a read-only event refusing, the
-// month view's "+n more", Control+wheel zoom and switching views by key.
+// month view's "+n more", Control+wheel zoom and switching views by key (but
+// not from a button of the popover or the form).
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { seedLocalStorage, setupBrowser } from "./support/browser";
+import { seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
 import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
 const suite = setupBrowser();
@@ -28,6 +29,9 @@ async function signedInWeek(): Promise<{ page: Page; token: string; patches: str
   });
   await page.goto(cloud.url);
   await page.waitForSelector(".time-grid .timed-event");
+  // The demo's completed tasks sit at times relative to now, so their log chips
+  // would, at some hours, lie over the very edge a gesture here presses.
+  await page.addStyleTag({ content: ".log-chip { display: none; }" });
   // 07:00 at the top: the day's working hours are all on screen.
   await page.evaluate(() => {
     document.querySelector(".grid-scroll")!.scrollTop = 7 * 44;
@@ -37,7 +41,7 @@ async function signedInWeek(): Promise<{ page: Page; token: string; patches: str
 
 /** The event as the service stores it, looked up over three weeks around today. */
 async function stored(token: string, title: string): Promise<StoredEvent> {
-  const start = new Date(Date.now() - 7 * 86_400_000).toISOString().slice(0, 10);
+  const start = new Date(steadyNow().getTime() - 7 * 86_400_000).toISOString().slice(0, 10);
   const reply = await fetch(`${cloud.url}/api/events?start=${start}&days=21&tz=UTC`, {
     headers: { Authorization: `Bearer ${token}` },
   });
@@ -219,6 +223,30 @@ describe("views", () => {
     await expect.poll(() => page.locator(".day-column").count()).toBe(3);
     await page.keyboard.press("w");
     await expect.poll(() => page.locator(".day-column").count()).toBe(7);
+  });
+
+  it("leaves view keys alone while a button of the popover or the form has focus", async () => {
+    const { page } = await signedInWeek();
+    await page.locator(".timed-event").first().click();
+    const popover = page.locator(".event-popover");
+    await popover.waitFor();
+    await popover.locator("button").first().focus();
+    for (const key of ["m", "d", "y"]) await page.keyboard.press(key);
+    expect(await page.locator(".calendar-view.view-week").count()).toBe(1);
+
+    await page.keyboard.press("Escape");
+    await popover.waitFor({ state: "detached" });
+    await page.keyboard.press("c");
+    const form = page.locator("form.event-modal");
+    await form.waitFor();
+    await form.locator(".modal-close").focus();
+    for (const key of ["m", "d", "y"]) await page.keyboard.press(key);
+    expect(await page.locator(".calendar-view.view-week").count()).toBe(1);
+
+    await form.locator(".modal-close").click();
+    await form.waitFor({ state: "detached" });
+    await page.keyboard.press("m");
+    await page.waitForSelector(".calendar-view.view-month");
   });
 
   it("zooms with Control and the wheel, keeping the hour under the pointer", async () => {

@@ -74,14 +74,22 @@ describe.each([820, 1280])("columns at %i px", (viewportWidth) => {
   });
 });
 
-describe("keys for surfaces the client does not draw", () => {
-  it("leave the view keys and Escape working after / and Control+K", async () => {
+describe("keys while the palette is open", () => {
+  it("are the palette's until it closes, then the view keys and Escape work again", async () => {
     const page = await openLayout({ "tasks-open": "1", view: "week" });
     await page.waitForSelector(".tasks-rail");
     await page.keyboard.press("/");
+    await page.waitForSelector(".quickadd-panel");
+    await page.keyboard.press("d");
+    expect(await page.locator(".calendar-view.view-day").count()).toBe(0);
+    await page.keyboard.press("Escape");
+    await page.waitForSelector(".quickadd-panel", { state: "detached" });
     await page.keyboard.press("d");
     await page.waitForSelector(".calendar-view.view-day");
-    await page.keyboard.press("Control+K");
+    await page.keyboard.press("Control+k");
+    await page.waitForSelector(".quickadd-panel");
+    await page.keyboard.press("Control+k");
+    await page.waitForSelector(".quickadd-panel", { state: "detached" });
     await page.keyboard.press("m");
     await page.waitForSelector(".calendar-view.view-month");
     await page.keyboard.press("Escape");
@@ -91,7 +99,7 @@ describe("keys for surfaces the client does not draw", () => {
     const help = page.getByRole("dialog", { name: "Keyboard shortcuts" });
     await help.waitFor();
     const listed = await help.locator(".shortcut-list li").allTextContents();
-    expect(listed.some((text) => text.includes("Quick actions"))).toBe(false);
+    expect(listed.some((text) => text.includes("Quick actions"))).toBe(true);
     expect(listed.some((text) => text.includes("Day · Week · Month · Year"))).toBe(true);
     await page.keyboard.press("Escape");
     await help.waitFor({ state: "detached" });

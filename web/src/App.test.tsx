@@ -191,7 +191,7 @@ test("once signed in, loads task data, settings, events, then the socket and the
   expect(order.every((path) => log.includes(path))).toBe(true);
 });
 
-test("keys for surfaces the client lacks leave every other key working", async () => {
+test("the palette takes the keys while open and gives them back when closed", async () => {
   serve({
     "/api/me": () => json(PROFILE),
     "/api/settings": () => json({}),
@@ -200,20 +200,26 @@ test("keys for surfaces the client lacks leave every other key working", async (
   render(<App />);
   await screen.findByText("Team");
   fireEvent.keyDown(window, { key: "/" });
+  await screen.findByRole("dialog", { name: "Quick actions and capture" });
+  // Every other shortcut is suppressed while the palette is open.
+  fireEvent.keyDown(window, { key: "d" });
+  expect(document.querySelector(".view-day")).toBeNull();
   fireEvent.keyDown(window, { key: "k", ctrlKey: true });
+  await waitFor(() => expect(document.querySelector(".quickadd-panel")).toBeNull());
   fireEvent.keyDown(window, { key: "p", ctrlKey: true });
+  await screen.findByRole("dialog", { name: "Quick actions and capture" });
+  fireEvent.keyDown(window, { key: "p", ctrlKey: true });
+  await waitFor(() => expect(document.querySelector(".quickadd-panel")).toBeNull());
   fireEvent.keyDown(window, { key: "d" });
   await waitFor(() => expect(document.querySelector(".view-day")).not.toBeNull());
 
   fireEvent.keyDown(window, { key: "?" });
   const help = await screen.findByRole("dialog", { name: "Keyboard shortcuts" });
-  expect(help.textContent).not.toContain("Quick actions");
-  // The event form exists, so its key is offered.
   expect(help.textContent).toContain("Create event");
   expect(help.textContent).toContain("Jump to today");
   fireEvent.keyDown(window, { key: "Escape" });
   await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
-  // Quick add has no palette to open yet, so neither its trigger nor its introduction shows.
-  expect(screen.queryByText("Capture anything…")).toBeNull();
+  // Opening the palette acknowledged the introduction; the trigger stays.
+  expect(screen.getByText("Capture anything…")).not.toBeNull();
   expect(screen.queryByRole("note")).toBeNull();
 });

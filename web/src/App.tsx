@@ -1,9 +1,13 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { setCalendarFlag } from "./accounts/calendarFlags";
+import { SettingsDialog } from "./accounts/SettingsDialog";
+import { taskListsOf } from "./accounts/ConnectionsTab";
+import { isDeveloperBase, switchNudges } from "./accounts/dialogModel";
+import { useAccountActions } from "./accounts/useAccountActions";
 import type { CalendarViewInput } from "./calendar/grid/CalendarView";
 import { useHourHeight } from "./calendar/grid/useHourHeight";
 import { useMoveEvent } from "./calendar/grid/useMoveEvent";
 import { useCloudSettings } from "./accounts/useCloudSettings";
+import { savedPlacesWith } from "./accounts/settings";
 import {
   displayList as prepareDisplayList,
   useCalendarData,
@@ -20,10 +24,22 @@ import {
   type ViewKind,
 } from "./calendar/time";
 import { identifyUser, track } from "./foundation/analytics";
-import { checkForUpdate, routeExternalLinks, shellBridge } from "./foundation/bridge";
+import {
+  checkForUpdate,
+  requestNotificationPermission,
+  routeExternalLinks,
+  sendNotification,
+  shellBridge,
+} from "./foundation/bridge";
 import { MainLayout } from "./foundation/layout/MainLayout";
 import { useLayoutState } from "./foundation/layout/useLayoutState";
-import { readCaptureHintSeen, readView, writePreference } from "./foundation/preferences";
+import {
+  readCaptureHintSeen,
+  readDevBias,
+  readView,
+  removePreference,
+  writePreference,
+} from "./foundation/preferences";
 import { sessionScreen } from "./foundation/session/profile";
 import {
   LinkedScreen,
@@ -50,8 +66,10 @@ import { Toast, useToast } from "./foundation/shell/toast";
 import { OpenFailedNotice } from "./foundation/session/OpenFailedNotice";
 import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
 import { useZones } from "./foundation/shell/useZones";
-import { useTaskData } from "./foundation/shell/useTaskData";
-import { API_BASE } from "./foundation/config";
+import { TaskRail } from "./tasks/TaskRail";
+import { useTasks } from "./tasks/useTasks";
+import { API_BASE, DEVELOPER_MODE } from "./foundation/config";
+import { requestLinkToken } from "./foundation/transport";
 import { isLoopbackService, syncAgoText } from "./foundation/sync/syncText";
 import { useLiveSync } from "./foundation/sync/useLiveSync";
 import {
@@ -61,9 +79,35 @@ import {
   resolveLocale,
   translatorFor,
 } from "./lang";
+import {
+  positionSource,
+  useLeaveNudges,
+  usePlaceLookups,
+  useRenewOnClose,
+  useTravelSlot,
+  SavedPlaceField,
+} from "./places";
 import { applyTheme, storedTheme } from "./theme";
 import { useEventForm } from "./calendar/form/useEventForm";
 import { useEventActions } from "./calendar/popover/useEventActions";
+import { useJournalFeature } from "./tasks/journal";
+import {
+  captureHint,
+  formDraftFromCapture,
+  markSeen,
+  Palette,
+  paletteCommands,
+  readCmdSeen,
+  settingsTabs,
+  type PaletteAction,
+} from "./calendar/palette";
+import {
+  OverridePicker,
+  OverrideStrip,
+  PromoteConfirm,
+  ZoneSettingsSection,
+} from "./calendar/zones";
+import type { GridGutter } from "./calendar/grid/TimeGrid";
 import "./App.css";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
@@ -77,13 +121,17 @@ const deviceZoneNow = () => Intl.DateTimeFormat().resolvedOptions().timeZone;
 const FEATURES: ReadonlySet<ShortcutFeature> = new Set<ShortcutFeature>([
   "eventEditor",
   "hourZoom",
+  "dayLog",
+  "weeklyReview",
+  "palette",
+  "zonePicker",
 ]);
 
 export function App() {
   const inShell = shellBridge() !== null;
   const [toast, showToast] = useToast();
-  const [theme] = useState(storedTheme);
-  const [langPref] = useState(languagePreference);
+  const [theme, setTheme] = useState(storedTheme);
+  const [langPref, setLangPref] = useState(languagePreference);
   const locale = resolveLocale(langPref);
   const t = translatorFor(locale);
   const tRef = useRef(t);
@@ -100,11 +148,26 @@ export function App() {
   // Hook order is load order once a profile arrives: task data (rail open),
   // analytics identity, settings, the range's events, then live sync.
   const layout = useLayoutState();
-  const tasks = useTaskData(
+  const tasks = useTasks(
     signedIn,
     layout.tasksOpen,
     (profile?.connections ?? []).some((c) => !c.needsReauth),
+    {
+      connections: profile?.connections ?? [],
+      // Read when an operation runs; the zone is settled further down.
+      zone: () => displayZone,
+      toast: (key) => showToast(tRef.current(key)),
+    },
   );
+
+  const accountActions = useAccountActions({
+    getProfile: () => sessionStore.get().profile,
+    setProfile: (p) => sessionStore.set({ profile: p }),
+    refreshProfile: () => refreshProfile(sessionStore),
+    loadProfile: () => loadProfile(sessionStore),
+    toast: (key) => showToast(tRef.current(key)),
+    reloadTasks: tasks.reloadIfRequested,
+  });
 
   const userId = profile?.userId;
   useEffect(() => {
@@ -146,10 +209,36 @@ export function App() {
   const defaultCal = defaultCalendar(writable);
   const gutters = zoneGutters(settings, zones);
 
+  const [hourHeight, setHourHeight] = useHourHeight();
+  const informationalIds = useMemo(() => calendarIdsFlagged(profile, "informational"), [profile]);
+  const leftOutOfReview = useMemo(
+    () => new Set([...hiddenIds, ...informationalIds]),
+    [hiddenIds, informationalIds],
+  );
+  const journal = useJournalFeature({
+    signedIn,
+    view,
+    range,
+    displayZone,
+    primaryZone: zones.primaryZone,
+    now,
+    today,
+    journalToday,
+    locale,
+    clockFormat: settings.timeFormat,
+    hourHeight,
+    completions: calendar.completions,
+    leftOutCalendars: leftOutOfReview,
+    settings,
+    saveSettings,
+    toast: showToast,
+    t,
+  });
+
   const [lastSyncSignal, setLastSyncSignal] = useState<number | null>(null);
   useLiveSync(signedIn, profile?.push ?? true, {
     reloadEvents: calendar.reload,
-    reloadAnnotations: () => undefined,
+    reloadAnnotations: journal.reloadAnnotations,
     reloadTasksIfRequested: tasks.reloadIfRequested,
     refreshProfile: () => refreshProfile(sessionStore),
     onSyncSignal: setLastSyncSignal,
@@ -163,11 +252,12 @@ export function App() {
   const [helpOpen, setHelpOpen] = useState(false);
   const [settingsTab, setSettingsTab] = useState<string | null>(null);
   const [paletteOpen, setPaletteOpen] = useState(false);
+  const [capturing, setCapturing] = useState(false);
+  const [cmdSeen, setCmdSeen] = useState(readCmdSeen);
   const [captureHintSeen, setCaptureHintSeen] = useState(readCaptureHintSeen);
-  const [dayLogDate, setDayLogDate] = useState<IsoDate | null>(null);
   const [overridePickerOpen, setOverridePickerOpen] = useState(false);
-  // Rendered by the event editor, the day log and the zone tools as they arrive.
-  void [dayLogDate, overridePickerOpen];
+  const [pickerAnchor, setPickerAnchor] = useState<DOMRect | null>(null);
+  const [promote, setPromote] = useState<{ gutter: GridGutter; rect: DOMRect } | null>(null);
 
   const openSettings = useCallback((tab = "accounts") => {
     setSettingsTab(tab);
@@ -177,8 +267,12 @@ export function App() {
     writePreference("capture-hint", "1");
     setCaptureHintSeen(true);
   }, []);
+  // Places and travel: look-ups for the form and the popover, leave nudges.
+  const places = usePlaceLookups({ maps: profile?.maps ?? false, developerMode: DEVELOPER_MODE });
+  const [locate] = useState(() => positionSource(inShell));
   // The event form and the popover's actions.
   const form = useEventForm({
+    placeLookups: places.lookups,
     displayZone,
     extraZones: gutters.map((g) => g.zone),
     deviceZone,
@@ -195,6 +289,7 @@ export function App() {
       markSeen: markCaptureHintSeen,
     },
   });
+  useRenewOnClose(form.isOpen, places.renewSession);
   const eventActions = useEventActions({
     t,
     showToast,
@@ -203,6 +298,25 @@ export function App() {
     openEdit: form.openEdit,
     openCopy: defaultCal ? form.openCopy : undefined,
   });
+  const renderTravel = useTravelSlot({
+    available: Boolean(profile?.maps) && settings.premiumTravel,
+    displayed: shownEvents,
+    savedPlaces: settings.savedPlaces,
+    defaultMode: settings.defaultTravelMode,
+    defaultBuffer: settings.defaultTravelBufferMinutes,
+    jpTransit: profile?.jpTransit ?? false,
+    displayZone,
+    lookups: places.lookups,
+    locate,
+    t,
+    showToast,
+    reload: calendar.reload,
+    track,
+  });
+  const popoverHandlers = useMemo(
+    () => ({ ...eventActions, renderTravel }),
+    [eventActions, renderTravel],
+  );
   const togglePalette = useCallback(() => {
     setPaletteOpen((open) => !open);
     markCaptureHintSeen();
@@ -217,6 +331,22 @@ export function App() {
     () => setAnchor(dateInZone(displayZone, new Date().toISOString())),
     [displayZone],
   );
+
+  const runPaletteAction = (action: PaletteAction) => {
+    if (action.kind === "newEvent") form.openNew(today, minutesInZone(now, displayZone));
+    else if (action.kind === "tzOverride") setOverridePickerOpen(true);
+    else if (action.kind === "tzRevert") setOverride(null);
+    else if (action.kind === "dayLog") journal.openDayLog();
+    else if (action.kind === "weeklyReview") journal.openWeeklyReview();
+    else if (action.kind === "help") setHelpOpen(true);
+    else if (action.kind === "view") switchView(action.view);
+    else if (action.kind === "today") goToday();
+    else if (action.kind === "tasks") layout.toggleTasks();
+    else if (action.kind === "sidebar") layout.toggleSidebar();
+    else if (action.kind === "settings") openSettings(action.tab);
+  };
+  const quickAddAvailable =
+    FEATURES.has("palette") && settings.premiumQuickadd && defaultCal !== undefined;
 
   useEffect(() => {
     const onOpen = () => openSettings();
@@ -234,7 +364,7 @@ export function App() {
     {
       features: FEATURES,
       paletteOpen,
-      captureInProgress: false,
+      captureInProgress: capturing,
       closePalette: () => setPaletteOpen(false),
     },
     signedIn
@@ -246,7 +376,8 @@ export function App() {
           setView: switchView,
           today: goToday,
           toggleTasks: layout.toggleTasks,
-          openDayLog: () => setDayLogDate(journalToday),
+          openDayLog: journal.openDayLog,
+          openWeeklyReview: journal.openWeeklyReview,
           step,
           toggleSidebar: layout.toggleSidebar,
           timezone: () => (zones.override ? setOverride(null) : setOverridePickerOpen(true)),
@@ -267,7 +398,6 @@ export function App() {
   );
 
   // The views of the stage: grid, month and year.
-  const [hourHeight, setHourHeight] = useHourHeight();
   const moves = useMoveEvent({
     displayZone,
     clockFormat: settings.timeFormat,
@@ -277,7 +407,22 @@ export function App() {
     showToast,
     t,
   });
-  const informationalIds = useMemo(() => calendarIdsFlagged(profile, "informational"), [profile]);
+  const nudgeCalendars = useMemo(
+    () => ({ hidden: hiddenIds, informational: informationalIds }),
+    [hiddenIds, informationalIds],
+  );
+  useLeaveNudges({
+    active: inShell && signedIn && settings.nudgeEnabled,
+    events: calendar.events,
+    now,
+    leadMinutes: settings.nudgeMinutes,
+    calendars: nudgeCalendars,
+    clockFormat: settings.timeFormat,
+    locale,
+    primaryZone: zones.primaryZone,
+    noTitle: t("task.noTitle"),
+    send: sendNotification,
+  });
   const accountNames = useMemo(
     () => new Map((profile?.accounts ?? []).map((a) => [a.email, a.displayName || a.email])),
     [profile],
@@ -296,7 +441,7 @@ export function App() {
     draftGhost: form.ghost.timed,
     allDayDraftGhost: form.ghost.allDay,
     accountNames,
-    popoverHandlers: eventActions,
+    popoverHandlers,
     onCreateTimed: defaultCal ? form.openTimed : undefined,
     onCreateAllDay: defaultCal ? form.openAllDay : undefined,
     onMove: (event, date, start, end) => void moves.move(event, date, start, end),
@@ -310,11 +455,43 @@ export function App() {
       switchView("week");
     },
     onAnchor: setAnchor,
+    dayMark: journal.dayMark,
+    weekMark: journal.weekMark,
+    logChips: journal.logChips,
     // Reordering the extra hour columns is not offered while a zone override is active.
+    onPrimaryLabel: (rect) => {
+      setPickerAnchor(rect);
+      setOverridePickerOpen(true);
+    },
+    onPromoteGutter: (gutter, rect) => setPromote({ gutter, rect }),
     onReorderGutters: zones.override
       ? undefined
       : (shown) =>
           saveSettings({ ...settings, gutters: reorderedGutters(settings.gutters, shown) }),
+  };
+
+  // Settings dialog helpers.
+  const produceConnectLink = useCallback(async () => {
+    const token = await requestLinkToken();
+    if (!token) throw new Error("no link token");
+    return `${API_BASE}/auth/google/start?link=${encodeURIComponent(token)}`;
+  }, []);
+  const [devBias, setDevBias] = useState(readDevBias);
+  const developerTools = {
+    bias: devBias,
+    onBias: (bias: string) => {
+      writePreference("dev-bias", bias);
+      setDevBias(bias);
+    },
+    onResetCapture: () => {
+      writePreference("capture-hint", "");
+      setCaptureHintSeen(false);
+      showToast(t("dev.captureReset"));
+    },
+    onResetBadges: () => {
+      removePreference("cmd-seen");
+      showToast(t("dev.badgesReset"));
+    },
   };
 
   const rootRef = useRef<HTMLDivElement>(null);
@@ -347,8 +524,7 @@ export function App() {
         locale={locale}
         topBar={{
           anchor,
-          quickAddAvailable:
-            FEATURES.has("palette") && settings.premiumQuickadd && defaultCal !== undefined,
+          quickAddAvailable,
           captureHintSeen,
           onShowSidebar: layout.toggleSidebar,
           onMonthView: (date) => {
@@ -360,6 +536,7 @@ export function App() {
           onCaptureHintSeen: markCaptureHintSeen,
           onOpenSettings: () => openSettings(),
           onOpenTasks: () => layout.setTasksOpen(true),
+          weekChip: journal.weekChip,
         }}
         banners={{
           offline: calendar.offline,
@@ -381,38 +558,140 @@ export function App() {
               ? null
               : syncAgoText(t, tasks.data.lastSyncedAt, now, settings.timeFormat, locale),
           onRefresh: tasks.refresh,
+          children: (
+            <TaskRail
+              data={tasks.data}
+              connections={profile.connections ?? []}
+              zone={displayZone}
+              now={now}
+              timeFormat={settings.timeFormat}
+              locale={locale}
+              failed={tasks.failed}
+              pending={tasks.pending}
+              onRetry={() => void tasks.load()}
+              onOpenConnections={() => openSettings("connections")}
+              onComplete={tasks.complete}
+              onReopen={tasks.reopen}
+              onCheckin={tasks.checkin}
+              onAdd={tasks.add}
+              t={t}
+            />
+          ),
         }}
-        onFlag={(calendarId, flag, value) =>
-          void setCalendarFlag(
-            {
-              getProfile: () => sessionStore.get().profile,
-              setProfile: (p) => sessionStore.set({ profile: p }),
-              refreshProfile: () => refreshProfile(sessionStore),
-              onFailed: () => showToast(t("err.changeSave")),
-            },
-            calendarId,
-            flag,
-            value,
-          )
-        }
+        onFlag={accountActions.setFlag}
         onStep={step}
         calendarView={calendarView}
         onOpenSettings={() => openSettings()}
         features={FEATURES}
         helpOpen={helpOpen}
         onCloseHelp={() => setHelpOpen(false)}
-        settingsTab={settingsTab}
-        onCloseSettings={() => setSettingsTab(null)}
-        syncStatus={{
-          push: profile.push,
-          localService: isLoopbackService(API_BASE),
-          degraded: profile.degraded,
-          lastSync: lastSyncSignal,
-        }}
-        onSignOut={() => {
-          setSettingsTab(null);
-          signOut(sessionStore);
-        }}
+        settingsDialog={
+          settingsTab !== null && (
+            <SettingsDialog
+              tab={settingsTab}
+              onClose={() => setSettingsTab(null)}
+              onTabChange={setSettingsTab}
+              accounts={{
+                profile,
+                syncStatus: {
+                  push: profile.push,
+                  localService: isLoopbackService(API_BASE),
+                  degraded: profile.degraded,
+                  lastSync: lastSyncSignal,
+                },
+                now,
+                timeFormat: settings.timeFormat,
+                locale,
+                produceConnectLink: inShell ? undefined : produceConnectLink,
+                onRename: accountActions.rename,
+                onMakePrimary: accountActions.makePrimary,
+                onDisconnect: accountActions.disconnectAccount,
+                onSignOut: () => {
+                  // Signing out drops an open event editor with it; ask first.
+                  if (form.isOpen && !window.confirm(t("settings.accounts.signOutUnsaved"))) return;
+                  setSettingsTab(null);
+                  form.close();
+                  signOut(sessionStore);
+                },
+              }}
+              connections={{
+                accounts: profile.accounts,
+                connections: profile.connections ?? [],
+                lists: taskListsOf(tasks.data.lists),
+                nowMs: Date.parse(now),
+                onOpen: tasks.loadIfNeverRequested,
+                onToggleList: tasks.toggleListVisibility,
+                onDisconnect: accountActions.disconnectConnection,
+              }}
+              calendar={{
+                settings,
+                onChange: (field, value) => void saveSettings({ ...settings, [field]: value }),
+                onNudgeSwitch: (on) =>
+                  switchNudges(
+                    {
+                      settings,
+                      save: saveSettings,
+                      requestPermission: requestNotificationPermission,
+                      onDenied: () => showToast(tRef.current("err.notificationsDenied")),
+                    },
+                    on,
+                  ),
+                theme,
+                onTheme: setTheme,
+                language: langPref,
+                onLanguage: setLangPref,
+                deviceZone,
+                override: zones.override
+                  ? { label: zones.override.city ?? zoneLabel(zones.override.tz) }
+                  : null,
+                onRevertOverride: () => setOverride(null),
+                travelSettings: undefined,
+                savedPlaceFields: places.lookups
+                  ? (["home", "work"] as const).map((which) => {
+                      const label = t(
+                        which === "home" ? "settings.travel.home" : "settings.travel.work",
+                      );
+                      return (
+                        <div className="settings-row" key={which}>
+                          <span>{label}</span>
+                          <SavedPlaceField
+                            label={label}
+                            value={settings.savedPlaces[which]}
+                            searchPlaces={places.lookups?.searchPlaces}
+                            resolvePlace={places.lookups?.resolvePlace}
+                            onChange={(place) =>
+                              void saveSettings({
+                                ...settings,
+                                savedPlaces: savedPlacesWith(settings.savedPlaces, which, place),
+                              })
+                            }
+                          />
+                        </div>
+                      );
+                    })
+                  : undefined,
+                zoneSettings: (
+                  <ZoneSettingsSection
+                    settings={settings}
+                    primaryZone={zones.primaryZone}
+                    // The tab shows the override and its revert above the section.
+                    override={null}
+                    now={now}
+                    clockFormat={settings.timeFormat}
+                    locale={locale}
+                    t={t}
+                    onChange={(next) => void saveSettings({ ...settings, ...next })}
+                    onRevertOverride={() => setOverride(null)}
+                  />
+                ),
+              }}
+              onFeature={(field, on) => void saveSettings({ ...settings, [field]: on })}
+              features={FEATURES}
+              developer={isDeveloperBase(API_BASE) ? developerTools : undefined}
+              t={t}
+            />
+          )
+        }
         t={t}
       />
     );
@@ -421,6 +700,72 @@ export function App() {
     <LocaleContext.Provider value={localeValue}>
       {body}
       {signedIn && form.element}
+      {signedIn && journal.elements}
+      {signedIn && zones.override && (
+        <OverrideStrip override={zones.override} t={t} onBack={() => setOverride(null)} />
+      )}
+      {signedIn && overridePickerOpen && (
+        <OverridePicker
+          anchor={pickerAnchor}
+          now={now}
+          t={t}
+          onPick={(next) => {
+            setOverride(next);
+            setOverridePickerOpen(false);
+            setPickerAnchor(null);
+          }}
+          onClose={() => {
+            setOverridePickerOpen(false);
+            setPickerAnchor(null);
+          }}
+        />
+      )}
+      {signedIn && promote && (
+        <PromoteConfirm
+          zone={promote.gutter.zone}
+          city={promote.gutter.city}
+          anchor={promote.rect}
+          displayZone={displayZone}
+          now={now}
+          clockFormat={settings.timeFormat}
+          locale={locale}
+          t={t}
+          onConfirm={(next) => {
+            setOverride(next);
+            setPromote(null);
+          }}
+          onClose={() => setPromote(null)}
+        />
+      )}
+      {signedIn && (
+        <Palette
+          open={paletteOpen}
+          t={t}
+          locale={locale}
+          displayZone={displayZone}
+          commands={paletteCommands({
+            hasWritableCalendar: defaultCal !== undefined,
+            overrideActive: zones.override !== null,
+            settingsTabs: settingsTabs(DEVELOPER_MODE),
+          })}
+          seen={cmdSeen}
+          quickAddAvailable={quickAddAvailable}
+          onClose={() => setPaletteOpen(false)}
+          onRun={(command) => {
+            setPaletteOpen(false);
+            setCmdSeen((seen) => markSeen(seen, command.id));
+            track("palette_command", { id: command.id });
+            runPaletteAction(command.action);
+          }}
+          onCaptured={(reply) => {
+            if (!defaultCal) return;
+            showToast(null);
+            form.openDraft(formDraftFromCapture(reply.draft, defaultCal.id), captureHint(t, reply));
+          }}
+          onCapturingChange={setCapturing}
+          showToast={showToast}
+        />
+      )}
       <Toast toast={toast} onClose={() => showToast(null)} t={t} />
       {inShell && <OpenFailedNotice t={t} />}
     </LocaleContext.Provider>

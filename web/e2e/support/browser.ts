@@ -29,6 +29,51 @@ export function launchBrowser(): Promise<Browser> {
   return chromium.launch({ executablePath: chromiumPath(), args: CHROMIUM_ARGS });
 }
 
+/** London's wall-clock date and hour at `at`. */
+function londonWall(at: Date): { date: string; hour: number; minute: number } {
+  const parts = Object.fromEntries(
+    new Intl.DateTimeFormat("en-GB", {
+      timeZone: "Europe/London",
+      year: "numeric",
+      month: "2-digit",
+      day: "2-digit",
+      hour: "2-digit",
+      minute: "2-digit",
+      hourCycle: "h23",
+    })
+      .formatToParts(at)
+      .map((p) => [p.type, p.value]),
+  );
+  return {
+    date: `${parts.year}-${parts.month}-${parts.day}`,
+    hour: Number(parts.hour),
+    minute: Number(parts.minute),
+  };
+}
+
+/**
+ * The moment a test file takes as "now", in the pages and in its own date
+ * arithmetic: the real time, unless London is within three hours of midnight
+ * (or FERROWIN_E2E_NOON is set), when it is noon of London's current date. A
+ * file then never crosses a day or week turn between what it sets up and what
+ * the page shows.
+ */
+export function steadyClock(real = new Date(), force = Boolean(process.env.FERROWIN_E2E_NOON)) {
+  const wall = londonWall(real);
+  if (!force && wall.hour >= 3 && wall.hour < 21) return { now: real, pinned: false };
+  const guess = new Date(`${wall.date}T12:00:00Z`);
+  const shown = londonWall(guess);
+  const offsetMinutes = (shown.hour - 12) * 60 + shown.minute;
+  return { now: new Date(guess.getTime() - offsetMinutes * 60_000), pinned: true };
+}
+
+const steady = steadyClock();
+
+/** See `steadyClock`: fixed for the whole test file. */
+export function steadyNow(): Date {
+  return steady.pinned ? new Date(steady.now) : new Date();
+}
+
 export interface OpenedPage {
   context: BrowserContext;
   page: Page;
@@ -42,6 +87,8 @@ export async function openPage(
 ): Promise<OpenedPage> {
   const context = await browser.newContext({ viewport: { width: 1280, height: 840 }, ...options });
   const page = await context.newPage();
+  // A pinned clock still runs; it only starts at noon.
+  if (steady.pinned) await page.clock.install({ time: steady.now });
   const errors: string[] = [];
   page.on("pageerror", (error) => errors.push(`pageerror: ${error.message}`));
   page.on("console", (message) => {

@@ -33,7 +33,10 @@ export interface FlagDeps {
   onFailed(): void;
 }
 
-/** Flips a calendar flag optimistically; a refusal shows the error and reloads the profile. */
+/**
+ * Flips a calendar flag optimistically; a refusal shows the error and reloads
+ * the profile. A calendar the profile does not hold is left alone.
+ */
 export async function setCalendarFlag(
   deps: FlagDeps,
   calendarId: string,
@@ -41,7 +44,8 @@ export async function setCalendarFlag(
   value: boolean,
 ): Promise<void> {
   const profile = deps.getProfile();
-  if (profile) deps.setProfile(withCalendarFlag(profile, calendarId, flag, value));
+  if (!profile?.accounts.some((a) => a.calendars.some((c) => c.id === calendarId))) return;
+  deps.setProfile(withCalendarFlag(profile, calendarId, flag, value));
   try {
     const reply = await fetch(
       `/api/calendars/${encodeURIComponent(calendarId)}`,

@@ -137,3 +137,15 @@ export async function saveSettings(
   await loadSettings(cell);
   return false;
 }
+
+/** Home or Work set to a picked place, or removed: a removed place's key is left out, never null. */
+export function savedPlacesWith<P extends object>(
+  saved: Settings["savedPlaces"],
+  which: "home" | "work",
+  place: P | undefined,
+): Settings["savedPlaces"] {
+  const next = { ...saved };
+  if (place) next[which] = { ...place } as SavedPlace;
+  else delete next[which];
+  return next;
+}

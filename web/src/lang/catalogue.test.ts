@@ -12,6 +12,7 @@ type FunctionKey = {
 const SAMPLE_ARGS = {
   "settings.accounts.anchored": ["ana@example.com"],
   "settings.accounts.nameAria": ["ana@example.com"],
+  "settings.accounts.disconnectConfirm": ["ana@example.com"],
   "settings.accounts.lastSynced": ["3 min ago"],
   "settings.duration.min": [45],
   "settings.duration.hr": [1, 30],
@@ -86,7 +87,7 @@ const SAMPLE_ARGS = {
 
 // Group sizes by first key segment, in catalogue order.
 const GROUPS: [string, number][] = [
-  ["settings", 82],
+  ["settings", 85],
   ["sync", 3],
   ["synced", 5],
   ["tz", 17],
@@ -153,8 +154,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 444 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(444);
+  it("holds the same 447 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(447);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -169,9 +170,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 72 keys in both languages", () => {
+  it("parameterises exactly the same 73 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(72);
+    expect(expected).toHaveLength(73);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });

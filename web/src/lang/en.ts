@@ -40,6 +40,8 @@ export const en = {
   "settings.accounts.reauth": "Access expired; reconnect",
   "settings.accounts.makePrimary": "Make primary",
   "settings.accounts.disconnect": "Disconnect",
+  "settings.accounts.disconnectConfirm": (email: string) =>
+    `Disconnect ${email}? Its calendars leave Ferrowin; what you logged stays.`,
   "settings.accounts.connectAnother": "+ Connect another Google account",
   "settings.accounts.syncDegraded":
     "Google is rate-limiting requests right now; updates may lag a few minutes",
@@ -51,6 +53,7 @@ export const en = {
   "settings.accounts.signOutDesc":
     "Signing out ends this session only; your accounts stay connected.",
   "settings.accounts.signOut": "Sign out",
+  "settings.accounts.signOutUnsaved": "Sign out and discard the event you are editing?",
   "settings.connectLink.summary": "Signed into that account in another browser profile?",
   "settings.connectLink.note":
     "Open the link in a Chrome profile signed into that account (not one already signed into Ferrowin), then refresh here. It expires in 10 minutes; don't share it.",
@@ -88,7 +91,7 @@ export const en = {
   "settings.nudge.title": "Nudge before events",
   "settings.nudge.caption":
     "Ferrowin uses this one rule instead of Google Calendar's reminders, so notifications set by others never reach you here. Google's own apps still follow their own settings.",
-  "settings.nudge.delivery": "Delivered by the Ferrowin Mac app.",
+  "settings.nudge.delivery": "Delivered by the Ferrowin desktop app.",
   "settings.nudge.switch": "Nudge",
   "settings.nudge.timing": "Timing",
   "settings.nudge.atStart": "At start",
@@ -119,6 +122,8 @@ export const en = {
   "settings.about.acknowledgements": "Acknowledgements",
   "settings.about.credits":
     "Neighborhood names come from <1>Pediacities NYC Neighborhoods</1> (CC BY 3.0), simplified. Places, routing, and maps are powered by Google Maps Platform.",
+  "settings.about.bundled":
+    "City names come from GeoNames (CC BY 4.0); time zones from the IANA Time Zone Database (public domain). Built with React (MIT), temporal-polyfill (MIT), DOMPurify (Apache-2.0 or MPL-2.0) and nlohmann/json (MIT).",
 
   // sync
   "sync.justNow": "just now",

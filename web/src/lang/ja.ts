@@ -24,6 +24,8 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "settings.accounts.reauth": "アクセスの期限切れ。再接続",
   "settings.accounts.makePrimary": "メインにする",
   "settings.accounts.disconnect": "接続を解除",
+  "settings.accounts.disconnectConfirm": (email) =>
+    `${email} の接続を解除しますか？カレンダーは Ferrowin から外れますが、記録した内容は残ります。`,
   "settings.accounts.connectAnother": "+ 別の Google アカウントを接続",
   "settings.accounts.syncDegraded":
     "Google がリクエストを制限しているため、更新が数分遅れることがあります",
@@ -35,6 +37,7 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "settings.accounts.signOutDesc":
     "サインアウトしても終了するのはこのセッションだけで、アカウントの接続はそのままです。",
   "settings.accounts.signOut": "サインアウト",
+  "settings.accounts.signOutUnsaved": "サインアウトして、編集中の予定を破棄しますか？",
   "settings.connectLink.summary":
     "そのアカウントに別のブラウザプロファイルでサインインしていますか？",
   "settings.connectLink.note":
@@ -73,7 +76,7 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "settings.nudge.title": "予定前の通知",
   "settings.nudge.caption":
     "Ferrowin は Google カレンダーのリマインダーの代わりにこのルールだけを使うため、他の人が設定した通知がここに届くことはありません。Google の各アプリはそれぞれの設定に従います。",
-  "settings.nudge.delivery": "Ferrowin の Mac アプリから通知します。",
+  "settings.nudge.delivery": "Ferrowin のデスクトップアプリから通知します。",
   "settings.nudge.switch": "通知",
   "settings.nudge.timing": "タイミング",
   "settings.nudge.atStart": "開始時",
@@ -104,6 +107,8 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "settings.about.acknowledgements": "謝辞",
   "settings.about.credits":
     "地区名は <1>Pediacities NYC Neighborhoods</1>（CC BY 3.0）を簡略化したものです。場所、ルート、地図は Google Maps Platform を利用しています。",
+  "settings.about.bundled":
+    "都市名は GeoNames（CC BY 4.0）、タイムゾーンは IANA タイムゾーンデータベース（パブリックドメイン）によるものです。React（MIT）、temporal-polyfill（MIT）、DOMPurify（Apache-2.0 または MPL-2.0）、nlohmann/json（MIT）を使用しています。",
 
   // sync
   "sync.justNow": "たった今",

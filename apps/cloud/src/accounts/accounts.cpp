@@ -122,7 +122,7 @@ std::vector<std::pair<std::string, std::string>> identities(store::Database& db)
 }
 
 void reconnect_account(store::Database& db, std::string_view account_id, std::string_view grants,
-                       bool tasks) {
+                       bool tasks, bool tasks_read_only) {
   Statement(db, "UPDATE accounts SET needs_reauth = 0, grants = ? WHERE id = ?")
       .bind(1, grants)
       .bind(2, account_id)
@@ -135,17 +135,19 @@ void reconnect_account(store::Database& db, std::string_view account_id, std::st
   q.bind(1, account_id);
   if (q.step()) {
     Statement(db,
-              "UPDATE task_connections SET needs_reauth = 0, needs_write_scope = 0 WHERE id = ?")
-        .bind(1, q.text(0))
+              "UPDATE task_connections SET needs_reauth = 0, needs_write_scope = ? WHERE id = ?")
+        .bind(1, tasks_read_only)
+        .bind(2, q.text(0))
         .run();
   } else {
     Statement(db,
               "INSERT INTO task_connections (id, user_id, provider, account_id, display_name, "
-              "needs_reauth, needs_write_scope) VALUES (?, ?, 'google-tasks', ?, ?, 0, 0)")
+              "needs_reauth, needs_write_scope) VALUES (?, ?, 'google-tasks', ?, ?, 0, ?)")
         .bind(1, crypto::new_id("con_"))
         .bind(2, account->user_id)
         .bind(3, account_id)
         .bind(4, account->email)
+        .bind(5, tasks_read_only)
         .run();
   }
 }

@@ -44,9 +44,9 @@ int account_count(store::Database& db, std::string_view user_id);
 void remember_identity(store::Database& db, std::string_view email, std::string_view name);
 std::vector<std::pair<std::string, std::string>> identities(store::Database& db);
 // Marks the account re-authorised and records its grants; with `tasks`, creates or
-// upgrades its Google Tasks connection to writable.
+// upgrades its Google Tasks connection: writable, or read-only with `tasks_read_only`.
 void reconnect_account(store::Database& db, std::string_view account_id, std::string_view grants,
-                       bool tasks);
+                       bool tasks, bool tasks_read_only = false);
 // Moves an account (and everything hanging off it) to another user; promotes a
 // remaining account of the giver when it took the primary flag along.
 void move_account(store::Database& db, std::string_view account_id, std::string_view to_user);

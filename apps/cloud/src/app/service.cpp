@@ -5,13 +5,19 @@
 #include "accounts/accounts.hpp"
 #include "accounts/routes.hpp"
 #include "auth/routes.hpp"
+#include "capture/routes.hpp"
 #include "core/text.hpp"
 #include "demo/seed.hpp"
+#include "journal/routes.hpp"
 #include "settings/routes.hpp"
 #include "sync/routes.hpp"
+#include "tasks/routes.hpp"
 
 #if FERROWIN_WITH_EVENTS
 #include "events/routes.hpp"
+#endif
+#if FERROWIN_WITH_PLACES
+#include "places/routes.hpp"
 #endif
 
 namespace ferrowin::cloud {
@@ -77,11 +83,27 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
       sink_(sink),
       options_(std::move(options)),
       hosts_(options_.allowed_hosts),
-      signin_(db, clock, knobs_, options_.test_hooks) {
+      signin_(db, clock, knobs_, options_.test_hooks),
+      tasks_(std::make_unique<tasks::TaskService>(db, clock, sink)) {
 #if FERROWIN_WITH_EVENTS
   events_ = std::make_unique<events::EventService>(
       db_, [this] { return clock_.now(); }, options_.reply_cache_bytes);
+  events_->set_completions([this](const std::string& user, std::int64_t from, std::int64_t to) {
+    return tasks_->completions_between(user, from, to);
+  });
 #endif
+  journal_ = std::make_unique<journal::ReviewDeps>(
+      journal::ReviewDeps{db_, clock_, knobs_,
+                          [this](std::string_view user, std::string_view monday,
+                                 std::string_view tz) -> Result<nlohmann::json> {
+#if FERROWIN_WITH_EVENTS
+                            return events_->list(user, monday, "7", tz);
+#else
+                            (void)user, (void)monday, (void)tz;
+                            return nlohmann::json{{"events", nlohmann::json::array()},
+                                                  {"completions", nlohmann::json::array()}};
+#endif
+                          }});
   add_routes();
 }
 
@@ -97,11 +119,21 @@ void Service::add_routes() {
   auth::add_routes(api_routes_, signin_);
   accounts::add_routes(api_routes_, db_, knobs_, signin_);
   settings::add_routes(api_routes_, db_);
+  journal::add_routes(api_routes_, *journal_);
+  capture::add_routes(api_routes_, db_, clock_, knobs_);
+  tasks::add_routes(api_routes_, *tasks_);
+  tasks::add_public_routes(public_routes_, db_, clock_, *tasks_, [this](const http::Request& r) {
+    auto s = cookie_session(r);
+    return s ? std::optional<std::string>(s->user_id) : std::nullopt;
+  });
   // Stands in for the provider pull: changes queued "at Google" arrive now.
   sync::add_routes(api_routes_, db_, clock_,
                    [this](const std::string& user) { return apply_queued_external(user); });
 #if FERROWIN_WITH_EVENTS
   events::add_routes(api_routes_, *events_);
+#if FERROWIN_WITH_PLACES
+  places::add_routes(api_routes_, db_, knobs_, *events_);
+#endif
 #else
   for (const char* pattern : {"/api/events", "/api/events/:id", "/api/events/:id/:action"}) {
     api_routes_.add(
@@ -142,6 +174,9 @@ Lane Service::lane(const http::Request& request) {
   if ((m == "GET" || m == "HEAD" || m == "OPTIONS") && request.path.rfind("/auth", 0) != 0) {
     return Lane::kRead;
   }
+  // Reading a screenshot takes seconds; on the writing thread it would hold up
+  // every change. Its one usage row commits by itself.
+  if (m == "POST" && request.path == "/api/quickadd") return Lane::kRead;
   return Lane::kWrite;
 }
 
@@ -292,7 +327,10 @@ nlohmann::json Service::seed_demo() {
 #else
     (void)d;
 #endif
+    tasks_->seed_demo(d.user_id, d.accounts[demo::kDemoEmail].get<std::string>(),
+                      d.accounts["alex@workmail.example"].get<std::string>());
   });
+  journal::seed_demo(db_, ids.user_id, clock_);
   return {{"userId", ids.user_id},
           {"email", demo::kDemoEmail},
           {"otherUserId", ids.other_user_id},

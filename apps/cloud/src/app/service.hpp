@@ -26,7 +26,9 @@
 #include "http/host_policy.hpp"
 #include "http/message.hpp"
 #include "http/router.hpp"
+#include "journal/review.hpp"
 #include "store/sqlite.hpp"
+#include "tasks/task_service.hpp"
 #include "testing/faults.hpp"
 
 #if FERROWIN_WITH_EVENTS
@@ -115,6 +117,8 @@ class Service {
 #if FERROWIN_WITH_EVENTS
   std::unique_ptr<events::EventService> events_;
 #endif
+  std::unique_ptr<journal::ReviewDeps> journal_;
+  std::unique_ptr<tasks::TaskService> tasks_;
   http::Router public_routes_;  // /auth/...
   http::Router api_routes_;     // /api/..., signed in
 };

@@ -1,8 +1,10 @@
 // The local test surface under /_local/: only mounted with --test-hooks, on loopback.
 #include "accounts/accounts.hpp"
 #include "app/service.hpp"
+#include "capture/routes.hpp"
 #include "core/instant.hpp"
 #include "demo/seed.hpp"
+#include "http/replies.hpp"
 
 namespace ferrowin::cloud {
 namespace {
@@ -33,11 +35,15 @@ json clock_json(const ServiceClock& clock) {
 }
 
 json knobs_json(const Knobs& k) {
-  return {{"push", k.push},
-          {"degraded", k.degraded},
-          {"maps", k.maps},
-          {"jpTransit", k.jp_transit},
-          {"otherUserOutcome", k.other_user_outcome}};
+  json out = {{"push", k.push},
+              {"degraded", k.degraded},
+              {"maps", k.maps},
+              {"jpTransit", k.jp_transit},
+              {"otherUserOutcome", k.other_user_outcome},
+              {"aiAvailable", k.ai_available},
+              {"reviewQuotaPerDay", k.review_quota_per_day}};
+  capture::describe_knobs(k, out);
+  return out;
 }
 
 }  // namespace
@@ -58,9 +64,13 @@ http::Response Service::route_local(const http::Request& request, const Segments
     return true;
   };
 
+  if (seg.size() == 3 && seg[1] == "tasks") {
+    return http::from_result(tasks_->local(m, seg[2], body));
+  }
   if (path_is({"reset"}) && m == "POST") {
     demo::wipe(db_);
     knobs_ = Knobs{};
+    tasks_->knobs = {};
     faults_.clear();
     queued_external_.clear();
     refuse_sockets_until_ms_ = 0;
@@ -74,6 +84,7 @@ http::Response Service::route_local(const http::Request& request, const Segments
     }
     demo::wipe(db_);
     knobs_ = Knobs{};
+    tasks_->knobs = {};
     faults_.clear();
     queued_external_.clear();
     refuse_sockets_until_ms_ = 0;
@@ -115,7 +126,8 @@ http::Response Service::route_local(const http::Request& request, const Segments
     for (const auto& [key, target] : {std::pair<const char*, bool*>{"push", &next.push},
                                       {"degraded", &next.degraded},
                                       {"maps", &next.maps},
-                                      {"jpTransit", &next.jp_transit}}) {
+                                      {"jpTransit", &next.jp_transit},
+                                      {"aiAvailable", &next.ai_available}}) {
       if (!body.contains(key)) continue;
       if (!body[key].is_boolean()) return bad(std::string(key) + " must be true or false.");
       *target = body[key].get<bool>();
@@ -127,6 +139,14 @@ http::Response Service::route_local(const http::Request& request, const Segments
       }
       next.other_user_outcome = v.get<std::string>();
     }
+    if (body.contains("reviewQuotaPerDay")) {
+      const auto& v = body["reviewQuotaPerDay"];
+      if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 1000) {
+        return bad("reviewQuotaPerDay must be a whole number from 0 to 1000.");
+      }
+      next.review_quota_per_day = v.get<int>();
+    }
+    if (auto why = capture::apply_knobs(body, next)) return bad(*why);
     std::vector<std::string> touched;
     if (body.contains("needsReauth")) {
       if (!body["needsReauth"].is_object()) {

@@ -69,6 +69,7 @@ Outcome SignIn::start(const text::Params& query, const std::optional<std::string
       d.calendar = grant.find(",calendar,") != std::string::npos;
       d.contacts = grant.find(",contacts,") != std::string::npos;
       d.offline = grant.find(",offline,") != std::string::npos;
+      d.tasks_write = grant.find(",tasks_readonly,") == std::string::npos;
     }
     d.cancel = param(query, "local_auto_action") == "cancel";
     if (!d.cancel && !plausible_email(d.email)) {
@@ -139,6 +140,7 @@ Outcome SignIn::callback(const text::Params& form) {
   d.calendar = form.contains("calendar");
   d.contacts = form.contains("contacts");
   d.offline = form.contains("offline");
+  d.tasks_write = form.contains("tasks_write");
   if (!d.cancel && !plausible_email(d.email)) {
     return {http::Response::html(400, consent_page(state, st, "Enter a valid e-mail address.")),
             {}};
@@ -176,11 +178,11 @@ Outcome SignIn::decide(const std::string& state_hash, const State& st, const Dec
     if (!existing) {
       user = accounts::create_user(db_, now);
       std::string account = accounts::add_account(db_, user, d.email, "", true, grants, now);
-      if (st.tasks) accounts::reconnect_account(db_, account, grants, true);
+      if (st.tasks) accounts::reconnect_account(db_, account, grants, true, !d.tasks_write);
       created = true;
     } else {
       user = existing->user_id;
-      accounts::reconnect_account(db_, existing->id, grants, st.tasks);
+      accounts::reconnect_account(db_, existing->id, grants, st.tasks, !d.tasks_write);
       changed.push_back(user);
     }
     if (desktop)
@@ -195,9 +197,9 @@ Outcome SignIn::decide(const std::string& state_hash, const State& st, const Dec
       if (!existing) {
         std::string account =
             accounts::add_account(db_, link_user, d.email, "", false, grants, now);
-        if (st.tasks) accounts::reconnect_account(db_, account, grants, true);
+        if (st.tasks) accounts::reconnect_account(db_, account, grants, true, !d.tasks_write);
       } else {
-        accounts::reconnect_account(db_, existing->id, grants, st.tasks);
+        accounts::reconnect_account(db_, existing->id, grants, st.tasks, !d.tasks_write);
       }
       changed.push_back(link_user);
       if (desktop) {
@@ -369,7 +371,14 @@ label{display:block;margin:6px 0}input[type=email]{width:100%;box-sizing:border-
 <label><input type="checkbox" name="calendar" value="1" checked> Calendar access</label>
 <label><input type="checkbox" name="contacts" value="1" checked> Contacts access</label>
 <label><input type="checkbox" name="offline" value="1" checked> Offline access</label>
-</fieldset>
+)";
+  if (st.tasks) {
+    page +=
+        R"(<label><input type="checkbox" name="tasks" value="1" checked disabled> Read your tasks</label>
+<label><input type="checkbox" name="tasks_write" value="1" checked> Complete and add tasks</label>
+)";
+  }
+  page += R"(</fieldset>
 <div class="row"><button type="submit" name="action" value="cancel" formnovalidate>Cancel</button>
 <button class="allow" type="submit" name="action" value="allow">Allow</button></div>
 </form></main></body></html>

@@ -58,6 +58,7 @@ class SignIn {
     bool calendar = true;
     bool contacts = true;
     bool offline = true;
+    bool tasks_write = true;  // with tasks=1: allow completing, not only reading
   };
 
   Outcome decide(const std::string& state_hash, const State& state, const Decision& d);

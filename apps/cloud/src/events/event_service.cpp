@@ -364,7 +364,10 @@ Result<json> EventService::compute_list(std::string_view user_id,
     if (it == guests.end()) it = guests.find({item.row.ical_uid, kAllOccurrences});
     events.push_back(event_json(item.row, *item.cal, it == guests.end() ? none : it->second));
   }
-  return json{{"events", std::move(events)}, {"completions", json::array()}};
+  json completions =
+      completions_ ? completions_(std::string(user_id), epoch(w.begin) * 1000, epoch(w.end) * 1000)
+                   : json::array();
+  return json{{"events", std::move(events)}, {"completions", std::move(completions)}};
 }
 
 }  // namespace ferrowin::cloud::events

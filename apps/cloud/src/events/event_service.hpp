@@ -42,8 +42,15 @@ class EventService {
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
   static constexpr std::size_t kDefaultReplyCacheBytes = 64 * 1024 * 1024;
+  // The user's logged completions with `at` in [from_ms, to_ms), for the
+  // window reply's `completions`.
+  using CompletionsFn = std::function<nlohmann::json(const std::string& user, std::int64_t from_ms,
+                                                     std::int64_t to_ms)>;
   EventService(store::Database& db, Clock now,
                std::size_t reply_cache_bytes = kDefaultReplyCacheBytes);
+  // Set once, before the service answers requests; the answer is kept with the
+  // rest of the window reply, which is dropped on any commit.
+  void set_completions(CompletionsFn completions) { completions_ = std::move(completions); }
 
   // GET /api/events?start&days&tz: {events, completions}.
   Result<nlohmann::json> list(std::string_view user_id, std::string_view start,
@@ -87,6 +94,7 @@ class EventService {
 
   store::Database& db_;
   Clock now_;
+  CompletionsFn completions_;
   std::mutex rng_mutex_;
   std::mt19937_64 rng_;
   SeriesExpander expander_;

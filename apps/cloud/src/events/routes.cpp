@@ -1,6 +1,7 @@
 #include "events/routes.hpp"
 
 #include "core/text.hpp"
+#include "events/time_forms.hpp"
 #include "http/replies.hpp"
 
 namespace ferrowin::cloud::events {

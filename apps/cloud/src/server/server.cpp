@@ -16,6 +16,9 @@
 #include <cstdio>
 #include <deque>
 #include <iostream>
+#include <limits>
+
+#include "capture/routes.hpp"
 
 namespace ferrowin::cloud::server {
 namespace {
@@ -26,6 +29,15 @@ namespace bhttp = boost::beast::http;
 namespace websocket = boost::beast::websocket;
 using tcp = boost::asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
+
+// A refused body up to this size is read to its end before the 413 goes out.
+constexpr std::uint64_t kDrainLimit = 64ULL * 1024 * 1024;
+
+std::size_t body_limit_for(std::string_view target) {
+  std::string_view path = target.substr(0, target.find('?'));
+  if (path == "/api/quickadd") return capture::kBodyLimit;
+  return kBodyLimit;
+}
 
 void log_line(std::string_view method, std::string_view target, int status, Clock::time_point t0) {
   // Only the path: queries can carry tokens and codes.
@@ -156,22 +168,68 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
  private:
   void read() {
     parser_.emplace();
-    parser_->body_limit(kBodyLimit);
+    // The limit depends on the route, so it is set once the header is in.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     parser_->header_limit(16 * 1024);
     stream_.expires_after(std::chrono::seconds(30));
+    bhttp::async_read_header(stream_, buffer_, *parser_,
+                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                               if (ec) {
+                                 self->on_read(ec);
+                                 return;
+                               }
+                               self->read_body();
+                             });
+  }
+
+  void read_body() {
+    const std::size_t limit = body_limit_for(
+        std::string_view(parser_->get().target().data(), parser_->get().target().size()));
+    if (auto length = parser_->content_length(); length && *length > limit) {
+      // Answering while the browser is still sending makes it report a network
+      // failure instead of the 413, so the rest of a bounded body is read first.
+      const std::uint64_t buffered = buffer_.size();
+      refuse_after_ = *length > buffered ? *length - buffered : 0;
+      if (refuse_after_ > kDrainLimit) refuse_after_ = 0;
+      drain(limit);
+      return;
+    }
+    parser_->body_limit(limit);
     bhttp::async_read(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+  }
+
+  void drain(std::size_t limit) {
+    if (refuse_after_ == 0) {
+      refuse_too_large(limit);
+      return;
+    }
+    scratch_.resize(64 * 1024);
+    const std::size_t want = std::min<std::uint64_t>(refuse_after_, scratch_.size());
+    stream_.async_read_some(
+        asio::buffer(scratch_.data(), want),
+        [self = shared_from_this(), limit](beast::error_code ec, std::size_t n) {
+          if (ec) return;
+          self->refuse_after_ -= std::min<std::uint64_t>(n, self->refuse_after_);
+          self->drain(limit);
+        });
+  }
+
+  void refuse_too_large(std::size_t limit) {
+    const auto& req = parser_->get();
+    http::Response r = http::Response::error(
+        413, "The request body is larger than " + std::to_string(limit / (1024 * 1024)) + " MiB.");
+    send(std::string(req.method_string()), std::string(req.target()), r, req.version(), false,
+         std::string(req[bhttp::field::origin]));
   }
 
   void on_read(beast::error_code ec) {
     // Timed from the complete request: a kept-alive connection may idle long before it.
     t0_ = Clock::now();
     if (ec == bhttp::error::body_limit) {
-      const auto& req = parser_->get();
-      http::Response r = http::Response::error(413, "The request body is larger than 1 MiB.");
-      send(std::string(req.method_string()), std::string(req.target()), r, req.version(), false,
-           std::string(req[bhttp::field::origin]));
+      refuse_too_large(body_limit_for(
+          std::string_view(parser_->get().target().data(), parser_->get().target().size())));
       return;
     }
     if (ec) {
@@ -298,6 +356,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   sync::Hub& hub_;
   ConnectionCounter::Ticket ticket_;
   Clock::time_point t0_;
+  std::uint64_t refuse_after_ = 0;
+  std::string scratch_;
 };
 
 }  // namespace

@@ -1,8 +1,15 @@
 #include "store/core_schema.hpp"
 
+#include "journal/schema.hpp"
+#include "capture/routes.hpp"
+
 #if FERROWIN_WITH_EVENTS
 #include "events/schema.hpp"
 #endif
+#if FERROWIN_WITH_PLACES
+#include "places/schema.hpp"
+#endif
+#include "tasks/schema.hpp"
 
 namespace ferrowin::cloud::store {
 
@@ -123,6 +130,12 @@ std::vector<Migration> all_migrations() {
   list.push_back({2, "events", events::schema_v1()});
 #endif
   list.push_back({3, "session-lifetime", core_schema_v3()});
+#if FERROWIN_WITH_PLACES
+  list.push_back({5, "places", places::schema_v1()});
+#endif
+  list.push_back({6, "tasks", tasks::schema_v1()});
+  list.push_back({7, "journal", journal::schema_v1()});
+  list.push_back({8, "quickadd-usage", capture::schema_v1()});
   return list;
 }
 

@@ -1,6 +1,7 @@
 #include "sync/hub.hpp"
 
 #include <boost/asio/post.hpp>
+#include <iostream>
 
 namespace ferrowin::cloud::sync {
 namespace {
@@ -66,6 +67,31 @@ void Hub::flush(const std::string& user_id) {
     to = live(user_id);
   }
   for (const auto& s : to) s->send(R"({"type":"changed"})");
+}
+
+void Hub::send(const std::string& user_id, const std::string& message) {
+  // Sockets are only written on the I/O thread; this may be called from any.
+  boost::asio::post(ioc_, [this, user_id, message] {
+    std::vector<std::shared_ptr<NoticeSocket>> to;
+    {
+      std::lock_guard lock(mutex_);
+      to = live(user_id);
+    }
+    for (const auto& s : to) s->send(message);
+  });
+}
+
+void Hub::later(std::chrono::milliseconds delay, std::function<void()> work) {
+  auto timer = std::make_shared<boost::asio::steady_timer>(ioc_, delay);
+  timer->async_wait([timer, work = std::move(work)](const boost::system::error_code& ec) {
+    if (ec) return;
+    try {
+      work();
+    } catch (const std::exception& e) {
+      // A failed background step must not take the whole service down.
+      std::cerr << "ferrowin-cloud: background work failed: " << e.what() << '\n';
+    }
+  });
 }
 
 void Hub::session_revoked(const std::string& token_hash) {

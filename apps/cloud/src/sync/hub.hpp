@@ -36,6 +36,8 @@ class Hub : public ChangeSink {
   void changed(const std::string& user_id) override;
   void session_revoked(const std::string& token_hash) override;
   void drop_all() override;
+  void send(const std::string& user_id, const std::string& message) override;
+  void later(std::chrono::milliseconds delay, std::function<void()> work) override;
   std::size_t socket_count();
 
  private:

@@ -150,10 +150,10 @@ TEST_F(AccountsTest, ConnectionDisconnect) {
                    "SELECT 'con_x', user_id, 'google-tasks', id, email FROM accounts WHERE id = ?")
       .bind(1, personal)
       .run();
-  EXPECT_EQ(me(alex)["connections"].size(), 1U);
+  const std::size_t with = me(alex)["connections"].size();
   EXPECT_EQ(call("POST", "/api/connections/con_x/disconnect", "", sam).status, 404);
   EXPECT_EQ(call("POST", "/api/connections/con_x/disconnect", "", alex).status, 200);
-  EXPECT_EQ(me(alex)["connections"].size(), 0U);
+  EXPECT_EQ(me(alex)["connections"].size(), with - 1);
   EXPECT_EQ(call("POST", "/api/connections/con_x/disconnect", "", alex).status, 404);
 }
 

@@ -118,8 +118,12 @@ TEST_F(RouteTable, ServiceAnswersEveryRouteTheSameWay) {
     auto r = call(c.method, c.path, c.body, token);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.header("Allow"), c.allow);
-    if (c.status == 405) EXPECT_EQ(r.body["error"], "method_not_allowed");
-    if (c.status == 404) EXPECT_EQ(r.body["error"], "not_found");
+    if (c.status == 405) {
+      EXPECT_EQ(r.body["error"], "method_not_allowed");
+    }
+    if (c.status == 404) {
+      EXPECT_EQ(r.body["error"], "not_found");
+    }
   }
 }
 

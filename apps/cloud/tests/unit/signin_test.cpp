@@ -42,7 +42,8 @@ class SignInTest : public ServiceTest {
   std::string desktop_signin(const std::string& email, const std::string& extra = "") {
     std::string state = start("client=desktop&scheme=ferrowin" + extra);
     auto p = redirect_params(submit(state, "email=" + text::url_encode(email) +
-                                               "&calendar=1&contacts=1&offline=1&action=allow"),
+                                               "&calendar=1&contacts=1&offline=1&tasks_write=1"
+                                               "&action=allow"),
                              "ferrowin://auth?");
     auto ex = call("POST", "/auth/desktop/exchange", json{{"code", p["code"]}}.dump());
     EXPECT_EQ(ex.status, 200);
@@ -160,6 +161,15 @@ TEST_F(SignInTest, ReconnectWithTasksClearsReauthAndAddsAWritableConnection) {
   EXPECT_EQ(profile["connections"][0]["provider"], "google-tasks");
   EXPECT_EQ(profile["connections"][0]["accountId"], profile["accounts"][0]["id"]);
   EXPECT_EQ(profile["connections"][0]["needsWriteScope"], false);
+
+  // Leaving the write grant unchecked makes the same connection read-only.
+  std::string state =
+      start("client=desktop&scheme=ferrowin&tasks=1&link=" +
+            call("POST", "/api/desktop/link-token", "", token).body["token"].get<std::string>());
+  submit(state, "email=first%40example.com&calendar=1&contacts=1&offline=1&action=allow");
+  profile = me(token);
+  ASSERT_EQ(profile["connections"].size(), 1U);
+  EXPECT_EQ(profile["connections"][0]["needsWriteScope"], true);
 }
 
 TEST_F(SignInTest, IdentityOfAnotherUser) {

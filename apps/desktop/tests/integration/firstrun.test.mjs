@@ -232,6 +232,30 @@ describe("first run", () => {
         return true;
       }
     });
+
+    // The menu's Settings accelerator, pressed on the real keyboard path,
+    // opens the page's settings dialog.
+    const info = execFileSync("xwininfo", ["-id", mainWindowId()], {
+      encoding: "utf8",
+    });
+    const left = Number(/Absolute upper-left X:\s+(-?\d+)/.exec(info)[1]);
+    const top = Number(/Absolute upper-left Y:\s+(-?\d+)/.exec(info)[1]);
+    execFileSync("python3", [
+      join(here, "xtest_pointer.py"),
+      "key",
+      String(left + 400),
+      String(top + 300),
+      "Control_L",
+      "comma",
+    ]);
+    const dialog = await waitFor("the settings dialog", () =>
+      s
+        .exec(
+          "const d = document.querySelector('[role=dialog] #settings-panel'); return d ? d.dataset.tab : null;",
+        )
+        .catch(() => null),
+    );
+    assert.equal(dialog, "accounts");
   });
 
   it("shows the address with Copy when no browser can open it", async () => {

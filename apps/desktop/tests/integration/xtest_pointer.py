@@ -2,7 +2,11 @@
 """Real pointer input for the host's tests, through the X server's XTEST
 extension: the events reach GTK exactly as a mouse's would.
 
-usage: xtest_pointer.py drag X Y DX DY | click X Y COUNT
+usage: xtest_pointer.py drag X Y DX DY | click X Y COUNT | key X Y KEYSYM...
+
+"key" moves the pointer over X Y (without a window manager the keyboard
+follows the pointer), presses the named keys in order and releases them in
+reverse, as a chord such as Control_L comma.
 """
 import ctypes
 import sys
@@ -16,6 +20,11 @@ x11.XFlush.argtypes = [ctypes.c_void_p]
 x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
 
 display = x11.XOpenDisplay(None)
 if not display:
@@ -33,7 +42,27 @@ def button(down):
     x11.XFlush(display)
 
 
-command, args = sys.argv[1], [int(a) for a in sys.argv[2:]]
+def key(name, down):
+    code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
+    if not code:
+        sys.exit(f"no key code for {name}")
+    xtst.XTestFakeKeyEvent(display, code, 1 if down else 0, 0)
+    x11.XFlush(display)
+    time.sleep(0.03)
+
+
+command = sys.argv[1]
+if command == "key":
+    x, y, names = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4:]
+    move(x, y)
+    for name in names:
+        key(name, True)
+    for name in reversed(names):
+        key(name, False)
+    time.sleep(0.3)
+    x11.XCloseDisplay(display)
+    sys.exit(0)
+args = [int(a) for a in sys.argv[2:]]
 if command == "drag":
     x, y, dx, dy = args
     move(x, y)

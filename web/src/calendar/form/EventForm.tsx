@@ -1,7 +1,13 @@
 import { useEffect, useRef, useState } from "react";
 import { isImeKey, markCompositionEnd } from "../../foundation/shell/ime";
 import { useTranslator } from "../../lang";
-import { placeMapsLink, shortPlaceLabel, stripNamePrefix } from "../../places";
+import {
+  LocationSearchField,
+  placeMapsLink,
+  shortPlaceLabel,
+  stripNamePrefix,
+  type PlaceLookups,
+} from "../../places";
 import type { ClockFormat, Zone } from "../time";
 import type { EventDraft, RepeatRule } from "./draft";
 import { GuestField, type Contact } from "./GuestField";
@@ -32,6 +38,8 @@ export interface EventFormProps {
   hint?: string | null;
   error?: string | null;
   searchContacts?(query: string): Promise<Contact[]>;
+  /** Place search for the location; absent while maps are unavailable. */
+  placeLookups?: PlaceLookups;
   onDraftChange?(draft: EventDraft): void;
   onSubmit(draft: EventDraft): void;
   onClose(): void;
@@ -177,7 +185,7 @@ export function EventForm(p: EventFormProps) {
               {t("form.free")}
             </button>
           </div>
-          <LocationField draft={draft} onChange={patch} />
+          <LocationField draft={draft} onChange={patch} lookups={p.placeLookups} />
           <div className="form-row">
             <select
               aria-label={t("form.conferencing")}
@@ -239,9 +247,11 @@ export function EventForm(p: EventFormProps) {
 function LocationField({
   draft,
   onChange,
+  lookups,
 }: {
   draft: EventDraft;
   onChange(patch: Partial<EventDraft>): void;
+  lookups?: PlaceLookups;
 }) {
   const t = useTranslator();
   if (draft.place) {
@@ -268,8 +278,16 @@ function LocationField({
       </div>
     );
   }
-  // Plain typed text. Place suggestions (typed text of at least three characters
-  // that is not a link) and picking a place into `place` attach here.
+  if (lookups) {
+    return (
+      <LocationSearchField
+        value={draft.location}
+        lookups={lookups}
+        onText={(location) => onChange({ location, place: null })}
+        onPick={(location, place) => onChange({ location, place })}
+      />
+    );
+  }
   return (
     <input
       type="text"

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { ZoneTimeline } from "../zones";
 import { useLocale, useTranslator } from "../../lang";
 import { zoneLabel, type ClockFormat, type Zone } from "../time";
 import type { EventDraft } from "./draft";
@@ -24,6 +25,7 @@ export function TimeField({
   const t = useTranslator();
   const locale = useLocale();
   const [open, setOpen] = useState(false);
+  const [timeline, setTimeline] = useState(false);
   const [endDateShown, setEndDateShown] = useState(false);
   const fieldRef = useRef<HTMLDivElement>(null);
 
@@ -77,6 +79,23 @@ export function TimeField({
             </div>
           ))}
         </div>
+      )}
+      {!draft.allDay && (
+        <button type="button" className="form-timeline-open" onClick={() => setTimeline(true)}>
+          {t("form.time.openTimeline")}
+        </button>
+      )}
+      {timeline && (
+        <ZoneTimeline
+          draft={draft}
+          displayZone={displayZone}
+          extraZones={extraZones}
+          clockFormat={clockFormat}
+          locale={locale}
+          t={t}
+          onChange={onChange}
+          onClose={() => setTimeline(false)}
+        />
       )}
       {open && (
         <div

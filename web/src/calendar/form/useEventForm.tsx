@@ -14,6 +14,7 @@ import {
   timedDraft,
   type EventDraft,
 } from "./draft";
+import type { PlaceLookups } from "../../places";
 import { EventForm } from "./EventForm";
 import type { Contact } from "./GuestField";
 import { ghostOf, type DraftGhost } from "./ghost";
@@ -39,6 +40,8 @@ export interface EventFormOptions {
   reload(): Promise<void> | void;
   showToast: ShowToast;
   t: Translator;
+  /** Place search for the location field, while maps are available. */
+  placeLookups?: PlaceLookups;
   /** After a create, the quick-add introduction is shown once while it is available. */
   quickAddIntro?: { available: boolean; seen: boolean; markSeen(): void };
 }
@@ -213,6 +216,7 @@ export function useEventForm(o: EventFormOptions) {
         hint={open.hint}
         error={error}
         searchContacts={searchContacts}
+        placeLookups={o.placeLookups}
         onDraftChange={open.mode === "create" ? setCreateDraft : undefined}
         onSubmit={(draft) => void submit(open, draft)}
         onClose={close}

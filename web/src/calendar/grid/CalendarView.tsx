@@ -29,6 +29,7 @@ export interface CalendarViewInput extends GridHandlers {
   /** Slots of the journal: a day-log mark per date and a review mark per week. */
   dayMark?(date: IsoDate): ReactNode;
   weekMark?(monday: IsoDate): ReactNode;
+  logChips?(date: IsoDate): ReactNode;
   /** Sets the anchor date and keeps the view (the sidebar's month). */
   onAnchor?(date: IsoDate): void;
 }
@@ -136,6 +137,7 @@ export function CalendarView(p: CalendarViewProps) {
       allDayDraftGhost={p.allDayDraftGhost}
       popover={gridSlot}
       dayMark={p.dayMark}
+      logChips={p.logChips}
       onCreateTimed={p.onCreateTimed}
       onCreateAllDay={p.onCreateAllDay}
       onMove={p.onMove}

@@ -7,6 +7,7 @@ import {
   useMemo,
   useRef,
   useState,
+  useSyncExternalStore,
   type PointerEvent as ReactPointerEvent,
   type ReactNode,
 } from "react";
@@ -38,6 +39,7 @@ import {
   passedThreshold,
   pointerMinute,
   selectionSpan,
+  tooNarrowForText,
   type MoveEdge,
 } from "./layout";
 import { MoveConfirm, moveConfirmText, shortWeekday } from "./MoveConfirm";
@@ -85,6 +87,8 @@ export interface TimeGridProps extends GridHandlers {
   allDayDraftGhost?: { first: IsoDate; last: IsoDate } | null;
   /** The day-log mark of a date, shown in its header cell (filled by the journal). */
   dayMark?(date: IsoDate): ReactNode;
+  /** The log chips of a date, drawn in its day column (filled by the journal). */
+  logChips?(date: IsoDate): ReactNode;
   /** Renders the popover of a clicked event; the grid keeps which event and where. */
   popover?: PopoverSlot;
   t: Translate;
@@ -167,10 +171,17 @@ export function TimeGrid(p: TimeGridProps) {
   const [draggedGutter, setDraggedGutter] = useState<string | null>(null);
   const popover = usePopoverState(p.events, p.popover);
 
-  const setMoveBoth = (g: MoveGesture | null) => {
-    moveRef.current = g;
-    setMove(g);
-  };
+  // The slot a drag proposes changes with every pointer step; only the ghost
+  // listens to it, so a step renders the ghost and nothing else.
+  const [proposal] = useState(createProposalStore);
+  const setMoveBoth = useCallback(
+    (g: MoveGesture | null) => {
+      moveRef.current = g;
+      setMove(g);
+      proposal.set(g);
+    },
+    [proposal],
+  );
 
   const minuteAt = useCallback((clientY: number) => {
     const rect = columnsRef.current?.getBoundingClientRect();
@@ -281,7 +292,7 @@ export function TimeGrid(p: TimeGridProps) {
     },
     // Only whether moving is offered matters here; a new handler each render must not
     // invalidate every item.
-    [minuteAt, canMove],
+    [minuteAt, canMove, setMoveBoth],
   );
   useEffect(() => {
     if (!move) return;
@@ -305,7 +316,13 @@ export function TimeGrid(p: TimeGridProps) {
       const toDay = g.edge === "card" ? (dayAt(e.clientX, columnsRef) ?? g.toDay) : g.dayIndex;
       const [toStart, toEnd] = dragSpan(g.edge, m, g);
       if (g.active && toDay === g.toDay && toStart === g.toStart && toEnd === g.toEnd) return;
-      setMoveBoth({ ...g, active: true, toDay, toStart, toEnd });
+      const next = { ...g, active: true, toDay, toStart, toEnd };
+      if (g.active) {
+        moveRef.current = next;
+        proposal.set(next);
+      } else {
+        setMoveBoth(next);
+      }
     };
     const onMoveEvt = (e: PointerEvent) => {
       last = e;
@@ -354,7 +371,7 @@ export function TimeGrid(p: TimeGridProps) {
     };
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
-  }, [move, allDaySel, selection]);
+  }, [move, allDaySel, selection, setMoveBoth]);
 
   const onItemClick = (e: React.MouseEvent) => {
     if (swallowClick.current) {
@@ -367,6 +384,20 @@ export function TimeGrid(p: TimeGridProps) {
     const event = p.events.find((ev) => ev.id === id);
     if (event) popover.show(event, { x: e.clientX, y: e.clientY });
   };
+
+  // The width of one day column, read before any item is drawn: items too narrow
+  // for text are then drawn without it, which spares laying out text nobody sees.
+  const [columnWidth, setColumnWidth] = useState<number | null>(null);
+  useLayoutEffect(() => {
+    const el = columnsRef.current;
+    if (!el) return;
+    const measure = () => setColumnWidth(Math.floor(el.clientWidth / days));
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [days]);
 
   // Scrolling: now in the middle on first display; zoom around the pointer.
   useLayoutEffect(() => {
@@ -635,14 +666,19 @@ export function TimeGrid(p: TimeGridProps) {
                     <div className="now-line" style={{ top: `${(nowMinutes / 1440) * 100}%` }} />
                   </>
                 )}
-                <DayItems
-                  items={items}
-                  ctx={ctx}
-                  movingId={move?.active ? move.event.id : null}
-                  informational={informational}
-                  onPress={onPress}
-                  onHover={setHovered}
-                />
+                {columnWidth !== null && (
+                  <DayItems
+                    items={items}
+                    ctx={ctx}
+                    columnWidth={columnWidth}
+                    // Only the dragged item's own column hears of the drag.
+                    movingId={move?.active && move.dayIndex === di ? move.event.id : null}
+                    informational={informational}
+                    onPress={onPress}
+                    onHover={setHovered}
+                  />
+                )}
+                {p.logChips?.(dates[di])}
                 {draftGhosts
                   .filter((g) => g.dayIndex === di)
                   .map((g) => (
@@ -663,14 +699,12 @@ export function TimeGrid(p: TimeGridProps) {
                     ctx={ctx}
                   />
                 )}
-                {move?.active && move.toDay === di && (
-                  <Ghost span={[move.toStart, move.toEnd]} color={move.event.color} ctx={ctx} />
-                )}
                 {hoveredItem && hoveredItem.dayIndex === di && (
                   <HoverFlag item={hoveredItem} ctx={ctx} />
                 )}
               </div>
             ))}
+            {move?.active && <MoveGhost proposal={proposal} days={days} ctx={ctx} />}
           </div>
         </div>
       </div>
@@ -702,6 +736,7 @@ export function TimeGrid(p: TimeGridProps) {
 const DayItems = memo(function DayItems(p: {
   items: TimedItem[];
   ctx: ItemContext;
+  columnWidth: number;
   movingId: string | null;
   informational: ReadonlySet<string>;
   onPress(item: TimedItem, edge: MoveEdge, e: ReactPointerEvent): void;
@@ -714,6 +749,7 @@ const DayItems = memo(function DayItems(p: {
       ctx={p.ctx}
       moving={p.movingId === item.event.id}
       informational={p.informational.has(item.event.calendarId)}
+      bare={tooNarrowForText(item.width, p.columnWidth)}
       onPress={p.onPress}
       onHover={p.onHover}
     />
@@ -726,6 +762,58 @@ function safe<T>(f: () => T): T | undefined {
   } catch {
     return undefined;
   }
+}
+
+interface ProposalStore {
+  get(): MoveGesture | null;
+  set(g: MoveGesture | null): void;
+  subscribe(listener: () => void): () => void;
+}
+
+function createProposalStore(): ProposalStore {
+  let current: MoveGesture | null = null;
+  const listeners = new Set<() => void>();
+  return {
+    get: () => current,
+    set(g) {
+      if (g === current) return;
+      current = g;
+      for (const l of listeners) l();
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+}
+
+/**
+ * The ghost of a drag's proposed slot, in a lane over the target day column.
+ * The lane is its own layout root: moving it never relays a column of items.
+ */
+function MoveGhost({
+  proposal,
+  days,
+  ctx,
+}: {
+  proposal: ProposalStore;
+  days: number;
+  ctx: ItemContext;
+}) {
+  const g = useSyncExternalStore(proposal.subscribe, proposal.get);
+  if (!g?.active) return null;
+  return (
+    <div
+      className="move-ghost-lane"
+      style={{
+        left: `${(g.toDay / days) * 100}%`,
+        // A day column's items are placed inside its 1-pixel right border.
+        width: `calc(${100 / days}% - 1px)`,
+      }}
+    >
+      <Ghost span={[g.toStart, g.toEnd]} color={g.event.color} ctx={ctx} />
+    </div>
+  );
 }
 
 function Ghost({ span, color, ctx }: { span: [number, number]; color: string; ctx: ItemContext }) {

@@ -85,6 +85,8 @@ interface Props {
   ctx: ItemContext;
   moving: boolean;
   informational: boolean;
+  /** Too narrow to show any text: drawn as the coloured box alone. */
+  bare: boolean;
   onPress(item: TimedItem, edge: MoveEdge, e: ReactPointerEvent): void;
   onHover(key: string | null): void;
 }
@@ -95,6 +97,7 @@ export const TimedItemView = memo(function TimedItemView({
   ctx,
   moving,
   informational,
+  bare,
   onPress,
   onHover,
 }: Props) {
@@ -102,7 +105,11 @@ export const TimedItemView = memo(function TimedItemView({
   const px = ((drawnEnd - start) * ctx.hourHeight) / 60;
   const joinable = isJoinableNow(event, ctx.now);
   const location = shownLocation(event);
-  const lines = contentLines(px, { joinable, hasLocation: !!location, startMinutes: start });
+  // The meeting button is not clipped by the padding, so a joinable item keeps its content.
+  const empty = bare && !joinable;
+  const lines = empty
+    ? []
+    : contentLines(px, { joinable, hasLocation: !!location, startMinutes: start });
   const compact = px < 32;
   const cls =
     "timed-event" +
@@ -135,7 +142,7 @@ export const TimedItemView = memo(function TimedItemView({
       onPointerEnter={() => onHover(item.key)}
       onPointerLeave={() => onHover(null)}
     >
-      <TitleLine event={event} t={ctx.t} />
+      {!empty && <TitleLine event={event} t={ctx.t} />}
       {lines.map((line) => {
         switch (line) {
           case "meeting":

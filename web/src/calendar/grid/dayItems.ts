@@ -5,10 +5,12 @@ import {
   cascadeThreshold,
   drawnEnd,
   FREE_OVERLAP_INSET_PX,
+  itemWidth,
   overlapLayout,
   packBars,
   placeItem,
   stackingIndices,
+  type ItemWidth,
   type Placement,
 } from "./layout";
 
@@ -23,6 +25,8 @@ export interface TimedItem {
   free: boolean;
   z: number;
   placement: Placement;
+  /** The same width as numbers, to tell how much of the item shows in a column of known width. */
+  width: ItemWidth;
   /** How many segments the event has in the range; only single-segment events can be dragged. */
   segments: number;
 }
@@ -100,6 +104,7 @@ export function layOutDay(
     };
     const overlapsFree =
       !span.free && freeSpans.some((f) => f.start < span.end && span.start < f.end);
+    const inset = overlapsFree ? FREE_OVERLAP_INSET_PX : 0;
     return {
       key: span.key,
       event: s.event,
@@ -109,7 +114,8 @@ export function layOutDay(
       drawnEnd: drawnEnd(s.start, s.end, hourHeight),
       free: span.free,
       z: z.get(span.key) ?? 1,
-      placement: placeItem(slot, overlapsFree ? FREE_OVERLAP_INSET_PX : 0),
+      placement: placeItem(slot, inset),
+      width: itemWidth(slot, inset),
       segments: s.count,
     };
   });

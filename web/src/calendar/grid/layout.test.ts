@@ -6,6 +6,7 @@ import {
   dragSpan,
   drawnEnd,
   initialScroll,
+  itemWidth,
   overlapLayout,
   packBars,
   passedThreshold,
@@ -15,6 +16,7 @@ import {
   selectionSpan,
   stackingIndices,
   stepHourHeight,
+  tooNarrowForText,
   wheelZoom,
 } from "./layout";
 
@@ -113,6 +115,37 @@ describe("placeItem", () => {
     [{ column: 1, columns: 2, cascade: true }, 10, "28px", "calc(100% - 47px)", true],
   ])("%o inset %i → left %s width %s", (slot, inset, left, width, overlaid) => {
     expect(placeItem(slot, inset)).toEqual({ left, width, overlaid });
+  });
+});
+
+describe("items too narrow for text", () => {
+  // A 168-pixel day column: the week view in a 1280-pixel window.
+  it.each([
+    [{ column: 0, columns: 1, cascade: false }, 0, 168, false],
+    [{ column: 3, columns: 10, cascade: false }, 0, 168, false], // 12.8 px: one pixel of text
+    [{ column: 3, columns: 11, cascade: false }, 0, 168, true], // 11.3 px: padding only
+    [{ column: 3, columns: 11, cascade: false }, 10, 1100, false], // the day view is wider
+    [{ column: 0, columns: 60, cascade: false }, 0, 168, true], // narrower than nothing
+    [{ column: 7, columns: 9, cascade: true }, 0, 168, true], // 168 − (2 + 112 + 14 + 35) = 5
+    [{ column: 5, columns: 9, cascade: true }, 0, 168, false], // 47
+    // nothing laid out yet: never narrow, so everything is drawn in full
+    [{ column: 0, columns: 60, cascade: false }, 0, 0, false],
+  ])("%o inset %i in %i px → %s", (slot, inset, columnWidth, narrow) => {
+    expect(tooNarrowForText(itemWidth(slot, inset), columnWidth)).toBe(narrow);
+  });
+
+  it("agrees with the CSS width of the item", () => {
+    for (const slot of [
+      { column: 1, columns: 2, cascade: false },
+      { column: 2, columns: 3, cascade: true },
+    ]) {
+      const w = itemWidth(slot, 10);
+      const css = placeItem(slot, 10).width;
+      expect(css).toContain(`${w.px}px`);
+      expect(css).toMatch(
+        slot.cascade ? /^calc\(100% / : `${Math.round(w.percent * 1000) / 1000}%`,
+      );
+    }
   });
 });
 

@@ -102,22 +102,51 @@ export interface Placement {
   overlaid: boolean;
 }
 
+/** An item's width as a share of its day column less a fixed number of pixels. */
+export interface ItemWidth {
+  percent: number;
+  px: number;
+}
+
 /** Horizontal place of an item: cascades shift right by level; side-by-side columns share the width. */
 export function placeItem(slot: Slot, inset: number): Placement {
   const { column: c, columns: k, cascade } = slot;
+  const w = itemWidth(slot, inset);
   if (cascade) {
     const left = 2 + CASCADE_STEP_PX * c + inset;
-    const taken = left + RIGHT_GAP_PX + CASCADE_NARROWING_PX * c;
-    return { left: `${left}px`, width: `calc(100% - ${taken}px)`, overlaid: inset > 0 || c > 0 };
+    return { left: `${left}px`, width: `calc(100% - ${w.px}px)`, overlaid: inset > 0 || c > 0 };
   }
   const share = 100 / k;
   const shrink = k <= 2 ? RIGHT_GAP_PX / k : 0;
   const offset = 2 + inset - c * shrink;
   return {
     left: `calc(${round(c * share)}% + ${round(offset)}px)`,
-    width: `calc(${round(share)}% - ${round(4 + inset + shrink)}px)`,
+    width: `calc(${round(w.percent)}% - ${round(w.px)}px)`,
     overlaid: inset > 0,
   };
+}
+
+export function itemWidth(slot: Slot, inset: number): ItemWidth {
+  const { column: c, columns: k, cascade } = slot;
+  if (cascade) {
+    const left = 2 + CASCADE_STEP_PX * c + inset;
+    return { percent: 100, px: left + RIGHT_GAP_PX + CASCADE_NARROWING_PX * c };
+  }
+  const shrink = k <= 2 ? RIGHT_GAP_PX / k : 0;
+  return { percent: 100 / k, px: 4 + inset + shrink };
+}
+
+// An item's text starts after its 7-pixel left padding and stops before the
+// 5-pixel right one; an item no wider than both shows none of it.
+const ITEM_PADDING_PX = 12;
+
+/**
+ * Whether an item in a column `columnWidth` pixels wide is too narrow to show any
+ * of its text, so it can be drawn as a bare box. An unknown width (0, nothing
+ * laid out yet) never counts as narrow.
+ */
+export function tooNarrowForText(width: ItemWidth, columnWidth: number): boolean {
+  return columnWidth > 0 && (width.percent / 100) * columnWidth - width.px <= ITEM_PADDING_PX;
 }
 
 const round = (n: number) => Math.round(n * 1000) / 1000;

@@ -260,6 +260,8 @@ export function EventPopover(props: EventPopoverProps) {
         </div>
       )}
 
+      {handlers.renderTravel?.(ev, onClose)}
+
       {guests.length > 0 && (
         <ul className="popover-guests">
           {shownGuests.map((a, i) => {

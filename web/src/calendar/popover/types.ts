@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import type { CalendarEvent } from "../model";
 import type { ClockFormat } from "../time";
 
@@ -15,6 +16,8 @@ export interface PopoverHandlers {
   answer?(event: CalendarEvent, response: RsvpResponse): void;
   autoDecline?(event: CalendarEvent, on: boolean): void;
   travel?(event: CalendarEvent): void;
+  /** The travel control for this event (nothing when travel is not offered); it closes the popover before adding. */
+  renderTravel?(event: CalendarEvent, closePopover: () => void): ReactNode;
 }
 
 export interface EventPopoverProps {

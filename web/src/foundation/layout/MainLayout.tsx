@@ -1,4 +1,4 @@
-import type { RefObject } from "react";
+import type { ReactNode, RefObject } from "react";
 import type { CalendarViewInput } from "../../calendar/grid/CalendarView";
 import { MiniMonth } from "../../calendar/month/MiniMonth";
 import type { CalendarEvent } from "../../calendar/model";
@@ -19,7 +19,6 @@ import type { ShortcutFeature } from "../shell/shortcuts";
 import { anyBanner, Banners, type BannersProps } from "./Banners";
 import { PeekSidebar } from "./PeekSidebar";
 import { ResizeHandle } from "./ResizeHandle";
-import { SettingsFrame, type SyncStatus } from "./SettingsFrame";
 import { ShortcutsHelp } from "./ShortcutsHelp";
 import { Sidebar, type FlagChange } from "./Sidebar";
 import { Stage } from "./Stage";
@@ -56,6 +55,8 @@ export interface MainLayoutProps {
     justSynced: boolean;
     lastSyncedText: string | null;
     onRefresh(): void;
+    /** The rail's body. */
+    children?: ReactNode;
   };
   onFlag: FlagChange;
   calendarView: CalendarViewInput;
@@ -64,10 +65,8 @@ export interface MainLayoutProps {
   features: ReadonlySet<ShortcutFeature>;
   helpOpen: boolean;
   onCloseHelp(): void;
-  settingsTab: string | null;
-  onCloseSettings(): void;
-  onSignOut(): void;
-  syncStatus: SyncStatus;
+  /** The settings dialog, while open. */
+  settingsDialog?: ReactNode;
   t: Translate;
 }
 
@@ -194,18 +193,7 @@ export function MainLayout(p: MainLayoutProps) {
         />
       )}
       {p.helpOpen && <ShortcutsHelp features={p.features} onClose={p.onCloseHelp} t={t} />}
-      {p.settingsTab !== null && (
-        <SettingsFrame
-          tab={p.settingsTab}
-          onClose={p.onCloseSettings}
-          onSignOut={p.onSignOut}
-          syncStatus={p.syncStatus}
-          now={p.now}
-          timeFormat={p.timeFormat}
-          locale={p.locale}
-          t={t}
-        />
-      )}
+      {p.settingsDialog}
     </div>
   );
 }

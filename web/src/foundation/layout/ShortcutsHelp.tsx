@@ -30,19 +30,32 @@ export function ShortcutsHelp({
             ×
           </button>
         </header>
-        <ul className="shortcut-list">
-          {offeredShortcuts(features).map((s) => (
-            <li key={s.id}>
-              <span className="shortcut-keys">
-                {s.keys.map((k) => (
-                  <kbd key={k}>{k}</kbd>
-                ))}
-              </span>
-              <span>{t(s.labelKey)}</span>
-            </li>
-          ))}
-        </ul>
+        <ShortcutList features={features} t={t} />
       </div>
     </div>
+  );
+}
+
+/** The offered shortcuts with their keys; the help overlay and the settings tab show the same list. */
+export function ShortcutList({
+  features,
+  t,
+}: {
+  features: ReadonlySet<ShortcutFeature>;
+  t: Translate;
+}) {
+  return (
+    <ul className="shortcut-list">
+      {offeredShortcuts(features).map((s) => (
+        <li key={s.id}>
+          <span className="shortcut-keys">
+            {s.keys.map((k) => (
+              <kbd key={k}>{k}</kbd>
+            ))}
+          </span>
+          <span>{t(s.labelKey)}</span>
+        </li>
+      ))}
+    </ul>
   );
 }

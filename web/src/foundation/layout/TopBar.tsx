@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import {
   isoWeekNumber,
   type IsoDate,
@@ -31,6 +32,8 @@ export interface TopBarProps {
   onCaptureHintSeen(): void;
   onOpenSettings(): void;
   onOpenTasks(): void;
+  /** The week chip when a feature draws it as a button; nothing keeps the plain chip. */
+  weekChip?(weekStart: IsoDate): ReactNode;
   t: Translate;
 }
 
@@ -61,9 +64,10 @@ export function TopBar(p: TopBarProps) {
           </button>
         </h1>
       )}
-      {p.view === "week" && (
-        <span className="week-chip">{t("topbar.week", isoWeekNumber(p.range.start))}</span>
-      )}
+      {p.view === "week" &&
+        (p.weekChip?.(p.range.start) ?? (
+          <span className="week-chip">{t("topbar.week", isoWeekNumber(p.range.start))}</span>
+        ))}
       {chip && (
         <button type="button" className={`today-chip ${chip}`} onClick={p.onToday}>
           {chip === "before" && <span aria-hidden="true">← </span>}

@@ -131,6 +131,63 @@ describe("text fields", () => {
   });
 });
 
+describe("focus inside a dialog or form", () => {
+  function focusedIn(html: string): HTMLElement {
+    document.body.replaceChildren();
+    const host = document.createElement("div");
+    host.innerHTML = html;
+    document.body.append(host);
+    return host.querySelector<HTMLElement>("[data-focus]")!;
+  }
+  test.each([
+    ["a button of the event form", '<div role="dialog"><button data-focus>Save</button></div>'],
+    [
+      "a button of the popover",
+      '<div class="event-popover" role="dialog"><div><button data-focus>Yes</button></div></div>',
+    ],
+    ["a native dialog", "<dialog open><button data-focus>OK</button></dialog>"],
+    ["a form", '<form><input type="checkbox" data-focus></form>'],
+  ])("single keys do nothing from %s", (_, html) => {
+    const target = focusedIn(html);
+    const a = actions();
+    for (const k of [
+      "d",
+      "w",
+      "m",
+      "y",
+      "3",
+      "c",
+      "t",
+      "l",
+      "j",
+      "z",
+      "s",
+      "[",
+      "/",
+      "ArrowLeft",
+    ]) {
+      const e = key(k, {}, target);
+      expect(dispatchShortcut(e, closed, a), k).toBe(false);
+      expect(e.preventDefault).not.toHaveBeenCalled();
+    }
+    expect(Object.values(a).every((f) => f.mock.calls.length === 0)).toBe(true);
+  });
+
+  test("Command+K still toggles the palette from a dialog's button", () => {
+    const target = focusedIn('<div role="dialog"><button data-focus>Close</button></div>');
+    const a = actions();
+    expect(dispatchShortcut(key("k", { metaKey: true }, target), closed, a)).toBe(true);
+    expect(a.togglePalette).toHaveBeenCalledOnce();
+  });
+
+  test("the same keys still work from a button outside any dialog", () => {
+    const target = focusedIn("<nav><button data-focus>Week</button></nav>");
+    const a = actions();
+    expect(dispatchShortcut(key("m", {}, target), closed, a)).toBe(true);
+    expect(a.setView).toHaveBeenCalledWith("month");
+  });
+});
+
 describe("with the palette open", () => {
   test("plain keys and Escape are left to the palette", () => {
     const a = actions();

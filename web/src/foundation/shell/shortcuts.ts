@@ -97,8 +97,20 @@ export function inTextField(target: EventTarget | null): boolean {
 // Command on macOS; Linux keyboards have no Command key, so Control stands in.
 export const commandHeld = (e: KeyLike) => e.metaKey || e.ctrlKey;
 
+// Surfaces whose own buttons and fields have the keyboard: a letter pressed on a
+// button of the event form or the popover belongs to that surface, not to the view.
+const MODAL_SURFACE = 'dialog, [role="dialog"], [role="alertdialog"], form';
+
+/** Whether the key was pressed while focus is inside a dialog or a form. */
+export function inModalSurface(target: EventTarget | null): boolean {
+  const el = target as Element | null;
+  return !!el && typeof el.closest === "function" && el.closest(MODAL_SURFACE) !== null;
+}
+
 export function isPlainKey(e: KeyLike): boolean {
-  return !inTextField(e.target) && !e.metaKey && !e.ctrlKey && !e.altKey;
+  return (
+    !inTextField(e.target) && !inModalSurface(e.target) && !e.metaKey && !e.ctrlKey && !e.altKey
+  );
 }
 
 const lower = (e: KeyLike) => e.key.toLowerCase();

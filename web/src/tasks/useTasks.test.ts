@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { json } from "../testReplies";
-import { EMPTY_TASK_DATA, useTaskData } from "./useTaskData";
+import { json } from "../foundation/testReplies";
+import { EMPTY_TASK_DATA, useTasks as useTaskData } from "./useTasks";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {

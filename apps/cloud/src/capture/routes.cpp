@@ -1,0 +1,239 @@
+#include "capture/routes.hpp"
+
+#include <date/tz.h>
+
+#include <memory>
+
+#include "capture/image_reader.hpp"
+#include "capture/parser.hpp"
+#include "core/text.hpp"
+#include "http/replies.hpp"
+#include "settings/settings.hpp"
+
+namespace ferrowin::cloud::capture {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kMaxTextChars = 1000;
+
+struct Local {
+  LocalDate today;
+  int minutes = 0;
+};
+
+Local local_now(const ServiceClock& clock, const std::string& tz) {
+  auto zt = date::make_zoned(date::locate_zone(tz), date::floor<std::chrono::minutes>(clock.now()));
+  auto local = zt.get_local_time();
+  auto day = date::floor<date::days>(local);
+  date::year_month_day ymd{day};
+  Local out;
+  out.today = {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+               static_cast<int>(static_cast<unsigned>(ymd.day()))};
+  out.minutes =
+      static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(local - day).count());
+  return out;
+}
+
+std::vector<Contact> contacts_of(store::Database& db, const std::string& user) {
+  std::vector<Contact> out;
+  store::Statement q(db, "SELECT email, name FROM contacts WHERE user_id = ? ORDER BY email");
+  q.bind(1, user);
+  while (q.step()) out.push_back({q.text(0), q.text(1)});
+  return out;
+}
+
+int default_minutes(store::Database& db, const std::string& user) {
+  json s = settings::load(db, user);
+  if (s.contains("defaultEventMinutes") && s["defaultEventMinutes"].is_number_integer()) {
+    return s["defaultEventMinutes"].get<int>();
+  }
+  return 30;
+}
+
+// Counts one use of today's allowance; false once it is spent.
+bool spend_quota(store::Database& db, const std::string& user, const LocalDate& day, int limit) {
+  char key[16];
+  std::snprintf(key, sizeof key, "%04d-%02d-%02d", day.year, day.month, day.day);
+  store::Transaction tx(db);
+  store::Statement q(db, "SELECT count FROM quickadd_usage WHERE user_id = ? AND day = ?");
+  q.bind(1, user).bind(2, std::string_view(key));
+  std::int64_t used = q.step() ? q.int64(0) : 0;
+  if (used >= limit) return false;
+  store::Statement w(db,
+                     "INSERT INTO quickadd_usage (user_id, day, count) VALUES (?, ?, 1) "
+                     "ON CONFLICT (user_id, day) DO UPDATE SET count = count + 1");
+  w.bind(1, user).bind(2, std::string_view(key));
+  w.run();
+  tx.commit();
+  return true;
+}
+
+// The fixed draft of the "canned" vision mode: the whole success path without OCR.
+json canned_draft(const ParseContext& ctx, store::Database& db, const std::string& user) {
+  Draft d = parse("Event from image tomorrow 10:00", ctx);
+  d.title = "Event from image";
+  d.location = "Marunouchi, Tokyo";
+  auto contacts = contacts_of(db, user);
+  if (!contacts.empty()) d.attendee_emails = {contacts.front().email};
+  d.unresolved_attendees = {"Kenji"};
+  return {{"draft", to_json(d)}, {"source", "fallback"}};
+}
+
+http::Response quick_add(http::Call& c, store::Database& db, const ServiceClock& clock,
+                         const Knobs& knobs, ImageReader& reader) {
+  const json& b = c.body;
+  auto bad = [](std::string_view why) { return http::Response::error(400, why); };
+  if (!b.is_object()) return bad("The body must be a JSON object with text or image.");
+  const bool has_text = b.contains("text") && !b["text"].is_null();
+  const bool has_image = b.contains("image") && !b["image"].is_null();
+  if (has_text && has_image) return bad("Send either text or an image, not both.");
+  if (!has_text && !has_image) return bad("Send the text or the image to capture.");
+
+  if (!b.contains("tz") || !b["tz"].is_string() ||
+      !settings::is_valid_zone(b["tz"].get<std::string>())) {
+    return bad("tz must be an IANA time zone such as Europe/London.");
+  }
+  std::string lang = "en";
+  if (b.contains("lang")) {
+    if (!b["lang"].is_string() || (b["lang"] != "en" && b["lang"] != "ja")) {
+      return bad("lang must be \"en\" or \"ja\".");
+    }
+    lang = b["lang"].get<std::string>();
+  }
+
+  std::string text;
+  std::string image;
+  if (has_text) {
+    if (!b["text"].is_string()) return bad("text must be a string.");
+    text = text::trim(b["text"].get<std::string>());
+    if (text.empty()) return bad("Type something to capture.");
+    if (!text::valid_text(text)) return bad("text must be plain text.");
+    if (text::utf8_length(text) > kMaxTextChars) {
+      return bad("text must be at most 1000 characters.");
+    }
+  } else {
+    const json& img = b["image"];
+    if (!img.is_object() || !img.contains("data") || !img["data"].is_string()) {
+      return bad("image must be an object with mediaType and Base64 data.");
+    }
+    if (img.contains("mediaType") &&
+        (!img["mediaType"].is_string() ||
+         img["mediaType"].get<std::string>().rfind("image/", 0) != 0)) {
+      return bad("image.mediaType must be an image type such as image/jpeg.");
+    }
+    const auto& data = img["data"].get_ref<const std::string&>();
+    // Checked on the encoded size first, so a huge body is never decoded.
+    if (data.size() / 4 * 3 > knobs.max_image_bytes + 2) {
+      return http::Response::error(413, "image_too_large");
+    }
+    auto decoded = base64_decode(data);
+    if (!decoded || decoded->empty()) return bad("image.data must be Base64 without a prefix.");
+    if (decoded->size() > knobs.max_image_bytes) {
+      return http::Response::error(413, "image_too_large");
+    }
+    if (effective_vision(knobs) == "off") return http::Response::error(501, "vision_unavailable");
+    if (auto s = ImageReader::check(*decoded); !s.ok()) {
+      return http::Response::error(s.error().status, s.error().error);
+    }
+    image = std::move(*decoded);
+  }
+
+  ParseContext ctx;
+  ctx.tz = b["tz"].get<std::string>();
+  ctx.lang = lang;
+  Local now = local_now(clock, ctx.tz);
+  ctx.today = now.today;
+  ctx.now_minutes = now.minutes;
+  if (!spend_quota(db, c.user, now.today, knobs.quickadd_quota_per_day)) {
+    return http::Response::error(429, "quickadd_quota_exceeded");
+  }
+  ctx.default_minutes = default_minutes(db, c.user);
+
+  if (has_image) {
+    if (effective_vision(knobs) == "canned")
+      return http::Response::json(200, canned_draft(ctx, db, c.user));
+    auto read = reader.read(image);
+    if (!read.ok()) return http::Response::error(read.error().status, read.error().error);
+    text = text::trim(join_japanese_spacing(normalise(*read)));
+    if (text.empty()) return http::Response::error(422, "no_text_in_image");
+    if (text.size() > kMaxTextChars * 4) {
+      std::size_t cut = kMaxTextChars * 4;
+      while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+      text.resize(cut);
+    }
+  }
+  ctx.contacts = contacts_of(db, c.user);
+  Draft d = parse(text, ctx);
+  const bool fallback = knobs.quickadd_fallback || !d.recognised;
+  return http::Response::json(200,
+                              {{"draft", to_json(d)}, {"source", fallback ? "fallback" : "rules"}});
+}
+
+}  // namespace
+
+std::string effective_vision(const Knobs& knobs) {
+  if (!knobs.vision.empty()) return knobs.vision;
+  return ImageReader::available() ? "ocr" : "off";
+}
+
+std::optional<std::string> apply_knobs(const json& body, Knobs& next) {
+  if (body.contains("vision")) {
+    const auto& v = body["vision"];
+    if (!v.is_string() || (v != "off" && v != "canned" && v != "ocr")) {
+      return "vision must be \"off\", \"canned\" or \"ocr\".";
+    }
+    if (v == "ocr" && !ImageReader::available()) return "This build has no OCR engine.";
+    next.vision = v.get<std::string>();
+  }
+  if (body.contains("quickaddQuotaPerDay")) {
+    const auto& v = body["quickaddQuotaPerDay"];
+    if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 100000) {
+      return "quickaddQuotaPerDay must be a whole number from 0 to 100000.";
+    }
+    next.quickadd_quota_per_day = v.get<int>();
+  }
+  if (body.contains("maxImageBytes")) {
+    const auto& v = body["maxImageBytes"];
+    constexpr std::int64_t kMost = static_cast<std::int64_t>(kBodyLimit) / 4 * 3 - 4096;
+    if (!v.is_number_integer() || v.get<std::int64_t>() < 1 || v.get<std::int64_t>() > kMost) {
+      return "maxImageBytes must be a whole number from 1 to " + std::to_string(kMost) + ".";
+    }
+    next.max_image_bytes = v.get<std::size_t>();
+  }
+  if (body.contains("quickaddFallback")) {
+    if (!body["quickaddFallback"].is_boolean()) return "quickaddFallback must be true or false.";
+    next.quickadd_fallback = body["quickaddFallback"].get<bool>();
+  }
+  return std::nullopt;
+}
+
+void describe_knobs(const Knobs& knobs, json& out) {
+  out["vision"] = effective_vision(knobs);
+  out["quickaddQuotaPerDay"] = knobs.quickadd_quota_per_day;
+  out["maxImageBytes"] = knobs.max_image_bytes;
+  out["quickaddFallback"] = knobs.quickadd_fallback;
+}
+
+const char* schema_v1() {
+  return R"sql(
+CREATE TABLE quickadd_usage (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  day TEXT NOT NULL,
+  count INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (user_id, day)
+);
+)sql";
+}
+
+void add_routes(http::Router& router, store::Database& db, const ServiceClock& clock,
+                const Knobs& knobs) {
+  auto reader = std::make_shared<ImageReader>();
+  router.add({"POST", "/api/quickadd",
+              [&db, &clock, &knobs, reader](http::Call& c) {
+                return quick_add(c, db, clock, knobs, *reader);
+              },
+              http::Body::kJson, http::Notice::kNone});
+}
+
+}  // namespace ferrowin::cloud::capture

@@ -1,0 +1,41 @@
+#include "journal/days.hpp"
+
+#include <cctype>
+
+namespace ferrowin::cloud::journal {
+
+std::optional<Day> parse_day(std::string_view s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (std::isdigit(static_cast<unsigned char>(s[i])) == 0) return std::nullopt;
+  }
+  auto num = [&](std::size_t at, std::size_t len) {
+    int v = 0;
+    for (std::size_t i = at; i < at + len; ++i) v = v * 10 + (s[i] - '0');
+    return v;
+  };
+  date::year_month_day ymd{date::year{num(0, 4)}, date::month{static_cast<unsigned>(num(5, 2))},
+                           date::day{static_cast<unsigned>(num(8, 2))}};
+  if (!ymd.ok()) return std::nullopt;
+  return Day{ymd};
+}
+
+std::string format_day(Day d) { return date::format("%F", d); }
+
+int weekday_index(Day d) { return static_cast<int>((date::weekday{d}.c_encoding() + 6) % 7); }
+
+const date::time_zone* find_zone(std::string_view name) {
+  if (name.empty() || name.size() > 64) return nullptr;
+  try {
+    return date::locate_zone(name);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+Day local_day(std::chrono::system_clock::time_point at, const date::time_zone& zone) {
+  auto local = zone.to_local(std::chrono::time_point_cast<std::chrono::seconds>(at));
+  return Day{date::floor<date::days>(local).time_since_epoch()};
+}
+
+}  // namespace ferrowin::cloud::journal

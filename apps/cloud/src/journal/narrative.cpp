@@ -1,0 +1,327 @@
+#include "journal/narrative.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <tuple>
+
+#include "core/crypto.hpp"
+#include "core/instant.hpp"
+#include "core/text.hpp"
+
+namespace ferrowin::cloud::journal {
+namespace {
+
+using nlohmann::json;
+
+std::string str(const json& e, const char* key) {
+  auto it = e.find(key);
+  return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool counts(const json& e) {
+  return str(e, "status") != "cancelled" && str(e, "responseStatus") != "declined";
+}
+
+// Indices 0..6 of the week days an event touches.
+std::vector<int> event_days(const json& e, Day week, const date::time_zone& zone) {
+  Day first;
+  Day last;
+  if (e.value("allDay", false)) {
+    auto s = parse_day(str(e, "startWall").substr(0, 10));
+    auto end = parse_day(str(e, "endWall").substr(0, 10));
+    if (!s) return {};
+    first = *s;
+    last = end && *end > *s ? *end - date::days{1} : *s;
+  } else {
+    auto s = instant::parse_ms(str(e, "startUtc"));
+    auto end = instant::parse_ms(str(e, "endUtc"));
+    if (!s || !end) return {};
+    using std::chrono::milliseconds;
+    using TP = std::chrono::system_clock::time_point;
+    first = local_day(TP(milliseconds(*s)), zone);
+    // The end is exclusive: an event ending at midnight stays on its day.
+    last = *end > *s ? local_day(TP(milliseconds(*end - 1)), zone) : first;
+  }
+  std::vector<int> out;
+  for (Day d = std::max(first, week); d <= last && d < week + date::days{7}; d += date::days{1}) {
+    out.push_back(static_cast<int>((d - week).count()));
+  }
+  return out;
+}
+
+struct Mood {
+  const char* emoji;
+  const char* en;
+  const char* ja;
+};
+constexpr std::array<Mood, 5> kMoods{{{"😞", "Rough", "つらい"},
+                                      {"😕", "Off", "いまいち"},
+                                      {"😐", "Fine", "ふつう"},
+                                      {"🙂", "Good", "よい"},
+                                      {"😄", "Great", "最高"}}};
+constexpr std::array<const char*, 7> kWeekdaysEn{"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                                 "Friday", "Saturday", "Sunday"};
+constexpr std::array<const char*, 7> kWeekdaysJa{"月曜日", "火曜日", "水曜日", "木曜日",
+                                                 "金曜日", "土曜日", "日曜日"};
+
+bool ends_with_stop(std::string_view s) {
+  for (std::string_view stop : {".", "!", "?", "。", "！", "？"}) {
+    if (s.size() >= stop.size() && s.substr(s.size() - stop.size()) == stop) return true;
+  }
+  return false;
+}
+
+// What the narrative says, worked out once for both languages.
+struct Facts {
+  int events = 0;
+  int busiest = -1;  // day index, -1 without events
+  int busiest_count = 0;
+  int completions = 0;
+  int mood_days = 0;
+  int usual_mood = 0;  // 1..5, 0 without moods
+  int best_day = -1;
+  bool steady = false;  // every logged mood the same
+  int note_days = 0;
+  std::string quote;
+};
+
+Facts facts_of(const WeekDigest& d) {
+  Facts f;
+  f.events = d.event_count;
+  f.completions = d.completion_count;
+  std::array<int, 6> tally{};
+  int best = 0;
+  for (int i = 0; i < 7; ++i) {
+    const auto& day = d.days[static_cast<std::size_t>(i)];
+    if (day.event_count > f.busiest_count) {
+      f.busiest_count = day.event_count;
+      f.busiest = i;
+    }
+    if (day.mood && *day.mood >= 1 && *day.mood <= 5) {
+      ++f.mood_days;
+      ++tally[static_cast<std::size_t>(*day.mood)];
+      if (*day.mood > best) {
+        best = *day.mood;
+        f.best_day = i;
+      }
+    }
+    if (day.note && !text::trim(*day.note).empty()) ++f.note_days;
+  }
+  // The most frequent mood; among equally frequent ones, the one nearest the
+  // week's average (a brighter one on a tie), so 4, 2, 5 reads as "Good".
+  int sum = 0;
+  int top = 0;
+  for (int m = 1; m <= 5; ++m) {
+    sum += m * tally[static_cast<std::size_t>(m)];
+    top = std::max(top, tally[static_cast<std::size_t>(m)]);
+  }
+  int best_distance = 0;
+  for (int m = 5; m >= 1 && f.mood_days > 0; --m) {
+    if (tally[static_cast<std::size_t>(m)] != top) continue;
+    const int distance = std::abs(m * f.mood_days - sum);  // |m − mean| scaled by the day count
+    if (f.usual_mood == 0 || distance < best_distance) {
+      f.usual_mood = m;
+      best_distance = distance;
+    }
+  }
+  f.steady = f.mood_days > 0 && tally[static_cast<std::size_t>(f.usual_mood)] == f.mood_days;
+  if (d.week_note) f.quote = first_sentence(*d.week_note);
+  return f;
+}
+
+std::string plural(int n, const char* one, const char* many) {
+  return n == 1 ? std::string("one ") + one : std::to_string(n) + " " + many;
+}
+
+std::string english(const Facts& f) {
+  std::string out;
+  auto say = [&out](const std::string& s) {
+    if (!out.empty()) out += ' ';
+    out += s;
+  };
+  if (f.events == 0) {
+    say("Your calendar was clear this week.");
+  } else if (f.events == 1) {
+    say("You had one event this week, on " +
+        std::string(kWeekdaysEn[static_cast<std::size_t>(f.busiest)]) + ".");
+  } else {
+    say("You had " + std::to_string(f.events) + " events this week, and " +
+        kWeekdaysEn[static_cast<std::size_t>(f.busiest)] + " was the busiest day with " +
+        std::to_string(f.busiest_count) + ".");
+  }
+  if (f.completions > 0) {
+    say("You finished " + plural(f.completions, "task or habit", "tasks and habits") + ".");
+  }
+  if (f.mood_days > 0) {
+    const Mood& usual = kMoods[static_cast<std::size_t>(f.usual_mood - 1)];
+    const std::string face = std::string(usual.en) + " (" + usual.emoji + ")";
+    if (f.mood_days == 1) {
+      say(std::string("On ") + kWeekdaysEn[static_cast<std::size_t>(f.best_day)] + " you felt " +
+          face + ".");
+    } else if (f.steady) {
+      say("Your mood held steady at " + face + " all week.");
+    } else {
+      say("Your mood was mostly " + face + ", and " +
+          kWeekdaysEn[static_cast<std::size_t>(f.best_day)] + " felt best.");
+    }
+  }
+  if (f.note_days > 0) {
+    say("You wrote a day note on " + plural(f.note_days, "day", "days") + ".");
+  }
+  if (!f.quote.empty()) {
+    say("You noted: “" + f.quote + (ends_with_stop(f.quote) ? "”" : ".”"));
+  }
+  return out;
+}
+
+std::string japanese(const Facts& f) {
+  std::string out;
+  if (f.events == 0) {
+    out += "今週はカレンダーに予定のない一週間でした。";
+  } else if (f.events == 1) {
+    out += std::string("今週の予定は") + kWeekdaysJa[static_cast<std::size_t>(f.busiest)] +
+           "の1件だけでした。";
+  } else {
+    out += "今週は予定が" + std::to_string(f.events) + "件あり、いちばん忙しかったのは" +
+           kWeekdaysJa[static_cast<std::size_t>(f.busiest)] + "（" +
+           std::to_string(f.busiest_count) + "件）でした。";
+  }
+  if (f.completions > 0) {
+    out += "タスクと習慣を" + std::to_string(f.completions) + "件こなしました。";
+  }
+  if (f.mood_days > 0) {
+    const Mood& usual = kMoods[static_cast<std::size_t>(f.usual_mood - 1)];
+    const std::string face = std::string("「") + usual.ja + "」" + usual.emoji;
+    if (f.mood_days == 1) {
+      out += std::string(kWeekdaysJa[static_cast<std::size_t>(f.best_day)]) + "の気分は" + face +
+             "でした。";
+    } else if (f.steady) {
+      out += "気分は一週間を通して" + face + "でした。";
+    } else {
+      out += "気分はおおむね" + face + "で、いちばん良かったのは" +
+             kWeekdaysJa[static_cast<std::size_t>(f.best_day)] + "でした。";
+    }
+  }
+  if (f.note_days > 0) out += std::to_string(f.note_days) + "日分の日記を書きました。";
+  if (!f.quote.empty()) out += "週のメモには「" + f.quote + "」とあります。";
+  return out;
+}
+
+}  // namespace
+
+WeekDigest summarize(const WeekInputs& in) {
+  WeekDigest d;
+  for (std::size_t i = 0; i < 7; ++i) {
+    d.days[i].date = format_day(in.week + date::days{static_cast<int>(i)});
+  }
+  for (const auto& a : in.days) {
+    for (auto& day : d.days) {
+      if (day.date != a.date) continue;
+      day.mood = a.mood;
+      day.note = a.note;
+    }
+  }
+  if (in.zone != nullptr) {
+    for (const auto& e : in.events) {
+      if (!e.is_object() || !counts(e)) continue;
+      auto idx = event_days(e, in.week, *in.zone);
+      for (int i : idx) ++d.days[static_cast<std::size_t>(i)].event_count;
+      if (!idx.empty()) ++d.event_count;
+    }
+    for (const auto& c : in.completions) {
+      auto at = instant::parse_ms(str(c, "at"));
+      if (!at) continue;
+      Day day = local_day(std::chrono::system_clock::time_point(std::chrono::milliseconds(*at)),
+                          *in.zone);
+      auto i = (day - in.week).count();
+      if (i < 0 || i > 6) continue;
+      ++d.days[static_cast<std::size_t>(i)].completion_count;
+      ++d.completion_count;
+    }
+  }
+  for (const auto& day : d.days) {
+    if (day.mood || (day.note && !day.note->empty())) ++d.logged_days;
+  }
+  d.week_note = in.week_note;
+  return d;
+}
+
+bool is_empty(const WeekDigest& d) {
+  return d.event_count == 0 && d.completion_count == 0 && d.logged_days == 0;
+}
+
+std::string fingerprint(const WeekInputs& in) {
+  using Row = std::tuple<std::string, std::string, std::string, std::string, std::string>;
+  std::vector<Row> events;
+  for (const auto& e : in.events) {
+    if (!e.is_object()) continue;
+    std::string start = str(e, "startUtc");
+    std::string end = str(e, "endUtc");
+    if (start.empty()) start = str(e, "startWall");
+    if (end.empty()) end = str(e, "endWall");
+    events.emplace_back(str(e, "title"), start, end, str(e, "status"), str(e, "responseStatus"));
+  }
+  std::sort(events.begin(), events.end());
+  std::vector<std::pair<std::string, std::string>> completions;
+  for (const auto& c : in.completions) completions.emplace_back(str(c, "title"), str(c, "at"));
+  std::sort(completions.begin(), completions.end());
+  json days = json::array();
+  for (const auto& a : in.days) {
+    days.push_back(
+        {a.date, a.mood ? json(*a.mood) : json(nullptr), a.note ? json(*a.note) : json(nullptr)});
+  }
+  json canonical{{"events", events},
+                 {"completions", completions},
+                 {"days", days},
+                 {"weekNote", in.week_note ? json(*in.week_note) : json(nullptr)}};
+  return crypto::sha256_hex(canonical.dump());
+}
+
+std::string write_narrative(const WeekDigest& d, std::string_view lang) {
+  if (is_empty(d)) {
+    return lang == "ja" ? "今週はまだ何も記録されていません。"
+                        : "Nothing was logged this week, so there is no story to tell yet.";
+  }
+  const Facts f = facts_of(d);
+  return lang == "ja" ? japanese(f) : english(f);
+}
+
+std::string first_sentence(std::string_view s) {
+  const std::string trimmed = text::trim(s);
+  std::string_view t = trimmed;
+  std::size_t end = t.size();
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '\n' || t[i] == '\r') {
+      end = i;
+      break;
+    }
+    if ((t[i] == '.' || t[i] == '!' || t[i] == '?') &&
+        (i + 1 == t.size() || t[i + 1] == ' ' || t[i + 1] == '\n')) {
+      end = i + 1;
+      break;
+    }
+    bool wide_stop = false;
+    for (std::string_view stop : {"。", "！", "？"}) {
+      if (t.substr(i, stop.size()) == stop) {
+        end = i + stop.size();
+        wide_stop = true;
+        break;
+      }
+    }
+    if (wide_stop) break;
+  }
+  std::string out = text::trim(t.substr(0, end));
+  // At most 200 code points, cut on a character boundary.
+  std::size_t points = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if ((static_cast<unsigned char>(out[i]) & 0xC0) == 0x80) continue;
+    if (++points > 200) {
+      out = out.substr(0, i) + "…";
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace ferrowin::cloud::journal

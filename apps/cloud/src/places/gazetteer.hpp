@@ -1,0 +1,73 @@
+#pragma once
+// The offline gazetteer that answers place search: curated points of interest,
+// stations and airports plus a city layer generated from GeoNames. Rows live in
+// the `places` table; one immutable in-memory index built from them serves every
+// look-up, so it can be shared across connections without locking.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "places/geo.hpp"
+#include "store/sqlite.hpp"
+
+namespace ferrowin::cloud::places {
+
+struct Place {
+  std::string id;       // "poi:…" for curated entries, "city:<geonames id>" for cities
+  std::string name;     // may be empty: an address-only entry
+  std::string address;  // formatted address; Japanese ones country-first
+  double lat = 0;
+  double lng = 0;
+  int rank = 0;         // lower ranks first among equals
+  bool city = false;    // from the city layer
+  std::string aliases;  // other names, joined by '|'
+};
+
+// The rows the gazetteer is made of: curated entries first, then the cities.
+std::vector<Place> builtin_places();
+
+class Gazetteer {
+ public:
+  // Fills the `places` table when it does not hold the built-in rows yet, then
+  // indexes what the table holds.
+  static std::shared_ptr<const Gazetteer> open(store::Database& db);
+  explicit Gazetteer(std::vector<Place> places);
+
+  // Best matches of the typed text, at most `limit`. Ranking: the name or an
+  // alias starts with the text, then a word of the name does, then the address
+  // contains it; ties go to the nearer entry (when `near` is given), then rank.
+  std::vector<const Place*> search(std::string_view query, std::optional<LatLng> near,
+                                   std::size_t limit) const;
+  const Place* find(std::string_view id) const;
+  // Nearest curated entry within `max_km`, else nothing.
+  const Place* nearest_poi(LatLng at, double max_km) const;
+  const Place* nearest_city(LatLng at, double max_km) const;
+  // The entry a free-text location stands for: an exact folded match of a name,
+  // alias or address, else the one entry whose name or address starts with it.
+  const Place* match_location(std::string_view text) const;
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    Place place;
+    std::vector<std::string> names;  // folded name and aliases
+    std::vector<std::string> words;  // folded words of the name
+    std::string address;             // folded address
+  };
+  std::vector<Entry> entries_;
+  std::unordered_map<std::string, std::size_t> by_id_;
+};
+
+// Parts of an address split on "," and the Japanese comma, trimmed, empty ones dropped.
+std::vector<std::string> address_parts(std::string_view address);
+
+// Suggestion fields: the name (or the first address part for an address-only
+// entry) and the address without a leading "name, ".
+std::string main_text(const Place& p);
+std::string secondary_text(const Place& p);
+
+}  // namespace ferrowin::cloud::places

@@ -1,0 +1,95 @@
+// Screenshots read for real: the test draws an invitation in Chromium, encodes
+// it as the client does (JPEG 0.8) and the service reads it with its OCR engine.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import { createRequire } from "node:module";
+import { startService } from "./helpers.mjs";
+
+const require = createRequire(new URL("../../../../web/package.json", import.meta.url));
+const CHROMIUM = process.env.FERROWIN_CHROMIUM ?? "/usr/bin/chromium";
+
+let svc;
+let token;
+let browser;
+let ocr = false;
+before(async () => {
+  svc = await startService({ demo: false });
+  await svc.hook("clock", { now: "2026-12-30T10:00:00Z" });
+  await svc.hook("seed", { fixture: "demo" });
+  token = await svc.session("alex.morgan@example.com");
+  ocr = (await svc.hook("knobs", {})).vision === "ocr";
+  if (ocr && existsSync(CHROMIUM)) {
+    const { chromium } = require("playwright-core");
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: ["--no-sandbox"] });
+  }
+});
+after(async () => {
+  await browser?.close();
+  await svc.stop();
+});
+
+/** Lines of text drawn black on white, as Base64 JPEG without the prefix. */
+async function screenshot(lines, width = 1200) {
+  const page = await browser.newPage();
+  try {
+    return await page.evaluate(
+      ({ text, w }) => {
+        const canvas = document.createElement("canvas");
+        canvas.width = w;
+        canvas.height = 80 + text.length * 90;
+        const ctx = canvas.getContext("2d");
+        ctx.fillStyle = "#fff";
+        ctx.fillRect(0, 0, canvas.width, canvas.height);
+        ctx.fillStyle = "#111";
+        ctx.font = '54px "Noto Sans CJK JP", "DejaVu Sans", sans-serif';
+        text.forEach((line, i) => ctx.fillText(line, 50, 90 + i * 90));
+        return canvas.toDataURL("image/jpeg", 0.8).split(",")[1];
+      },
+      { text: lines, w: width },
+    );
+  } finally {
+    await page.close();
+  }
+}
+
+test("an English invitation screenshot becomes its draft", async (t) => {
+  if (!browser) return t.skip("no OCR engine or no Chromium");
+  const data = await screenshot(["Design review", "Thursday 31 December 3pm", "with Hana"]);
+  const r = await svc.call("POST", "/api/quickadd", {
+    token,
+    body: { image: { mediaType: "image/jpeg", data }, tz: "Europe/London", lang: "en" },
+  });
+  assert.equal(r.status, 200, r.text);
+  assert.equal(r.json.draft.start, "2026-12-31T15:00:00");
+  assert.match(r.json.draft.title, /Design review/);
+  assert.deepEqual(r.json.draft.attendeeEmails, ["hana@partner.example"]);
+});
+
+test("a Japanese invitation screenshot becomes its draft", async (t) => {
+  if (!browser) return t.skip("no OCR engine or no Chromium");
+  // Tesseract often reads the wave dash "〜" as "て", so the range is spelt out.
+  const data = await screenshot(["1月8日 午後3時から4時まで", "打ち合わせ"]);
+  const r = await svc.call("POST", "/api/quickadd", {
+    token,
+    body: { image: { mediaType: "image/jpeg", data }, tz: "Asia/Tokyo", lang: "ja" },
+  });
+  assert.equal(r.status, 200, r.text);
+  assert.equal(r.json.draft.start, "2027-01-08T15:00:00", JSON.stringify(r.json.draft));
+  assert.equal(r.json.draft.end, "2027-01-08T16:00:00", JSON.stringify(r.json.draft));
+  assert.match(r.json.draft.title.replace(/\s/g, ""), /打ち合わせ/);
+});
+
+test("an image with too many pixels is refused before it is decoded", async (t) => {
+  if (!ocr) return t.skip("no OCR engine");
+  // A PNG header claiming 20000 × 20000 pixels over a few bytes of data.
+  const png = Buffer.from(
+    "89504e470d0a1a0a0000000d4948445200004e2000004e200802000000" + "00000000" + "0000000049454e44ae426082",
+    "hex",
+  );
+  const r = await svc.call("POST", "/api/quickadd", {
+    token,
+    body: { image: { mediaType: "image/png", data: png.toString("base64") }, tz: "UTC" },
+  });
+  assert.equal(r.status, 413, r.text);
+});

@@ -1,0 +1,198 @@
+// The day log and the weekly review against a real ferrowin-cloud, as a new user
+// meets them: a mood by key and a note, the mark after a reload, wrapping
+// yesterday from the nudge, a refused save, and the review with consent, a
+// narrative, staleness, the unavailable service and a week note.
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { seedLocalStorage, setupBrowser } from "./support/browser";
+import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
+
+const suite = setupBrowser();
+const cloud = demoCloudForFile();
+
+/** The service and the page agree on the time; the demo data is seeded around it. */
+async function signedIn(
+  now: string,
+  prefs: Record<string, string> = {},
+): Promise<{ page: Page; token: string; errors: string[] }> {
+  await cloud.hook("clock", { now, frozen: false });
+  await cloud.hook("seed", { fixture: "demo" });
+  const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
+  const { page, context, errors } = await suite.open({ timezoneId: "UTC" });
+  await page.clock.setFixedTime(new Date(now));
+  await seedLocalStorage(context, {
+    "desktop-token": token,
+    view: "week",
+    "capture-hint": "1",
+    ...prefs,
+  });
+  await page.goto(cloud.url);
+  await page.waitForSelector(".time-grid .day-log-mark");
+  return { page, token, errors };
+}
+
+async function api<T>(token: string, method: string, path: string, body?: unknown): Promise<T> {
+  const reply = await fetch(cloud.url + path, {
+    method,
+    headers: { Authorization: `Bearer ${token}`, "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!reply.ok) throw new Error(`${method} ${path}: ${reply.status}`);
+  return (await reply.json()) as T;
+}
+
+const mark = (page: Page, date: string) =>
+  page.locator(`.time-grid .day-log-mark[data-date="${date}"]`);
+
+async function dayOf(token: string, date: string) {
+  const { annotations } = await api<{
+    annotations: { mood: number | null; note: string | null }[];
+  }>(token, "GET", `/api/annotations?start=${date}&days=1`);
+  return annotations[0] ?? null;
+}
+
+describe("day log", () => {
+  it("a mood by key and a note stay after a reload; yesterday is wrapped from the nudge", async () => {
+    const { page, token, errors } = await signedIn("2026-03-04T10:00:00Z");
+    // Yesterday starts unwrapped.
+    await api(token, "PUT", "/api/annotations", { date: "2026-03-03", mood: null, note: null });
+    await page.reload();
+    await page.waitForSelector(".time-grid .day-log-mark");
+    expect(await mark(page, "2026-03-04").textContent()).toBe("☺︎");
+    expect(await mark(page, "2026-03-05").count()).toBe(0);
+
+    await page.keyboard.press("j");
+    const popover = page.locator(".day-log-popover");
+    await popover.waitFor();
+    await expect
+      .poll(() => page.evaluate(() => document.activeElement?.className))
+      .toBe("day-log-note");
+    await page.keyboard.press("4");
+    expect(await popover.locator(".day-log-face.selected").getAttribute("aria-label")).toBe("Good");
+    // With a mood chosen, digits type into the note.
+    await page.keyboard.type("Shipped 2 fixes");
+    await page.keyboard.press("Escape");
+    await popover.waitFor({ state: "detached" });
+    expect(await mark(page, "2026-03-04").textContent()).toBe("🙂");
+    expect(await mark(page, "2026-03-04").getAttribute("class")).toContain("has-entry");
+    await expect
+      .poll(() => dayOf(token, "2026-03-04"))
+      .toEqual({
+        date: "2026-03-04",
+        mood: 4,
+        note: "Shipped 2 fixes",
+      });
+
+    await page.reload();
+    await page.waitForSelector(".time-grid .day-log-mark");
+    await expect.poll(() => mark(page, "2026-03-04").textContent()).toBe("🙂");
+
+    await page.keyboard.press("j");
+    await popover.waitFor();
+    await popover.getByText("Yesterday isn't wrapped; ← to switch").click();
+    await expect
+      .poll(() => page.locator(".day-log-popover").getAttribute("aria-label"))
+      .toBe("Day log for 2026-03-03");
+    await page.locator(".day-log-popover .day-log-face[aria-label='Fine']").click();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => mark(page, "2026-03-03").textContent()).toBe("😐");
+    await expect.poll(() => dayOf(token, "2026-03-03")).toMatchObject({ mood: 3, note: null });
+    expect(errors).toEqual([]);
+  });
+
+  it("a refused save shows the toast and brings the day back", async () => {
+    const { page, token } = await signedIn("2026-03-04T10:00:00Z");
+    expect(await mark(page, "2026-03-03").textContent()).toBe("🙂");
+    await cloud.hook("faults", { method: "PUT", path: "/api/annotations", status: 500, count: 1 });
+    await mark(page, "2026-03-03").click();
+    await page.locator(".day-log-popover .day-log-face[aria-label='Rough']").click();
+    await page.locator(".toast-text", { hasText: "Couldn't save the day log; reverted" }).waitFor();
+    await expect.poll(() => mark(page, "2026-03-03").textContent()).toBe("🙂");
+    expect(await dayOf(token, "2026-03-03")).toMatchObject({ mood: 4 });
+  });
+});
+
+describe("weekly review", () => {
+  it("consent brings a narrative; a changed mood makes it stale; a week note wraps the week", async () => {
+    // Sunday: the review offers this week.
+    const { page, token } = await signedIn("2026-03-08T12:00:00Z");
+    await page.keyboard.press("Shift+J");
+    // Sunday with the week unreviewed: the chip shows a hollow "pending" ring.
+    await page.locator(".week-chip .week-chip-dot.pending").waitFor();
+    const modal = page.locator(".review-modal");
+    await modal.waitFor();
+    await modal.locator(".review-faces").waitFor();
+    await modal
+      .getByText("Your week's events and notes are sent to the AI service", { exact: false })
+      .waitFor();
+    await modal.getByRole("button", { name: "Turn on" }).click();
+    const text = modal.locator(".review-narrative-text");
+    await text.waitFor();
+    expect(await text.textContent()).toMatch(/this week/);
+    const settings = await api<{ aiReviewConsent?: boolean }>(token, "GET", "/api/settings");
+    expect(settings.aiReviewConsent).toBe(true);
+
+    // Another device changes a mood of the week: the narrative reads as stale.
+    await page.keyboard.press("Escape");
+    await modal.waitFor({ state: "detached" });
+    await api(token, "PUT", "/api/annotations", { date: "2026-03-06", mood: 1, note: null });
+    await page.keyboard.press("Shift+J");
+    await modal.getByRole("button", { name: "Week changed · Regenerate" }).click();
+    await modal
+      .getByRole("button", { name: "Week changed · Regenerate" })
+      .waitFor({ state: "detached" });
+    await text.waitFor();
+
+    // The week note fills the chain's last dot and the month's week mark.
+    const last = modal.locator(".review-chain-dot").last();
+    expect(await last.getAttribute("class")).not.toContain("is-filled");
+    await modal.locator(".review-note").fill("A good week. Rested on Sunday.");
+    await modal.locator(".review-note").press("Control+Enter");
+    await modal.waitFor({ state: "detached" });
+    await expect
+      .poll(() =>
+        api<{ annotations: unknown[] }>(
+          token,
+          "GET",
+          "/api/annotations?start=2026-03-02&days=1&kind=week",
+        ),
+      )
+      .toEqual({
+        annotations: [
+          { date: "2026-03-02", kind: "week", mood: null, note: "A good week. Rested on Sunday." },
+        ],
+      });
+    await page.keyboard.press("Shift+J");
+    await modal.locator(".review-chain-dot.is-current.is-filled").waitFor();
+    await page.keyboard.press("Escape");
+    await page.locator(".week-chip .week-chip-dot.done").waitFor();
+    await page.keyboard.press("m");
+    await page.locator(".week-mark.has-entry").first().waitFor();
+  });
+
+  it("with the AI service down the panel says so without a toast", async () => {
+    const { page, token } = await signedIn("2026-03-08T12:00:00Z");
+    await api(token, "PUT", "/api/settings", { aiReviewConsent: true });
+    await cloud.hook("knobs", { aiAvailable: false });
+    await page.reload();
+    await page.waitForSelector(".time-grid .day-log-mark");
+    await page.keyboard.press("Shift+J");
+    const modal = page.locator(".review-modal");
+    await modal.getByRole("button", { name: "Generate" }).click();
+    await modal.getByText("AI narrative unavailable.").waitFor();
+    expect(await page.locator(".toast").count()).toBe(0);
+  });
+
+  it("writes the narrative in Japanese", async () => {
+    const { page, token } = await signedIn("2026-03-08T12:00:00Z", { lang: "ja" });
+    await api(token, "PUT", "/api/settings", { aiReviewConsent: true });
+    await page.reload();
+    await page.waitForSelector(".time-grid .day-log-mark");
+    await page.keyboard.press("Shift+J");
+    const modal = page.locator(".review-modal");
+    await modal.locator(".review-generate").click();
+    const text = modal.locator(".review-narrative-text");
+    await text.waitFor();
+    expect(await text.textContent()).toMatch(/^今週/);
+  });
+});

@@ -1,0 +1,156 @@
+import { useEffect, useState, type CSSProperties } from "react";
+import type { ZoneOverride } from "../../foundation/preferences";
+import type { Translate } from "../../foundation/shell/translate";
+import { useDismiss } from "../../foundation/shell/useDismiss";
+import {
+  cityTable,
+  clockFormatter,
+  searchZones,
+  zoneCity,
+  zoneLabel,
+  type City,
+  type ClockFormat,
+  type Locale,
+  type Zone,
+  type ZoneMatch,
+} from "../time";
+import { zoneDifference } from "./difference";
+import { distinctCity } from "./zoneSettings";
+import "./zones.css";
+
+/** The city table, loaded once on first use. */
+export function useCityTable(): readonly City[] | undefined {
+  const [cities, setCities] = useState<readonly City[]>();
+  useEffect(() => {
+    let live = true;
+    void cityTable().then((table) => {
+      if (live) setCities(table);
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+  return cities;
+}
+
+/** The first six zones matching a query, with the city table once it is in. */
+export function useZoneSearch(query: string, now: string): ZoneMatch[] {
+  const cities = useCityTable();
+  if (query.trim() === "") return [];
+  return searchZones(query, now, { cities: cities ?? [], limit: 6 });
+}
+
+export function zoneLine(m: ZoneMatch): string {
+  return [m.zone, m.offsetText, ...(m.country ? [m.country] : [])].join(" · ");
+}
+
+/** Where a panel opens: 4 pixels below an anchor's bottom-left corner, or centred. */
+function placement(anchor: DOMRect | null): CSSProperties | undefined {
+  if (!anchor) return undefined;
+  return { position: "fixed", left: anchor.left, top: anchor.bottom + 4 };
+}
+
+export function OverridePicker(p: {
+  anchor: DOMRect | null;
+  now: string;
+  t: Translate;
+  onPick(next: ZoneOverride): void;
+  onClose(): void;
+}) {
+  const { t } = p;
+  const [query, setQuery] = useState("");
+  const matches = useZoneSearch(query, p.now);
+  useDismiss(p.onClose, ".tz-override-picker");
+  return (
+    <div
+      className={`tz-override-picker${p.anchor ? "" : " centered"}`}
+      role="dialog"
+      aria-label={t("cmd.tzOverride")}
+      style={placement(p.anchor)}
+    >
+      <div className="tz-panel-title">{t("cmd.tzOverride")}</div>
+      <input
+        className="tz-search"
+        autoFocus
+        value={query}
+        placeholder={t("tz.search")}
+        aria-label={t("tz.search")}
+        onChange={(e) => setQuery(e.target.value)}
+      />
+      <ul className="tz-results">
+        {matches.map((m) => (
+          <li key={`${m.zone}-${m.id ?? m.city}`}>
+            <button
+              type="button"
+              className="tz-result"
+              onClick={() => {
+                const city = distinctCity(m.zone, m.city);
+                p.onPick({ tz: m.zone, ...(city ? { city } : {}) });
+              }}
+            >
+              <span className="tz-chip">{m.label ?? m.city}</span>
+              <span className="tz-result-city">{m.city}</span>
+              <span className="tz-result-line">{zoneLine(m)}</span>
+            </button>
+          </li>
+        ))}
+      </ul>
+      {query.trim() !== "" && matches.length === 0 && (
+        <div className="tz-empty">{t("tz.override.empty")}</div>
+      )}
+    </div>
+  );
+}
+
+export function PromoteConfirm(p: {
+  zone: Zone;
+  city?: string | null;
+  anchor: DOMRect;
+  displayZone: Zone;
+  now: string;
+  clockFormat: ClockFormat;
+  locale: Locale;
+  t: Translate;
+  onConfirm(next: ZoneOverride): void;
+  onClose(): void;
+}) {
+  const { t } = p;
+  useDismiss(p.onClose, ".tz-override-confirm");
+  const clock = clockFormatter(p.clockFormat, p.locale, p.zone).format(new Date(p.now));
+  return (
+    <div
+      className="tz-override-picker tz-override-confirm"
+      role="dialog"
+      aria-label={t("tz.override.confirm")}
+      style={placement(p.anchor)}
+    >
+      <div className="tz-panel-title">
+        {p.city || zoneCity(p.zone)} · {p.zone}
+      </div>
+      <div className="tz-confirm-time">
+        {clock} · {zoneDifference(p.zone, p.displayZone, p.now)}
+      </div>
+      <button
+        type="button"
+        className="tz-confirm-button"
+        onClick={() => p.onConfirm({ tz: p.zone, ...(p.city ? { city: p.city } : {}) })}
+      >
+        {t("tz.override.confirm")}
+      </button>
+    </div>
+  );
+}
+
+export function OverrideStrip(p: { override: ZoneOverride; t: Translate; onBack(): void }) {
+  const { t } = p;
+  return (
+    <div className="tz-override-strip" role="status">
+      <span>
+        {t("tz.viewing", p.override.city ?? zoneCity(p.override.tz), zoneLabel(p.override.tz))}
+      </span>
+      <button type="button" onClick={p.onBack}>
+        {t("tz.back")}
+      </button>
+    </div>
+  );
+}
