@@ -145,18 +145,18 @@ Gazetteer::Gazetteer(std::vector<Place> places) {
 }
 
 void Gazetteer::index_keys() {
-  const auto add = [this](std::string_view text, std::uint32_t entry, bool name) {
+  const auto add = [this](std::string_view text, std::uint32_t entry, bool name, bool first) {
     if (text.empty()) return;
     keys_.push_back({head_of(text), static_cast<std::uint32_t>(key_text_.size()),
-                     static_cast<std::uint32_t>(text.size()), entry, name});
+                     static_cast<std::uint32_t>(text.size()), entry, name, first});
     key_text_.append(text);
   };
   for (std::uint32_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
-    for (const auto& n : e.names) add(n, i, true);
+    for (std::size_t n = 0; n < e.names.size(); ++n) add(e.names[n], i, true, n == 0);
     // Words come from the name alone, not from the aliases.
     if (e.named) {
-      for (const auto& w : words_of(e.names.front())) add(w, i, false);
+      for (const auto& w : words_of(e.names.front())) add(w, i, false, false);
     }
   }
   std::sort(keys_.begin(), keys_.end(), [this](const Key& a, const Key& b) {
@@ -331,13 +331,48 @@ const Place* Gazetteer::nearest_city(LatLng at, double max_km) const {
 const Place* Gazetteer::match_location(std::string_view text) const {
   const std::string q = trim(fold(text));
   if (q.empty()) return nullptr;
-  for (const auto& e : entries_) {
+  // Texts too short for a trigram, or starting with the comma an entry
+  // without a usable name would match, are checked against every entry.
+  if (q.size() < 3 || q.front() == ',') {
+    std::vector<std::uint32_t> all(entries_.size());
+    for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+    return match_among(q, all);
+  }
+  // Every entry that can match: names and aliases starting with the text,
+  // addresses holding it, and entries named by the text before one of its commas.
+  std::vector<std::uint32_t> candidates;
+  const auto with_prefix = [this](std::string_view prefix) {
+    return std::lower_bound(keys_.begin(), keys_.end(), prefix,
+                            [this](const Key& k, std::string_view v) { return key_of(k) < v; });
+  };
+  for (auto it = with_prefix(q); it != keys_.end() && starts_with(key_of(*it), q); ++it) {
+    if (it->name) candidates.push_back(it->entry);
+  }
+  const std::uint32_t* end = nullptr;
+  for (const std::uint32_t* p = gram_begin(q, &end); p != end; ++p) candidates.push_back(*p);
+  for (std::size_t comma = q.find(','); comma != std::string::npos;
+       comma = q.find(',', comma + 1)) {
+    const std::string_view name(q.data(), comma);
+    for (auto it = with_prefix(name); it != keys_.end() && key_of(*it) == name; ++it) {
+      if (it->first_name) candidates.push_back(it->entry);
+    }
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  return match_among(q, candidates);
+}
+
+const Place* Gazetteer::match_among(const std::string& q,
+                                    const std::vector<std::uint32_t>& candidates) const {
+  for (const std::uint32_t i : candidates) {
+    const Entry& e = entries_[i];
     if (e.address == q || std::find(e.names.begin(), e.names.end(), q) != e.names.end()) {
       return &e.place;
     }
   }
   const Place* only = nullptr;
-  for (const auto& e : entries_) {
+  for (const std::uint32_t i : candidates) {
+    const Entry& e = entries_[i];
     const bool hit = starts_with(e.address, q) ||
                      std::any_of(e.names.begin(), e.names.end(),
                                  [&](const std::string& n) { return starts_with(n, q); }) ||

@@ -50,7 +50,9 @@ class Gazetteer {
   const Place* nearest_poi(LatLng at, double max_km) const;
   const Place* nearest_city(LatLng at, double max_km) const;
   // The entry a free-text location stands for: an exact folded match of a name,
-  // alias or address, else the one entry whose name or address starts with it.
+  // alias or address (the first row), else the one entry whose name or address
+  // starts with it or whose name starts it followed by a comma. Only entries
+  // the index offers as candidates are read.
   const Place* match_location(std::string_view text) const;
   std::size_t size() const { return entries_.size(); }
 
@@ -68,7 +70,8 @@ class Gazetteer {
     std::uint32_t offset;
     std::uint32_t length;
     std::uint32_t entry;
-    bool name;  // a whole name or alias rather than a word
+    bool name;        // a whole name or alias rather than a word
+    bool first_name;  // the entry's names.front()
   };
   std::string_view key_of(const Key& k) const { return {key_text_.data() + k.offset, k.length}; }
   void index_keys();
@@ -76,6 +79,9 @@ class Gazetteer {
   // Entries whose address may contain `q` (at least three bytes long): those
   // holding its rarest trigram bucket.
   const std::uint32_t* gram_begin(std::string_view q, const std::uint32_t** end) const;
+  // match_location's rules applied to the given entries, in order.
+  const Place* match_among(const std::string& q,
+                           const std::vector<std::uint32_t>& candidates) const;
 
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> by_id_;  // entry numbers in id order

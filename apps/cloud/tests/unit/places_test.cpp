@@ -163,6 +163,35 @@ class ReferenceSearch {
     return ids;
   }
 
+  // The entry a location text stands for, by the same rules over every row.
+  std::string match(std::string_view text) const {
+    std::string q = fold(text);
+    q.erase(0, std::min(q.size(), q.find_first_not_of(" \t")));
+    q.erase(q.find_last_not_of(" \t") + 1);
+    if (q.empty()) return "";
+    const auto starts = [](const std::string& s, const std::string& prefix) {
+      return s.compare(0, prefix.size(), prefix) == 0;
+    };
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      const Folded& f = folded_[i];
+      if (f.address == q || std::find(f.names.begin(), f.names.end(), q) != f.names.end()) {
+        return rows_[i].id;
+      }
+    }
+    std::string only;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      const Folded& f = folded_[i];
+      const bool hit = starts(f.address, q) ||
+                       std::any_of(f.names.begin(), f.names.end(),
+                                   [&](const std::string& n) { return starts(n, q); }) ||
+                       (!f.names.empty() && starts(q, f.names.front() + ","));
+      if (!hit) continue;
+      if (!only.empty()) return "";
+      only = rows_[i].id;
+    }
+    return only;
+  }
+
  private:
   struct Folded {
     std::vector<std::string> names, words;
@@ -220,6 +249,31 @@ TEST(PlacesGazetteer, IndexedSearchRanksAsAScanOfEveryRowWould) {
             << "query \"" << q << "\" limit " << limit << (near ? " near" : "");
       }
     }
+  }
+}
+
+TEST(PlacesGazetteer, IndexedLocationMatchAgreesWithAScanOfEveryRow) {
+  auto rows = builtin_places();
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Place& a, const Place& b) { return a.rank < b.rank; });
+  const Gazetteer g(rows);
+  const ReferenceSearch reference(rows);
+  std::vector<std::string> texts = {"",      " ",       ",",        ",x",           "To",
+                                    "Tokyo", "東京駅",  " Zürich ", "ＬＯＮＤＯＮ", "Marunouchi",
+                                    "Japan", "Japan, ", "1 Chome",  "xqzw"};
+  for (std::size_t i = 0; i < rows.size(); i += rows[i].city ? 307 : 2) {
+    const Place& p = rows[i];
+    texts.push_back(p.name);
+    texts.push_back(p.address);
+    texts.push_back(p.name + ", " + p.address);
+    texts.push_back(p.name + ", somewhere else");
+    texts.push_back(p.aliases.substr(0, p.aliases.find('|')));
+    for (auto& piece : pieces_of(p.name)) texts.push_back(std::move(piece));
+    for (auto& piece : pieces_of(p.address)) texts.push_back(std::move(piece));
+  }
+  for (const auto& text : texts) {
+    const Place* got = g.match_location(text);
+    EXPECT_EQ(got == nullptr ? "" : got->id, reference.match(text)) << "text \"" << text << "\"";
   }
 }
 
