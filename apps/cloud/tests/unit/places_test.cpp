@@ -20,8 +20,16 @@ TEST(PlacesFold, MeetsAccentsWidthAndCase) {
       {"Café de Flore", "cafe de flore"},
       {"東京駅", "東京駅"},
       {"", ""},
+      // Plain ASCII: only capitals change; digits, punctuation and spaces stay.
+      {"St. John's Wood-Road 1, LONDON NW8 ~`@[]{}", "st. john's wood-road 1, london nw8 ~`@[]{}"},
+      {"ZÜRICH Hbf", "zurich hbf"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(fold(in), want) << in;
+  // Every ASCII character folds as the full Unicode path folds it.
+  for (int c = 1; c < 0x80; ++c) {
+    const std::string ascii(1, static_cast<char>(c));
+    EXPECT_EQ(fold(ascii + "é"), fold(ascii) + "e") << c;
+  }
 }
 
 TEST(PlacesLabel, ShortensAddressesAsTheClientDoes) {
