@@ -131,7 +131,7 @@ void Service::add_routes() {
                        return tasks_->completions_between(user, from, to);
                      });
 #if FERROWIN_WITH_PLACES
-  places::add_routes(api_routes_, db_, knobs_, *events_);
+  places::add_routes(api_routes_, db_, clock_, knobs_);
 #endif
 #else
   for (const char* pattern : {"/api/events", "/api/events/:id", "/api/events/:id/:action"}) {
