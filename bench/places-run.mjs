@@ -1,7 +1,15 @@
-// Driver of bench/places.sh: starts the service with the demo fixture, then
-// times autocomplete and travel requests. Prefixes are drawn with a fixed seed
-// from the names the gazetteer itself suggests, so every run asks the same.
-import { startService } from "../apps/cloud/tests/blackbox/helpers.mjs";
+// Driver of bench/places.sh: times the service's start (it indexes the
+// gazetteer at every start), then starts it with the demo fixture and times
+// autocomplete and travel requests. Prefixes are drawn with a fixed seed from
+// the names the gazetteer itself suggests, so every run asks the same.
+import { spawn } from "node:child_process";
+import { readFileSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import {
+  BIN,
+  startService,
+  tempDir,
+} from "../apps/cloud/tests/blackbox/helpers.mjs";
 
 const PREFIXES = 1000;
 const TRIPS = 300;
@@ -22,6 +30,53 @@ async function timed(fn) {
   const t0 = process.hrtime.bigint();
   await fn();
   return Number(process.hrtime.bigint() - t0) / 1e6;
+}
+
+// CPU time a process has used, in ms (utime and stime are in 10 ms ticks).
+function cpuMs(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return (Number(fields[11]) + Number(fields[12])) * 10;
+}
+
+// Wall and CPU time from spawn to the "listening" line: once on a fresh
+// database (the gazetteer's rows are written) and then on the same one.
+async function timedStart(db) {
+  const t0 = process.hrtime.bigint();
+  const child = spawn(BIN, ["--listen", "127.0.0.1:0", "--db", db], {
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let log = "";
+  await new Promise((resolve, reject) => {
+    child.stderr.on("data", (d) => {
+      log += d;
+      if (/listening on/.test(log)) resolve();
+    });
+    child.on("exit", (code) =>
+      reject(new Error(`service exited with ${code}:\n${log}`)),
+    );
+  });
+  const wall = Number(process.hrtime.bigint() - t0) / 1e6;
+  const cpu = cpuMs(child.pid);
+  const exited = new Promise((r) => child.on("exit", r));
+  child.kill("SIGTERM");
+  await exited;
+  return { wall, cpu };
+}
+
+const startDir = tempDir();
+try {
+  const db = join(startDir, "cloud.sqlite");
+  const fresh = await timedStart(db);
+  const again = [];
+  for (let i = 0; i < 3; i++) again.push(await timedStart(db));
+  again.sort((a, b) => a.cpu - b.cpu);
+  console.log(`places_start_fresh_db_wall_ms: ${ms(fresh.wall)}`);
+  console.log(`places_start_fresh_db_cpu_ms: ${fresh.cpu}`);
+  console.log(`places_start_wall_ms: ${ms(again[1].wall)}`);
+  console.log(`places_start_cpu_ms: ${again[1].cpu}`);
+} finally {
+  rmSync(startDir, { recursive: true, force: true });
 }
 
 const svc = await startService({ demo: false });
@@ -69,12 +124,18 @@ try {
 
   // The floor: the same connection answering a request that does no work.
   const floor = [];
+  const floorCpu = cpuMs(svc.child.pid);
   for (let i = 0; i < 200; i++)
     floor.push(await timed(() => svc.call("GET", "/api/settings", { token })));
+  const floorCpuPer = (cpuMs(svc.child.pid) - floorCpu) / 200;
   floor.sort((a, b) => a - b);
+  console.log(
+    `places_request_floor_service_cpu_ms_per_request: ${ms(floorCpuPer)}`,
+  );
   console.log(`places_request_floor_p50_ms: ${ms(pct(floor, 50))}`);
 
   const search = [];
+  const searchCpu = cpuMs(svc.child.pid);
   for (const q of prefixes) {
     search.push(
       await timed(() =>
@@ -86,7 +147,12 @@ try {
       ),
     );
   }
+  // The service's own CPU per request: less swayed by other load than latency.
+  const searchCpuPer = (cpuMs(svc.child.pid) - searchCpu) / prefixes.length;
   search.sort((a, b) => a - b);
+  console.log(
+    `places_autocomplete_service_cpu_ms_per_request: ${ms(searchCpuPer)}`,
+  );
   console.log(`places_autocomplete_p50_ms: ${ms(pct(search, 50))}`);
   console.log(`places_autocomplete_p99_ms: ${ms(pct(search, 99))}`);
   console.log(
@@ -113,6 +179,7 @@ try {
   });
   const modes = ["train", "bus", "drive", "walk"];
   const trips = [];
+  const tripsCpu = cpuMs(svc.child.pid);
   for (let i = 0; i < TRIPS; i++) {
     const body = {
       toEventId: made.json.id,
@@ -128,7 +195,9 @@ try {
       await timed(() => svc.call("POST", "/api/travel", { token, body })),
     );
   }
+  const tripsCpuPer = (cpuMs(svc.child.pid) - tripsCpu) / TRIPS;
   trips.sort((a, b) => a - b);
+  console.log(`places_travel_service_cpu_ms_per_request: ${ms(tripsCpuPer)}`);
   console.log(`places_travel_p50_ms: ${ms(pct(trips, 50))}`);
   console.log(`places_travel_p99_ms: ${ms(pct(trips, 99))}`);
   console.log(

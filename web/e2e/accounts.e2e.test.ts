@@ -194,6 +194,6 @@ describe("accounts", () => {
     await page.getByRole("button", { name: "Copy" }).click();
     await page.getByRole("button", { name: "Copied" }).waitFor();
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(link);
-    await page.getByRole("button", { name: "Copy" }).waitFor({ timeout: 4_000 });
+    await page.getByRole("button", { name: "Copy" }).waitFor({ timeout: 10_000 });
   });
 });

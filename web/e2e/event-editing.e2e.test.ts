@@ -334,7 +334,8 @@ describe("in Japanese", () => {
     await form.waitFor();
     expect(await form.getByRole("heading").textContent()).toBe("予定を作成");
     await form.getByRole("textbox", { name: "予定のタイトル" }).fill("週次の打ち合わせ");
-    await form.getByRole("combobox", { name: "繰り返し" }).selectOption("weekday");
+    // Daily, not on weekdays: on a weekend the first weekday falls in next week.
+    await form.getByRole("combobox", { name: "繰り返し" }).selectOption("daily");
     await form.getByRole("button", { name: "作成" }).click();
     await expect.poll(() => form.count()).toBe(0);
     const made = await expect

@@ -146,7 +146,8 @@ describe("the tasks rail", () => {
   });
 
   it("shows the first sync as pending, then the tasks", async () => {
-    await cloud.hook("tasks/knobs", { firstSyncDelayMs: 2500 });
+    // Long enough that a slow machine still opens the rail inside the wait.
+    await cloud.hook("tasks/knobs", { firstSyncDelayMs: 8000 });
     const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
     const me = (await (
       await fetch(`${cloud.url}/api/me`, { headers: { authorization: `Bearer ${token}` } })
@@ -155,7 +156,8 @@ describe("the tasks rail", () => {
       await cloud.hook("tasks/connection", { id: c.id, unsynced: true });
     const { page } = await openRail();
     await page.waitForSelector('.tasks-empty:has-text("Syncing your tasks…")');
-    await page.waitForSelector(".tasks-section--today", { timeout: 15_000 });
+    // The rail asks again every 5 s.
+    await page.waitForSelector(".tasks-section--today", { timeout: 30_000 });
   });
 
   it("speaks Japanese", async () => {

@@ -2,6 +2,7 @@
 // fresh context (own storage, own emulation) per test. No browser is ever
 // downloaded; FERROWIN_CHROMIUM points elsewhere when needed.
 import { inflateSync } from "node:zlib";
+import { steadyClock } from "./clock";
 import { afterAll, afterEach, beforeAll } from "vitest";
 import {
   chromium,
@@ -29,50 +30,9 @@ export function launchBrowser(): Promise<Browser> {
   return chromium.launch({ executablePath: chromiumPath(), args: CHROMIUM_ARGS });
 }
 
-/** London's wall-clock date and hour at `at`. */
-function londonWall(at: Date): { date: string; hour: number; minute: number } {
-  const parts = Object.fromEntries(
-    new Intl.DateTimeFormat("en-GB", {
-      timeZone: "Europe/London",
-      year: "numeric",
-      month: "2-digit",
-      day: "2-digit",
-      hour: "2-digit",
-      minute: "2-digit",
-      hourCycle: "h23",
-    })
-      .formatToParts(at)
-      .map((p) => [p.type, p.value]),
-  );
-  return {
-    date: `${parts.year}-${parts.month}-${parts.day}`,
-    hour: Number(parts.hour),
-    minute: Number(parts.minute),
-  };
-}
+export { steadyNow } from "./clock";
 
-/**
- * The moment a test file takes as "now", in the pages and in its own date
- * arithmetic: the real time, unless London is within three hours of midnight
- * (or FERROWIN_E2E_NOON is set), when it is noon of London's current date. A
- * file then never crosses a day or week turn between what it sets up and what
- * the page shows.
- */
-export function steadyClock(real = new Date(), force = Boolean(process.env.FERROWIN_E2E_NOON)) {
-  const wall = londonWall(real);
-  if (!force && wall.hour >= 3 && wall.hour < 21) return { now: real, pinned: false };
-  const guess = new Date(`${wall.date}T12:00:00Z`);
-  const shown = londonWall(guess);
-  const offsetMinutes = (shown.hour - 12) * 60 + shown.minute;
-  return { now: new Date(guess.getTime() - offsetMinutes * 60_000), pinned: true };
-}
-
-const steady = steadyClock();
-
-/** See `steadyClock`: fixed for the whole test file. */
-export function steadyNow(): Date {
-  return steady.pinned ? new Date(steady.now) : new Date();
-}
+const steady = steadyClock;
 
 export interface OpenedPage {
   context: BrowserContext;
@@ -88,7 +48,7 @@ export async function openPage(
   const context = await browser.newContext({ viewport: { width: 1280, height: 840 }, ...options });
   const page = await context.newPage();
   // A pinned clock still runs; it only starts at noon.
-  if (steady.pinned) await page.clock.install({ time: steady.now });
+  if (steady.pinned) await page.clock.install({ time: steady.now() });
   const errors: string[] = [];
   page.on("pageerror", (error) => errors.push(`pageerror: ${error.message}`));
   page.on("console", (message) => {

@@ -9,6 +9,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach } from "vitest";
+import { steadyClock } from "./clock";
 import { DIST_DIR } from "./static-server";
 
 export interface Cloud {
@@ -136,6 +137,10 @@ export function demoCloudForFile(): Cloud {
     await cloud?.stop();
   });
   beforeEach(async () => {
+    // The demo week is laid out around the service's "now".
+    if (steadyClock.pinned) {
+      await cloud?.hook("clock", { now: steadyClock.now().getTime(), frozen: false });
+    }
     await cloud?.hook("seed", { fixture: "demo" });
   });
   return new Proxy({} as Cloud, {

@@ -132,7 +132,7 @@ void Service::add_routes() {
 #if FERROWIN_WITH_EVENTS
   events::add_routes(api_routes_, *events_);
 #if FERROWIN_WITH_PLACES
-  places::add_routes(api_routes_, db_, knobs_, *events_);
+  places::add_routes(api_routes_, db_, clock_, knobs_);
 #endif
 #else
   for (const char* pattern : {"/api/events", "/api/events/:id", "/api/events/:id/:action"}) {

@@ -1,5 +1,6 @@
 // The city layer of the gazetteer, generated at build time from GeoNames.
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "places/gazetteer.hpp"
@@ -22,6 +23,8 @@ const CityRow kCities[] = {
     {0, nullptr, nullptr, 0, 0, 0, nullptr}};
 
 }  // namespace
+
+std::size_t city_place_count() { return std::size(kCities) - 1; }
 
 std::vector<Place> city_places() {
   std::vector<Place> out;

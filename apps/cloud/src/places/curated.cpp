@@ -189,6 +189,8 @@ constexpr std::array kCurated = {
 
 }  // namespace
 
+std::size_t curated_place_count() { return kCurated.size(); }
+
 std::vector<Place> curated_places() {
   std::vector<Place> out;
   out.reserve(kCurated.size());

@@ -9,6 +9,10 @@ namespace ferrowin::cloud::places {
 
 std::vector<Place> curated_places();
 std::vector<Place> city_places();
+std::size_t curated_place_count();
+std::size_t city_place_count();
+
+std::size_t builtin_place_count() { return curated_place_count() + city_place_count(); }
 
 std::vector<Place> builtin_places() {
   auto out = curated_places();
@@ -62,6 +66,25 @@ std::string trim(std::string_view s) {
 
 constexpr const char* kSchemaCheck = "SELECT count(*) FROM places";
 
+// The first eight bytes of a key, big-endian, zero-padded: ordering these
+// agrees with ordering the texts bytewise.
+std::uint64_t head_of(std::string_view text) {
+  std::uint64_t h = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    h = (h << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
+  }
+  return h;
+}
+
+constexpr std::uint32_t kGramBuckets = 1U << 16;
+
+std::uint32_t gram_bucket(const char* p) {
+  const std::uint32_t g = (static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 16) |
+                          (static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8) |
+                          static_cast<unsigned char>(p[2]);
+  return (g * 2654435761U) >> 16;
+}
+
 }  // namespace
 
 std::vector<std::string> address_parts(std::string_view address) {
@@ -105,21 +128,89 @@ Gazetteer::Gazetteer(std::vector<Place> places) {
   for (auto& p : places) {
     Entry e;
     const std::string name = fold(p.name);
-    e.words = words_of(name);
-    if (!name.empty()) e.names.push_back(name);
+    e.named = !name.empty();
+    if (e.named) e.names.push_back(name);
     for (const auto& alias : split(p.aliases, '|')) e.names.push_back(fold(alias));
     e.address = fold(p.address);
     e.place = std::move(p);
-    by_id_.emplace(e.place.id, entries_.size());
     entries_.push_back(std::move(e));
   }
+  by_id_.resize(entries_.size());
+  for (std::uint32_t i = 0; i < by_id_.size(); ++i) by_id_[i] = i;
+  std::sort(by_id_.begin(), by_id_.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return entries_[a].place.id < entries_[b].place.id;
+  });
+  index_keys();
+  index_addresses();
+}
+
+void Gazetteer::index_keys() {
+  const auto add = [this](std::string_view text, std::uint32_t entry, bool name, bool first) {
+    if (text.empty()) return;
+    keys_.push_back({head_of(text), static_cast<std::uint32_t>(key_text_.size()),
+                     static_cast<std::uint32_t>(text.size()), entry, name, first});
+    key_text_.append(text);
+  };
+  for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    for (std::size_t n = 0; n < e.names.size(); ++n) add(e.names[n], i, true, n == 0);
+    // Words come from the name alone, not from the aliases.
+    if (e.named) {
+      for (const auto& w : words_of(e.names.front())) add(w, i, false, false);
+    }
+  }
+  std::sort(keys_.begin(), keys_.end(), [this](const Key& a, const Key& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return key_of(a) < key_of(b);
+  });
+}
+
+void Gazetteer::index_addresses() {
+  // Two passes over the addresses (count, then fill) so the lists need no
+  // sorting; an entry is listed once per bucket however often it hits it.
+  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> last(kGramBuckets, kNone);
+  std::vector<std::uint32_t> count(kGramBuckets + 1, 0);
+  const auto each_gram = [this](auto&& visit) {
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+      const std::string& a = entries_[i].address;
+      for (std::size_t j = 0; j + 3 <= a.size(); ++j) visit(i, gram_bucket(a.data() + j));
+    }
+  };
+  each_gram([&](std::uint32_t entry, std::uint32_t b) {
+    if (last[b] == entry) return;
+    last[b] = entry;
+    ++count[b + 1];
+  });
+  for (std::uint32_t b = 0; b < kGramBuckets; ++b) count[b + 1] += count[b];
+  gram_starts_ = count;
+  gram_entries_.resize(gram_starts_.back());
+  std::fill(last.begin(), last.end(), kNone);
+  each_gram([&](std::uint32_t entry, std::uint32_t b) {
+    if (last[b] == entry) return;
+    last[b] = entry;
+    gram_entries_[count[b]++] = entry;
+  });
+}
+
+const std::uint32_t* Gazetteer::gram_begin(std::string_view q, const std::uint32_t** end) const {
+  std::uint32_t best = gram_bucket(q.data());
+  for (std::size_t j = 1; j + 3 <= q.size(); ++j) {
+    const std::uint32_t b = gram_bucket(q.data() + j);
+    if (gram_starts_[b + 1] - gram_starts_[b] < gram_starts_[best + 1] - gram_starts_[best]) {
+      best = b;
+    }
+  }
+  *end = gram_entries_.data() + gram_starts_[best + 1];
+  return gram_entries_.data() + gram_starts_[best];
 }
 
 std::shared_ptr<const Gazetteer> Gazetteer::open(store::Database& db) {
-  auto places = builtin_places();
+  const std::size_t builtin = builtin_place_count();
   store::Statement count(db, kSchemaCheck);
   const std::int64_t stored = count.step() ? count.int64(0) : 0;
-  if (stored != static_cast<std::int64_t>(places.size())) {
+  if (stored != static_cast<std::int64_t>(builtin)) {
+    const auto places = builtin_places();
     store::Transaction tx(db);
     db.exec("DELETE FROM places");
     store::Statement insert(db,
@@ -134,7 +225,7 @@ std::shared_ptr<const Gazetteer> Gazetteer::open(store::Database& db) {
     tx.commit();
   }
   std::vector<Place> rows;
-  rows.reserve(places.size());
+  rows.reserve(builtin);
   store::Statement read(
       db, "SELECT id, name, address, lat, lng, rank, city, aliases FROM places ORDER BY rank");
   while (read.step()) {
@@ -149,42 +240,65 @@ std::vector<const Place*> Gazetteer::search(std::string_view query, std::optiona
   const std::string q = fold(query);
   std::vector<const Place*> out;
   if (trim(q).empty() || limit == 0) return out;
+  std::vector<std::uint8_t> score(entries_.size(), 0);
+  std::vector<std::uint32_t> found;
+  // Names, aliases and words that start with the text sit together in key order.
+  const auto first = std::lower_bound(
+      keys_.begin(), keys_.end(), q,
+      [this](const Key& k, const std::string& v) { return key_of(k) < std::string_view(v); });
+  for (auto it = first; it != keys_.end() && starts_with(key_of(*it), q); ++it) {
+    std::uint8_t& s = score[it->entry];
+    if (s == 0) found.push_back(it->entry);
+    s = std::max<std::uint8_t>(s, it->name ? 3 : 2);
+  }
+  // Address matches rank below every name match, so they matter only when the
+  // names leave room.
+  if (found.size() < limit) {
+    const auto try_address = [&](std::uint32_t i) {
+      if (score[i] == 0 && entries_[i].address.find(q) != std::string::npos) {
+        score[i] = 1;
+        found.push_back(i);
+      }
+    };
+    if (q.size() >= 3) {
+      const std::uint32_t* end = nullptr;
+      for (const std::uint32_t* p = gram_begin(q, &end); p != end; ++p) try_address(*p);
+    } else {
+      for (std::uint32_t i = 0; i < entries_.size(); ++i) try_address(i);
+    }
+  }
   struct Hit {
     int score;
     double km;
-    const Place* place;
+    std::uint32_t entry;
   };
   std::vector<Hit> hits;
-  for (const auto& e : entries_) {
-    int score = 0;
-    if (std::any_of(e.names.begin(), e.names.end(),
-                    [&](const std::string& n) { return starts_with(n, q); })) {
-      score = 3;
-    } else if (std::any_of(e.words.begin(), e.words.end(),
-                           [&](const std::string& w) { return starts_with(w, q); })) {
-      score = 2;
-    } else if (e.address.find(q) != std::string::npos) {
-      score = 1;
-    }
-    if (score == 0) continue;
-    const double km = near ? distance_km(*near, {e.place.lat, e.place.lng}) : 0.0;
-    hits.push_back({score, km, &e.place});
+  hits.reserve(found.size());
+  for (const std::uint32_t i : found) {
+    const Place& p = entries_[i].place;
+    hits.push_back({score[i], near ? distance_km(*near, {p.lat, p.lng}) : 0.0, i});
   }
-  const auto better = [](const Hit& a, const Hit& b) {
+  const auto better = [this](const Hit& a, const Hit& b) {
     if (a.score != b.score) return a.score > b.score;
     if (a.km != b.km) return a.km < b.km;
-    return a.place->rank < b.place->rank;
+    const int ra = entries_[a.entry].place.rank;
+    const int rb = entries_[b.entry].place.rank;
+    if (ra != rb) return ra < rb;
+    return a.entry < b.entry;
   };
   const std::size_t n = std::min(limit, hits.size());
   std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(n), hits.end(),
                     better);
-  for (std::size_t i = 0; i < n; ++i) out.push_back(hits[i].place);
+  for (std::size_t i = 0; i < n; ++i) out.push_back(&entries_[hits[i].entry].place);
   return out;
 }
 
 const Place* Gazetteer::find(std::string_view id) const {
-  auto it = by_id_.find(std::string(id));
-  return it == by_id_.end() ? nullptr : &entries_[it->second].place;
+  const auto it = std::lower_bound(
+      by_id_.begin(), by_id_.end(), id,
+      [this](std::uint32_t i, std::string_view v) { return entries_[i].place.id < v; });
+  if (it == by_id_.end() || entries_[*it].place.id != id) return nullptr;
+  return &entries_[*it].place;
 }
 
 namespace {
@@ -217,13 +331,48 @@ const Place* Gazetteer::nearest_city(LatLng at, double max_km) const {
 const Place* Gazetteer::match_location(std::string_view text) const {
   const std::string q = trim(fold(text));
   if (q.empty()) return nullptr;
-  for (const auto& e : entries_) {
+  // Texts too short for a trigram, or starting with the comma an entry
+  // without a usable name would match, are checked against every entry.
+  if (q.size() < 3 || q.front() == ',') {
+    std::vector<std::uint32_t> all(entries_.size());
+    for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+    return match_among(q, all);
+  }
+  // Every entry that can match: names and aliases starting with the text,
+  // addresses holding it, and entries named by the text before one of its commas.
+  std::vector<std::uint32_t> candidates;
+  const auto with_prefix = [this](std::string_view prefix) {
+    return std::lower_bound(keys_.begin(), keys_.end(), prefix,
+                            [this](const Key& k, std::string_view v) { return key_of(k) < v; });
+  };
+  for (auto it = with_prefix(q); it != keys_.end() && starts_with(key_of(*it), q); ++it) {
+    if (it->name) candidates.push_back(it->entry);
+  }
+  const std::uint32_t* end = nullptr;
+  for (const std::uint32_t* p = gram_begin(q, &end); p != end; ++p) candidates.push_back(*p);
+  for (std::size_t comma = q.find(','); comma != std::string::npos;
+       comma = q.find(',', comma + 1)) {
+    const std::string_view name(q.data(), comma);
+    for (auto it = with_prefix(name); it != keys_.end() && key_of(*it) == name; ++it) {
+      if (it->first_name) candidates.push_back(it->entry);
+    }
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  return match_among(q, candidates);
+}
+
+const Place* Gazetteer::match_among(const std::string& q,
+                                    const std::vector<std::uint32_t>& candidates) const {
+  for (const std::uint32_t i : candidates) {
+    const Entry& e = entries_[i];
     if (e.address == q || std::find(e.names.begin(), e.names.end(), q) != e.names.end()) {
       return &e.place;
     }
   }
   const Place* only = nullptr;
-  for (const auto& e : entries_) {
+  for (const std::uint32_t i : candidates) {
+    const Entry& e = entries_[i];
     const bool hit = starts_with(e.address, q) ||
                      std::any_of(e.names.begin(), e.names.end(),
                                  [&](const std::string& n) { return starts_with(n, q); }) ||

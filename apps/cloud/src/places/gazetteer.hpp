@@ -4,11 +4,11 @@
 // the `places` table; one immutable in-memory index built from them serves every
 // look-up, so it can be shared across connections without locking.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "places/geo.hpp"
@@ -29,6 +29,8 @@ struct Place {
 
 // The rows the gazetteer is made of: curated entries first, then the cities.
 std::vector<Place> builtin_places();
+// How many rows builtin_places() makes, without making them.
+std::size_t builtin_place_count();
 
 class Gazetteer {
  public:
@@ -39,7 +41,8 @@ class Gazetteer {
 
   // Best matches of the typed text, at most `limit`. Ranking: the name or an
   // alias starts with the text, then a word of the name does, then the address
-  // contains it; ties go to the nearer entry (when `near` is given), then rank.
+  // contains it; ties go to the nearer entry (when `near` is given), then rank,
+  // then the order of the rows.
   std::vector<const Place*> search(std::string_view query, std::optional<LatLng> near,
                                    std::size_t limit) const;
   const Place* find(std::string_view id) const;
@@ -47,7 +50,9 @@ class Gazetteer {
   const Place* nearest_poi(LatLng at, double max_km) const;
   const Place* nearest_city(LatLng at, double max_km) const;
   // The entry a free-text location stands for: an exact folded match of a name,
-  // alias or address, else the one entry whose name or address starts with it.
+  // alias or address (the first row), else the one entry whose name or address
+  // starts with it or whose name starts it followed by a comma. Only entries
+  // the index offers as candidates are read.
   const Place* match_location(std::string_view text) const;
   std::size_t size() const { return entries_.size(); }
 
@@ -55,11 +60,37 @@ class Gazetteer {
   struct Entry {
     Place place;
     std::vector<std::string> names;  // folded name and aliases
-    std::vector<std::string> words;  // folded words of the name
     std::string address;             // folded address
+    bool named = false;              // names.front() is the folded name
   };
+  // A folded name, alias or word of the name, stored in `key_text_`. `head`
+  // holds its first eight bytes big-endian, so most comparisons end there.
+  struct Key {
+    std::uint64_t head;
+    std::uint32_t offset;
+    std::uint32_t length;
+    std::uint32_t entry;
+    bool name;        // a whole name or alias rather than a word
+    bool first_name;  // the entry's names.front()
+  };
+  std::string_view key_of(const Key& k) const { return {key_text_.data() + k.offset, k.length}; }
+  void index_keys();
+  void index_addresses();
+  // Entries whose address may contain `q` (at least three bytes long): those
+  // holding its rarest trigram bucket.
+  const std::uint32_t* gram_begin(std::string_view q, const std::uint32_t** end) const;
+  // match_location's rules applied to the given entries, in order.
+  const Place* match_among(const std::string& q,
+                           const std::vector<std::uint32_t>& candidates) const;
+
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, std::size_t> by_id_;
+  std::vector<std::uint32_t> by_id_;  // entry numbers in id order
+  std::string key_text_;
+  std::vector<Key> keys_;  // in text order
+  // Address trigrams hashed into buckets; each bucket lists the entries, in
+  // order, whose folded address holds one of its trigrams.
+  std::vector<std::uint32_t> gram_starts_;
+  std::vector<std::uint32_t> gram_entries_;
 };
 
 // Parts of an address split on "," and the Japanese comma, trimmed, empty ones dropped.

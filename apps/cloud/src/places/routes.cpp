@@ -22,8 +22,8 @@ const Response kMapsOff = Response::error(503, "maps_unavailable");
 
 }  // namespace
 
-void add_routes(http::Router& router, store::Database& db, const Knobs& knobs,
-                events::EventService& events) {
+void add_routes(http::Router& router, store::Database& db, const ServiceClock& clock,
+                const Knobs& knobs) {
   std::shared_ptr<const Gazetteer> gazetteer = Gazetteer::open(db);
   router.add({"GET", "/api/places/autocomplete", [&db, &knobs, gazetteer](Call& c) {
                 if (!knobs.maps) return kMapsOff;
@@ -38,13 +38,12 @@ void add_routes(http::Router& router, store::Database& db, const Knobs& knobs,
                 if (!knobs.maps) return kMapsOff;
                 return from_result(reverse(*gazetteer, text::parse_query(c.request.query)));
               }});
-  router.add(
-      {"POST", "/api/travel",
-       [&db, &knobs, &events, gazetteer](Call& c) {
-         if (!knobs.maps) return kMapsOff;
-         return from_result(add_travel({db, *gazetteer, knobs, events}, c.user, c.body), 201);
-       },
-       Body::kJson, Notice::kOnSuccess});
+  router.add({"POST", "/api/travel",
+              [&db, &clock, &knobs, gazetteer](Call& c) {
+                if (!knobs.maps) return kMapsOff;
+                return from_result(add_travel({db, *gazetteer, knobs, clock}, c.user, c.body), 201);
+              },
+              Body::kJson, Notice::kOnSuccess});
 }
 
 }  // namespace ferrowin::cloud::places

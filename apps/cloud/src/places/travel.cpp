@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <regex>
 
 #include "events/event_lookup.hpp"
+#include "events/event_store.hpp"
+#include "events/event_write.hpp"
 #include "events/time_forms.hpp"
 #include "places/fold.hpp"
 
@@ -114,16 +117,73 @@ Result<std::string> writable_calendar(store::Database& db, std::string_view user
   return st.text(0);
 }
 
+// Blocks already written for the destination that the user may delete.
 std::vector<std::string> earlier_blocks(store::Database& db, std::string_view user_id,
                                         std::string_view destination) {
   store::Statement st(db,
                       "SELECT e.id FROM events e JOIN calendars c ON c.id = e.calendar_id"
                       " JOIN accounts a ON a.id = c.account_id"
-                      " WHERE a.user_id = ? AND e.travel_for_event_id = ?");
+                      " WHERE a.user_id = ? AND e.travel_for_event_id = ?"
+                      " AND c.access_role IN ('owner', 'writer')");
   st.bind(1, user_id).bind(2, destination);
   std::vector<std::string> ids;
   while (st.step()) ids.push_back(st.text(0));
   return ids;
+}
+
+// Deletes a block as deleting the event would: its exceptions with it, and the
+// guests once no copy of it is left.
+void delete_block(store::Database& db, const std::string& id) {
+  std::string ical_uid;
+  {
+    store::Statement st(db, "SELECT ical_uid FROM events WHERE id = ?");
+    st.bind(1, id);
+    if (!st.step()) return;
+    ical_uid = st.text(0);
+  }
+  store::Statement(db, "DELETE FROM event_exceptions WHERE series_id = ?").bind(1, id).run();
+  store::Statement(db, "DELETE FROM events WHERE id = ?").bind(1, id).run();
+  store::Statement left(db, "SELECT 1 FROM events WHERE ical_uid = ? LIMIT 1");
+  left.bind(1, ical_uid);
+  if (!left.step()) {
+    store::Statement(db, "DELETE FROM attendees WHERE ical_uid = ?").bind(1, ical_uid).run();
+  }
+}
+
+// Event ids as the events service draws them: "ev" and 18 letters or digits.
+std::string new_event_id() {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937_64 rng((static_cast<std::uint64_t>(seed()) << 32) | seed());
+  std::uniform_int_distribution<int> pick(0, 61);
+  std::string id = "ev";
+  for (int i = 0; i < 18; ++i) id += kAlphabet[pick(rng)];
+  return id;
+}
+
+// Writes the block and deletes the earlier ones for the same destination in
+// one transaction, so a failure leaves either the old block or the new one.
+Result<std::string> replace_block(const TravelContext& ctx, std::string_view user_id,
+                                  const std::string& destination, const json& write) {
+  FW_TRY(w, events::parse_event_write(write, true));
+  FW_TRY(timing, events::resolve_timing(false, *w.start, *w.end, w.tz.value_or("")));
+  store::Transaction tx(ctx.db);
+  events::EventRow row;
+  row.id = new_event_id();
+  row.calendar_id = *w.calendar_id;
+  row.ical_uid = row.id + "@ferrowin";
+  row.title = *w.title;
+  row.timing = std::move(timing);
+  row.busy = true;
+  row.description = **w.description;
+  row.travel_for_event_id = destination;
+  row.updated_at = events::format_instant(date::floor<std::chrono::seconds>(ctx.clock.now()));
+  const auto previous = earlier_blocks(ctx.db, user_id, destination);
+  events::insert_event(ctx.db, row);
+  for (const auto& old : previous) delete_block(ctx.db, old);
+  tx.commit();
+  return row.id;
 }
 
 std::string wall_in(std::int64_t epoch_seconds, const date::time_zone& zone) {
@@ -226,19 +286,7 @@ Result<json> add_travel(const TravelContext& ctx, std::string_view user_id, cons
       {"description", "Added by Ferrowin\n" + origin_label + " → " + to.label + " · " + distance +
                           " km · ~" + std::to_string(*minutes) + " min, estimated"}};
 
-  const auto previous = earlier_blocks(ctx.db, user_id, to_id);
-  FW_TRY(created, ctx.events.create(user_id, write));
-  const std::string id = created.value("id", std::string());
-  {
-    store::Statement mark(ctx.db, "UPDATE events SET travel_for_event_id = ? WHERE id = ?");
-    mark.bind(1, to_id).bind(2, id);
-    mark.run();
-  }
-  // The new block is in place before the old one goes, so a failure here
-  // leaves two blocks rather than none.
-  for (const auto& old : previous) {
-    if (old != id) (void)ctx.events.remove(user_id, old);
-  }
+  FW_TRY(id, replace_block(ctx, user_id, to_id, write));
   return json{{"id", id}, {"minutes", *minutes}, {"km", std::round(km * 10) / 10}};
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/clock.hpp"
 #include "core/knobs.hpp"
 #include "core/result.hpp"
-#include "events/event_service.hpp"
 #include "places/gazetteer.hpp"
 #include "store/sqlite.hpp"
 
@@ -17,12 +17,12 @@ struct TravelContext {
   store::Database& db;
   const Gazetteer& gazetteer;
   const Knobs& knobs;
-  events::EventService& events;
+  const ServiceClock& clock;
 };
 
 // Checks the request and the route, then writes the block and removes any
-// earlier block for the same destination. Replies {id, minutes, km} for 201.
-// Refusals write nothing.
+// earlier block for the same destination, both in one transaction. Replies
+// {id, minutes, km} for 201. Refusals write nothing.
 Result<nlohmann::json> add_travel(const TravelContext& ctx, std::string_view user_id,
                                   const nlohmann::json& body);
 

@@ -2,6 +2,7 @@
 // the Japan box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "places/fold.hpp"
@@ -19,8 +20,16 @@ TEST(PlacesFold, MeetsAccentsWidthAndCase) {
       {"Café de Flore", "cafe de flore"},
       {"東京駅", "東京駅"},
       {"", ""},
+      // Plain ASCII: only capitals change; digits, punctuation and spaces stay.
+      {"St. John's Wood-Road 1, LONDON NW8 ~`@[]{}", "st. john's wood-road 1, london nw8 ~`@[]{}"},
+      {"ZÜRICH Hbf", "zurich hbf"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(fold(in), want) << in;
+  // Every ASCII character folds as the full Unicode path folds it.
+  for (int c = 1; c < 0x80; ++c) {
+    const std::string ascii(1, static_cast<char>(c));
+    EXPECT_EQ(fold(ascii + "é"), fold(ascii) + "e") << c;
+  }
 }
 
 TEST(PlacesLabel, ShortensAddressesAsTheClientDoes) {
@@ -79,6 +88,200 @@ TEST(PlacesGazetteer, HoldsEveryBuiltInRowOnceWithDistinctIds) {
     EXPECT_TRUE(ids.insert(p.id).second) << "duplicate id " << p.id;
     EXPECT_TRUE(valid_lat(p.lat) && valid_lng(p.lng)) << p.id;
     EXPECT_EQ(g.find(p.id)->address, p.address) << p.id;
+  }
+}
+
+TEST(PlacesGazetteer, CountsItsRowsWithoutMakingThem) {
+  EXPECT_EQ(builtin_place_count(), builtin_places().size());
+}
+
+// The ranking the indexed search must reproduce, computed by brute force over
+// every row: a name or alias starting with the text, then a word of the name,
+// then the address containing it; nearer, then lower rank, then row order.
+class ReferenceSearch {
+ public:
+  explicit ReferenceSearch(const std::vector<Place>& rows) : rows_(rows) {
+    for (const Place& p : rows) {
+      Folded f;
+      const std::string name = fold(p.name);
+      if (!name.empty()) f.names.push_back(name);
+      std::string alias;
+      for (char c : p.aliases + "|") {
+        if (c != '|') {
+          alias.push_back(c);
+        } else if (!alias.empty()) {
+          f.names.push_back(fold(alias));
+          alias.clear();
+        }
+      }
+      f.words.emplace_back();
+      for (char c : name) {
+        if (std::string_view(" -,./()'").find(c) != std::string_view::npos) {
+          f.words.emplace_back();
+        } else {
+          f.words.back().push_back(c);
+        }
+      }
+      f.address = fold(p.address);
+      folded_.push_back(std::move(f));
+    }
+  }
+
+  // Scores of every row for the text: 0 when it does not match.
+  std::vector<int> scores(std::string_view query) const {
+    const std::string q = fold(query);
+    std::vector<int> out(rows_.size(), 0);
+    if (q.find_first_not_of(" \t") == std::string::npos) return out;
+    const auto starts = [&](const std::string& s) { return s.compare(0, q.size(), q) == 0; };
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      const Folded& f = folded_[i];
+      if (std::any_of(f.names.begin(), f.names.end(), starts)) {
+        out[i] = 3;
+      } else if (std::any_of(f.words.begin(), f.words.end(),
+                             [&](const std::string& w) { return !w.empty() && starts(w); })) {
+        out[i] = 2;
+      } else if (f.address.find(q) != std::string::npos) {
+        out[i] = 1;
+      }
+    }
+    return out;
+  }
+
+  std::vector<std::string> ranked(const std::vector<int>& score, std::optional<LatLng> near,
+                                  std::size_t limit) const {
+    struct Hit {
+      int score;
+      double km;
+      std::size_t row;
+    };
+    std::vector<Hit> hits;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      if (score[i] == 0) continue;
+      const Place& p = rows_[i];
+      hits.push_back({score[i], near ? distance_km(*near, {p.lat, p.lng}) : 0.0, i});
+    }
+    std::sort(hits.begin(), hits.end(), [this](const Hit& a, const Hit& b) {
+      if (a.score != b.score) return a.score > b.score;
+      if (a.km != b.km) return a.km < b.km;
+      if (rows_[a.row].rank != rows_[b.row].rank) return rows_[a.row].rank < rows_[b.row].rank;
+      return a.row < b.row;
+    });
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < hits.size() && i < limit; ++i) ids.push_back(rows_[hits[i].row].id);
+    return ids;
+  }
+
+  // The entry a location text stands for, by the same rules over every row.
+  std::string match(std::string_view text) const {
+    std::string q = fold(text);
+    q.erase(0, std::min(q.size(), q.find_first_not_of(" \t")));
+    q.erase(q.find_last_not_of(" \t") + 1);
+    if (q.empty()) return "";
+    const auto starts = [](const std::string& s, const std::string& prefix) {
+      return s.compare(0, prefix.size(), prefix) == 0;
+    };
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      const Folded& f = folded_[i];
+      if (f.address == q || std::find(f.names.begin(), f.names.end(), q) != f.names.end()) {
+        return rows_[i].id;
+      }
+    }
+    std::string only;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      const Folded& f = folded_[i];
+      const bool hit = starts(f.address, q) ||
+                       std::any_of(f.names.begin(), f.names.end(),
+                                   [&](const std::string& n) { return starts(n, q); }) ||
+                       (!f.names.empty() && starts(q, f.names.front() + ","));
+      if (!hit) continue;
+      if (!only.empty()) return "";
+      only = rows_[i].id;
+    }
+    return only;
+  }
+
+ private:
+  struct Folded {
+    std::vector<std::string> names, words;
+    std::string address;
+  };
+  const std::vector<Place>& rows_;
+  std::vector<Folded> folded_;
+};
+
+// Leading pieces of `text` of 1, 2, 3, 5 and 8 code points, and one from its middle.
+std::vector<std::string> pieces_of(const std::string& text) {
+  std::vector<std::size_t> cuts;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  }
+  std::vector<std::string> out;
+  for (const std::size_t n : {1, 2, 3, 5, 8}) {
+    if (n < cuts.size()) out.push_back(text.substr(0, cuts[n]));
+  }
+  if (cuts.size() > 6) {
+    const std::size_t mid = cuts.size() / 2;
+    out.push_back(text.substr(cuts[mid - 2], cuts[mid + 2] - cuts[mid - 2]));
+  }
+  return out;
+}
+
+TEST(PlacesGazetteer, IndexedSearchRanksAsAScanOfEveryRowWould) {
+  auto rows = builtin_places();
+  // Rows in rank order, as the service reads them.
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Place& a, const Place& b) { return a.rank < b.rank; });
+  const Gazetteer g(rows);
+  const ReferenceSearch reference(rows);
+  std::vector<std::string> queries = {
+      "Marun",  "ＭＡＲＵＮ", "zur",      "Zürich", "東京",         "とうきょう",
+      "丸の内", "Station",    "station ", " tok",   "Japan, 〒100", "Chiyoda",
+      "ome−9",  "a",          "ab",       "York",   "new y",        "St. ",
+      "서울",   "xqzw",       "-",        "São",    "sao p",        "1 Chome"};
+  // A spread of curated rows and cities, by name, alias and address.
+  for (std::size_t i = 0; i < rows.size(); i += rows[i].city ? 1009 : 3) {
+    for (const auto& text :
+         {rows[i].name, rows[i].address, rows[i].aliases.substr(0, rows[i].aliases.find('|'))}) {
+      for (auto& piece : pieces_of(text)) queries.push_back(std::move(piece));
+    }
+  }
+  const std::vector<std::optional<LatLng>> nears = {std::nullopt, LatLng{35.68, 139.76},
+                                                    LatLng{51.5, -0.12}};
+  for (const auto& q : queries) {
+    const auto score = reference.scores(q);
+    for (const auto& near : nears) {
+      for (const std::size_t limit : {std::size_t{5}, std::size_t{40}}) {
+        std::vector<std::string> got;
+        for (const Place* p : g.search(q, near, limit)) got.push_back(p->id);
+        ASSERT_EQ(got, reference.ranked(score, near, limit))
+            << "query \"" << q << "\" limit " << limit << (near ? " near" : "");
+      }
+    }
+  }
+}
+
+TEST(PlacesGazetteer, IndexedLocationMatchAgreesWithAScanOfEveryRow) {
+  auto rows = builtin_places();
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Place& a, const Place& b) { return a.rank < b.rank; });
+  const Gazetteer g(rows);
+  const ReferenceSearch reference(rows);
+  std::vector<std::string> texts = {"",      " ",       ",",        ",x",           "To",
+                                    "Tokyo", "東京駅",  " Zürich ", "ＬＯＮＤＯＮ", "Marunouchi",
+                                    "Japan", "Japan, ", "1 Chome",  "xqzw"};
+  for (std::size_t i = 0; i < rows.size(); i += rows[i].city ? 307 : 2) {
+    const Place& p = rows[i];
+    texts.push_back(p.name);
+    texts.push_back(p.address);
+    texts.push_back(p.name + ", " + p.address);
+    texts.push_back(p.name + ", somewhere else");
+    texts.push_back(p.aliases.substr(0, p.aliases.find('|')));
+    for (auto& piece : pieces_of(p.name)) texts.push_back(std::move(piece));
+    for (auto& piece : pieces_of(p.address)) texts.push_back(std::move(piece));
+  }
+  for (const auto& text : texts) {
+    const Place* got = g.match_location(text);
+    EXPECT_EQ(got == nullptr ? "" : got->id, reference.match(text)) << "text \"" << text << "\"";
   }
 }
 

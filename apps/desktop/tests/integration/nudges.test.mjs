@@ -1,0 +1,249 @@
+// Leave nudges in the real host: the page, signed in to a real ferrowin-cloud,
+// sees a travel block starting within the nudge lead and posts exactly one
+// notification through the host to a notification server on a private session
+// bus; moving the block afterwards posts nothing more.
+import assert from "node:assert/strict";
+import { dirname, join, resolve } from "node:path";
+import { after, describe, it } from "node:test";
+import {
+  HOST_BIN,
+  freePort,
+  privateHome,
+  sleep,
+  start,
+  startDriver,
+  waitFor,
+} from "./harness.mjs";
+import {
+  installedCopy,
+  notificationServer,
+  pageSession,
+  privateBus,
+} from "./services_support.mjs";
+
+const CLOUD_BIN =
+  process.env.FERROWIN_CLOUD_BIN ??
+  resolve(dirname(HOST_BIN), "../cloud/ferrowin-cloud");
+
+const cleanups = [];
+after(async () => {
+  for (const cleanup of cleanups.reverse()) await cleanup();
+});
+
+async function startCloud(root, env) {
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  const cloud = start(
+    CLOUD_BIN,
+    [
+      "--listen",
+      `127.0.0.1:${port}`,
+      "--db",
+      join(root, "cloud.sqlite"),
+      "--test-hooks",
+    ],
+    { env },
+  );
+  cleanups.push(async () => {
+    cloud.child.kill("SIGTERM");
+    await cloud.ended;
+  });
+  await waitFor("the cloud service", async () => {
+    try {
+      return (await fetch(`${base}/api/me`)).status === 401;
+    } catch {
+      return false;
+    }
+  });
+  const call = async (method, path, { token, body } = {}) => {
+    const headers = {};
+    if (token) headers.authorization = `Bearer ${token}`;
+    if (body !== undefined) headers["content-type"] = "application/json";
+    const r = await fetch(base + path, {
+      method,
+      headers,
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const text = await r.text();
+    assert.ok(r.ok, `${method} ${path}: ${r.status} ${text}`);
+    return text ? JSON.parse(text) : null;
+  };
+  return { base, call };
+}
+
+// A zone where it is now between 06:00 and 18:00, so the events of the test
+// share the day and week the page has loaded.
+function daytimeZone(nowMs) {
+  for (const zone of ["Asia/Tokyo", "Europe/London", "America/New_York"]) {
+    const hour = Number(
+      new Intl.DateTimeFormat("en", {
+        hour: "2-digit",
+        hourCycle: "h23",
+        timeZone: zone,
+      }).format(nowMs),
+    );
+    if (hour >= 6 && hour < 18) return zone;
+  }
+  throw new Error("no zone in daytime");
+}
+
+// "YYYY-MM-DDTHH:MM:00" of an instant in `zone`.
+function wallIn(ms, zone) {
+  const parts = Object.fromEntries(
+    new Intl.DateTimeFormat("en", {
+      year: "numeric",
+      month: "2-digit",
+      day: "2-digit",
+      hour: "2-digit",
+      minute: "2-digit",
+      hourCycle: "h23",
+      timeZone: zone,
+    })
+      .formatToParts(ms)
+      .map((p) => [p.type, p.value]),
+  );
+  return `${parts.year}-${parts.month}-${parts.day}T${parts.hour}:${parts.minute}:00`;
+}
+
+const clock24 = (ms, zone) =>
+  new Intl.DateTimeFormat("en", {
+    hour: "2-digit",
+    minute: "2-digit",
+    hourCycle: "h23",
+    timeZone: zone,
+  }).format(ms);
+
+describe("leave nudges", () => {
+  it("posts one notification for a travel block within the lead, and none after it moves", async () => {
+    const home = privateHome();
+    cleanups.push(() => home.cleanup());
+    const bus = await privateBus();
+    cleanups.push(() => bus.stop());
+    const nowMs = Date.now();
+    const zone = daytimeZone(nowMs);
+    const env = {
+      ...home.env,
+      DBUS_SESSION_BUS_ADDRESS: bus.address,
+      TZ: zone,
+    };
+    const server = await notificationServer(env);
+    cleanups.push(() => server.stop());
+    const cloud = await startCloud(home.root, env);
+    env.FERROWIN_CLOUD_URL = cloud.base;
+
+    const { token } = await cloud.call("POST", "/_local/session", {
+      body: { email: "nudge.tester@example.com" },
+    });
+    const me = await cloud.call("GET", "/api/me", { token });
+    const calendarId = me.accounts[0].calendars.find(
+      (c) => c.accessRole === "owner",
+    ).id;
+    await cloud.call("PUT", "/api/settings", {
+      token,
+      body: { nudgeEnabled: true, nudgeMinutes: 10, timeFormat: "24h" },
+    });
+
+    // Lunch at Tokyo Station 40 minutes from now; by train from Shibuya (25
+    // minutes) with a 10-minute buffer, the block starts 5 minutes from now:
+    // within the 10-minute lead, while the lunch itself is not.
+    const minute = 60_000;
+    const lunchMs = Math.ceil((nowMs + 40 * minute) / minute) * minute;
+    const lunch = await cloud.call("POST", "/api/events", {
+      token,
+      body: {
+        calendarId,
+        title: "Lunch",
+        allDay: false,
+        start: wallIn(lunchMs, zone),
+        end: wallIn(lunchMs + 60 * minute, zone),
+        tz: zone,
+        location: "Tokyo Station",
+        place: {
+          placeId: "poi:tokyo-station",
+          name: "Tokyo Station",
+          lat: 35.6812,
+          lng: 139.7671,
+        },
+      },
+    });
+    const block = await cloud.call("POST", "/api/travel", {
+      token,
+      body: {
+        toEventId: lunch.id,
+        fromPlace: { label: "Home", lat: 35.658, lng: 139.7016 },
+        mode: "train",
+        bufferMinutes: 10,
+      },
+    });
+    assert.equal(block.minutes, 25);
+    const blockStartMs = lunchMs - 35 * minute;
+
+    const wd = await startDriver(env);
+    cleanups.push(() => wd.stop());
+    const session = await pageSession(wd, installedCopy(home.root));
+    // Signs the page in with the session and reloads it.
+    await wd.call("POST", `/session/${session}/execute/sync`, {
+      script:
+        "localStorage.setItem('desktop-token', arguments[0]); setTimeout(() => location.reload(), 0); return true;",
+      args: [token],
+    });
+
+    const first = await waitFor(
+      "the nudge",
+      () => {
+        const calls = server.notifyCalls();
+        return calls.length > 0 ? calls : null;
+      },
+      30_000,
+    );
+    assert.equal(first.length, 1, first.join("\n"));
+    assert.match(
+      first[0],
+      new RegExp(
+        `<'Train → Tokyo Station'>, <'${clock24(blockStartMs, zone)}'>`,
+      ),
+    );
+
+    // The block moves a minute later, still within the lead: no second nudge.
+    // A dentist appointment added after it proves the page has seen the move.
+    await cloud.call("PATCH", `/api/events/${block.id}`, {
+      token,
+      body: {
+        start: wallIn(blockStartMs + minute, zone),
+        end: wallIn(lunchMs - 9 * minute, zone),
+        tz: zone,
+      },
+    });
+    const dentistMs = Math.ceil((nowMs + 8 * minute) / minute) * minute;
+    await cloud.call("POST", "/api/events", {
+      token,
+      body: {
+        calendarId,
+        title: "Dentist",
+        allDay: false,
+        start: wallIn(dentistMs, zone),
+        end: wallIn(dentistMs + 30 * minute, zone),
+        tz: zone,
+        location: "Marunouchi Building",
+      },
+    });
+    const second = await waitFor(
+      "the second nudge",
+      () => {
+        const calls = server.notifyCalls();
+        return calls.length > 1 ? calls : null;
+      },
+      30_000,
+    );
+    assert.match(
+      second[1],
+      new RegExp(
+        `<'Dentist'>, <'${clock24(dentistMs, zone)} · Marunouchi Building'>`,
+      ),
+    );
+    // The page's events are current again; give a stray nudge time to arrive.
+    await sleep(1500);
+    const calls = server.notifyCalls();
+    assert.equal(calls.length, 2, calls.join("\n"));
+  });
+});
