@@ -146,7 +146,8 @@ describe("the tasks rail", () => {
   });
 
   it("shows the first sync as pending, then the tasks", async () => {
-    await cloud.hook("tasks/knobs", { firstSyncDelayMs: 2500 });
+    // Long enough that a slow page load still finds the first sync pending.
+    await cloud.hook("tasks/knobs", { firstSyncDelayMs: 6000 });
     const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
     const me = (await (
       await fetch(`${cloud.url}/api/me`, { headers: { authorization: `Bearer ${token}` } })
