@@ -187,7 +187,7 @@ void write_habit_fields(store::Database& db, const std::string& id, const json& 
 
 Result<json> TaskService::external(const json& body) {
   if (!body.contains("kind") || (body["kind"] != "task" && body["kind"] != "habit")) {
-    return bad_request("kind must be \"task\" or \"habit\".");
+    return bad_request(R"(kind must be "task" or "habit".)");
   }
   const bool is_task = body["kind"] == "task";
   if (!body.contains("op") || !body["op"].is_string()) return bad_request("op must be text.");

@@ -142,7 +142,7 @@ Result<std::string> TaskService::snapshot(const std::string& user, bool refresh)
 
   // The reply runs to megabytes for a big account: it is written straight into
   // its text, keys in the order nlohmann's sorted objects would print them.
-  JsonText out(64 * 1024);
+  JsonText out(std::size_t{64} * 1024);
   auto text_or_null = [&out](const Statement& q, int col) -> JsonText& {
     return q.is_null(col) ? out.null() : out.string(q.text(col));
   };
