@@ -137,11 +137,14 @@ int bench_ocr(const char* path, int rounds) {
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ImageReader reader;
   std::vector<double> times;
+  std::vector<double> cpu;
   std::string recognised_text;
   for (int r = 0; r <= rounds; ++r) {
+    const double c0 = thread_cpu_ms();
     auto t0 = Clock::now();
     auto read = reader.read(bytes);
     times.push_back(ms_since(t0));
+    cpu.push_back(thread_cpu_ms() - c0);
     if (!read.ok()) {
       std::cerr << "OCR failed: " << read.error().error << "\n";
       return 1;
@@ -151,9 +154,14 @@ int bench_ocr(const char* path, int rounds) {
   // The first read also loads the engine's language data.
   std::printf("quickadd_ocr_engine_first_ms: %.0f\n", times.front());
   times.erase(times.begin());
+  cpu.erase(cpu.begin());
   const double median = quantile(times, 0.5);
+  const double cpu_median = quantile(cpu, 0.5);
   std::printf("quickadd_ocr_engine_median_ms: %.0f\n", median);
   std::printf("quickadd_ocr_engine_budget_ratio: %.2f\n", median / kOcrBudgetMs);
+  // The engine reads on this thread alone, so its CPU time is the read's work.
+  std::printf("quickadd_ocr_engine_cpu_median_ms: %.0f\n", cpu_median);
+  std::printf("quickadd_ocr_engine_cpu_budget_ratio: %.2f\n", cpu_median / kOcrBudgetMs);
   std::printf(
       "# text: %s\n",
       ferrowin::cloud::text::trim(join_japanese_spacing(normalise(recognised_text))).c_str());
