@@ -4,12 +4,11 @@
 // (English and Japanese queries, command-like and event-like). For every
 // keystroke, the time from the input event until the rows are committed and laid
 // out; the median and p95 over all keystrokes of 7 fresh tabs, with the ratio to
-// the 2 ms budget; the filter alone per query; and the renderer main thread's CPU
-// time per keystroke from a traced run, which other work on the machine inflates
-// much less than the wall clock.
+// the 2 ms budget, and the filter alone per query. Other work on the machine
+// inflates the tail most: a keystroke's work is a fraction of a millisecond, so a
+// single preemption by another process lands in the p95.
 // Usage: node bench/palette-run.mjs <built page dir>
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readFileSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, normalize, resolve } from "node:path";
 import { chromium } from "playwright-core";
@@ -59,36 +58,6 @@ const browser = await chromium.launch({
 });
 const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
 
-// The top-level task event's name differs between Chromium versions.
-const TASKS = new Set(["RunTask", "ThreadControllerImpl::RunTask"]);
-
-/** CPU time of the renderer's main thread while `work` runs, from a trace. */
-async function mainThreadCpuMs(page, work) {
-  const dir = mkdtempSync(join(tmpdir(), "palette-bench-"));
-  try {
-    const path = join(dir, "trace.json");
-    // Only the top-level task events: the timeline categories would add their own
-    // cost to every keystroke, which is small next to a mount but not to this.
-    await browser.startTracing(page, { path, categories: ["toplevel"] });
-    await work();
-    await browser.stopTracing();
-    const events = JSON.parse(readFileSync(path, "utf8")).traceEvents;
-    const mains = events.filter(
-      (e) => e.name === "thread_name" && e.args?.name === "CrRendererMain",
-    );
-    const busy = mains.map((m) =>
-      events
-        .filter((e) => e.ph === "X" && TASKS.has(e.name) && e.tdur)
-        .filter((e) => e.pid === m.pid && e.tid === m.tid)
-        .reduce((sum, e) => sum + e.tdur, 0),
-    );
-    // The page's renderer is the busiest one.
-    return busy.length > 0 ? Math.max(...busy) / 1000 : NaN;
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
 async function freshPage() {
   const page = await context.newPage();
   await page.goto(url);
@@ -97,7 +66,7 @@ async function freshPage() {
 }
 
 /** Every keystroke of every typed query in one tab; checks what was drawn. */
-async function typeAll(page, check = true) {
+async function typeAll(page) {
   const out = [];
   for (const [lang, queries] of Object.entries(TYPED)) {
     await page.evaluate(
@@ -106,7 +75,7 @@ async function typeAll(page, check = true) {
     );
     for (const text of queries) {
       const steps = await page.evaluate((t) => window.paletteBench.type(t), text);
-      for (const s of check ? steps : []) {
+      for (const s of steps) {
         const expected = await page.evaluate((q) => window.paletteBench.expectedRows(q), s.query);
         if (s.rows !== expected) {
           throw new Error(`"${s.query}": ${s.rows} rows drawn, ${expected} expected`);
@@ -136,6 +105,9 @@ try {
   console.log(`palette_keystroke_median_ms: ${fmt(quantile(times, 0.5))}`);
   console.log(`palette_keystroke_p95_ms: ${fmt(p95)}`);
   console.log(`palette_keystroke_max_ms: ${fmt(Math.max(...times))}`);
+  console.log(
+    `palette_keystroke_median_budget_ratio: ${(quantile(times, 0.5) / BUDGET_MS).toFixed(2)}`,
+  );
   console.log(`palette_keystroke_p95_budget_ratio: ${(p95 / BUDGET_MS).toFixed(2)}`);
 
   const page = await freshPage();
@@ -146,14 +118,6 @@ try {
   const filterUs = await page.evaluate((qs) => window.paletteBench.filterOnly(qs, 2000), queries);
   console.log(`palette_filter_only_us: ${filterUs.toFixed(2)}`);
 
-  // One traced pass: the renderer main thread's CPU time per keystroke.
-  await page.evaluate(() => window.paletteBench.mount(document.getElementById("stage"), "en"));
-  let traced = 0;
-  const cpu = await mainThreadCpuMs(page, async () => {
-    traced = (await typeAll(page, false)).length;
-  });
-  console.log(`palette_keystroke_cpu_ms: ${fmt(cpu / traced)}`);
-  console.log(`palette_keystroke_cpu_budget_ratio: ${(cpu / traced / BUDGET_MS).toFixed(2)}`);
   await page.close();
 } finally {
   await browser.close();
