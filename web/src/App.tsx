@@ -509,6 +509,11 @@ export function App() {
     body = (
       <MainLayout
         rootRef={rootRef}
+        overrideStrip={
+          zones.override && (
+            <OverrideStrip override={zones.override} t={t} onBack={() => setOverride(null)} />
+          )
+        }
         inShell={inShell}
         layout={layout}
         session={session}
@@ -701,9 +706,6 @@ export function App() {
       {body}
       {signedIn && form.element}
       {signedIn && journal.elements}
-      {signedIn && zones.override && (
-        <OverrideStrip override={zones.override} t={t} onBack={() => setOverride(null)} />
-      )}
       {signedIn && overridePickerOpen && (
         <OverridePicker
           anchor={pickerAnchor}
