@@ -65,6 +65,48 @@ std::optional<std::pair<int, int>> event_days(const WeekEvent& e, Day week,
   return std::pair{clock.day_of(*s), *end > *s ? clock.day_of(*end - 1) : clock.day_of(*s)};
 }
 
+// Appends s as a JSON string the way json::dump writes one: quotes, backslashes
+// and control characters escaped, everything else as it is.
+void append_json_string(std::string& out, std::string_view s) {
+  out += '"';
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
 struct Mood {
   const char* emoji;
   const char* en;
@@ -269,26 +311,68 @@ bool is_empty(const WeekDigest& d) {
 }
 
 std::string fingerprint(const WeekInputs& in) {
-  using Row = std::tuple<std::string, std::string, std::string, std::string, std::string>;
-  std::vector<Row> events;
+  // The text is written directly rather than as a JSON tree, but byte for byte
+  // as json::dump of {completions, days, events, weekNote} writes it, so the
+  // fingerprints already stored with reviews keep matching.
+  std::vector<const WeekEvent*> events;
   events.reserve(in.events.size());
-  for (const auto& e : in.events) {
-    events.emplace_back(e.title, e.start, e.end, e.status, e.response_status);
-  }
-  std::sort(events.begin(), events.end());
+  for (const auto& e : in.events) events.push_back(&e);
+  auto key = [](const WeekEvent* e) {
+    return std::tie(e->title, e->start, e->end, e->status, e->response_status);
+  };
+  std::sort(events.begin(), events.end(),
+            [&key](const WeekEvent* a, const WeekEvent* b) { return key(a) < key(b); });
   std::vector<std::pair<std::string, std::string>> completions;
   for (const auto& c : in.completions) completions.emplace_back(str(c, "title"), str(c, "at"));
   std::sort(completions.begin(), completions.end());
-  json days = json::array();
-  for (const auto& a : in.days) {
-    days.push_back(
-        {a.date, a.mood ? json(*a.mood) : json(nullptr), a.note ? json(*a.note) : json(nullptr)});
-  }
-  json canonical{{"events", events},
-                 {"completions", completions},
-                 {"days", days},
-                 {"weekNote", in.week_note ? json(*in.week_note) : json(nullptr)}};
-  return crypto::sha256_hex(canonical.dump());
+
+  std::string out;
+  out.reserve(256 + 96 * events.size());
+  auto list = [&out](const auto& items, const auto& write) {
+    out += '[';
+    bool first = true;
+    for (const auto& item : items) {
+      if (!first) out += ',';
+      first = false;
+      out += '[';
+      write(item);
+      out += ']';
+    }
+    out += ']';
+  };
+  auto text_or_null = [&out](const std::optional<std::string>& s) {
+    if (s) {
+      append_json_string(out, *s);
+    } else {
+      out += "null";
+    }
+  };
+  out += "{\"completions\":";
+  list(completions, [&out](const auto& c) {
+    append_json_string(out, c.first);
+    out += ',';
+    append_json_string(out, c.second);
+  });
+  out += ",\"days\":";
+  list(in.days, [&](const Annotation& a) {
+    append_json_string(out, a.date);
+    out += ',';
+    out += a.mood ? std::to_string(*a.mood) : "null";
+    out += ',';
+    text_or_null(a.note);
+  });
+  out += ",\"events\":";
+  list(events, [&out](const WeekEvent* e) {
+    for (const std::string* field : {&e->title, &e->start, &e->end, &e->status}) {
+      append_json_string(out, *field);
+      out += ',';
+    }
+    append_json_string(out, e->response_status);
+  });
+  out += ",\"weekNote\":";
+  text_or_null(in.week_note);
+  out += '}';
+  return crypto::sha256_hex(out);
 }
 
 std::string write_narrative(const WeekDigest& d, std::string_view lang) {
