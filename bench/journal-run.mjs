@@ -1,4 +1,5 @@
 // Driven by bench/journal.sh.
+import { readFileSync } from "node:fs";
 import { startService } from "../apps/cloud/tests/blackbox/helpers.mjs";
 
 const svc = await startService({ demo: false });
@@ -8,6 +9,14 @@ const percentile = (list, p) => {
     Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))
   ];
 };
+// The service's own CPU time in milliseconds (user + system), which the load of
+// other work on the machine inflates far less than the latency.
+const ticksPerMs = 100 / 1000; // USER_HZ is 100 on Linux
+function serviceCpuMs() {
+  const stat = readFileSync(`/proc/${svc.child.pid}/stat`, "utf8");
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return (Number(fields[11]) + Number(fields[12])) / ticksPerMs;
+}
 async function timed(runs, call) {
   const times = [];
   for (let i = 0; i < runs; i++) {
@@ -58,12 +67,16 @@ try {
   });
 
   const body = { week: "2026-03-02", tz: "Europe/London", lang: "en" };
+  let cpu = serviceCpuMs();
   const review = await timed(200, () =>
     svc.call("POST", "/api/review", { token, body }),
   );
+  const reviewCpu = (serviceCpuMs() - cpu) / review.length;
+  cpu = serviceCpuMs();
   const loads = await timed(500, () =>
     svc.call("GET", "/api/annotations?start=2026-02-02&days=42", { token }),
   );
+  const loadsCpu = (serviceCpuMs() - cpu) / loads.length;
   const ms = (v) => v.toFixed(2);
   console.log(
     `journal_review_500_events_p50_ms: ${ms(percentile(review, 50))}`,
@@ -74,6 +87,7 @@ try {
   console.log(
     `journal_review_p99_vs_50ms_target: ${(percentile(review, 99) / 50).toFixed(3)}`,
   );
+  console.log(`journal_review_service_cpu_ms_per_call: ${ms(reviewCpu)}`);
   console.log(
     `journal_annotations_42_days_p50_ms: ${ms(percentile(loads, 50))}`,
   );
@@ -83,6 +97,7 @@ try {
   console.log(
     `journal_annotations_p99_vs_5ms_target: ${(percentile(loads, 99) / 5).toFixed(3)}`,
   );
+  console.log(`journal_annotations_service_cpu_ms_per_call: ${ms(loadsCpu)}`);
 } finally {
   await svc.stop();
 }

@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
-# Quick-add parsing latency and screenshot OCR time against a real ferrowin-cloud.
+# Quick add: the phrase parser alone over the service's phrase table (wall and
+# thread-CPU time per parse), then request latency and screenshot OCR time
+# against a real ferrowin-cloud.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-export FERROWIN_CLOUD_BIN="${FERROWIN_CLOUD_BIN:-${FERROWIN_BUILD_DIR:-$root/build}/apps/cloud/ferrowin-cloud}"
+build="${FERROWIN_BUILD_DIR:-$root/build}"
+export FERROWIN_CLOUD_BIN="${FERROWIN_CLOUD_BIN:-$build/apps/cloud/ferrowin-cloud}"
 [[ -x "$FERROWIN_CLOUD_BIN" ]] || { echo "$FERROWIN_CLOUD_BIN is missing: build first" >&2; exit 1; }
-exec node "$root/bench/quickadd.mjs"
+parser="$(dirname "$FERROWIN_CLOUD_BIN")/ferrowin-cloud-quickadd-bench"
+[[ -x "$parser" ]] || { echo "$parser is missing: build first" >&2; exit 1; }
+
+node --input-type=module -e '
+  const { PHRASES } = await import(process.argv[1]);
+  for (const [text, tz] of PHRASES) console.log(`${tz}\t${text.replace(/\s/g, " ")}`);
+' "$root/apps/cloud/tests/blackbox/capture_phrases.mjs" | "$parser" parse
+node "$root/bench/quickadd.mjs"
+# Other work on the machine inflates the wall-clock figures; the load says how much.
+echo "quickadd_bench_load_average: $(cut -d' ' -f1 /proc/loadavg)"

@@ -112,6 +112,85 @@ describe("day log", () => {
   });
 });
 
+describe("palette badges", () => {
+  const badged = (page: Page) =>
+    page.evaluate(() =>
+      [...document.querySelectorAll(".palette-option")]
+        .filter((o) => o.querySelector(".palette-badge"))
+        .map((o) => o.querySelector(".palette-title")?.firstChild?.textContent ?? ""),
+    );
+  const seen = (page: Page) =>
+    page.evaluate(() => JSON.parse(localStorage.getItem("cmd-seen") ?? "[]") as string[]);
+
+  it("opening the day log and the weekly review by their keys counts them as seen", async () => {
+    const { page, errors } = await signedIn("2026-03-08T12:00:00Z");
+    await page.keyboard.press("Control+k");
+    await page.locator(".palette-input").waitFor();
+    expect(await badged(page)).toEqual(expect.arrayContaining(["Wrap the day", "Wrap the week"]));
+    await page.keyboard.press("Escape");
+    await page.locator(".palette-input").waitFor({ state: "detached" });
+
+    await page.keyboard.press("Shift+J");
+    await page.locator(".review-modal").waitFor();
+    await expect.poll(() => seen(page)).toEqual(["weekly-review"]);
+    await page.keyboard.press("Escape");
+    await page.locator(".review-modal").waitFor({ state: "detached" });
+    await page.keyboard.press("j");
+    await page.locator(".day-log-popover").waitFor();
+    await expect.poll(() => seen(page)).toEqual(["weekly-review", "day-log"]);
+    await page.keyboard.press("Escape");
+    await page.locator(".day-log-popover").waitFor({ state: "detached" });
+
+    // The badges stay gone in this page and after a reload.
+    for (const reload of [false, true]) {
+      if (reload) {
+        await page.reload();
+        await page.waitForSelector(".time-grid .day-log-mark");
+      }
+      await page.keyboard.press("Control+k");
+      await page.locator(".palette-input").waitFor();
+      const left = await badged(page);
+      expect(left).not.toContain("Wrap the day");
+      expect(left).not.toContain("Wrap the week");
+      await page.keyboard.press("Escape");
+      await page.locator(".palette-input").waitFor({ state: "detached" });
+    }
+    expect(errors).toEqual([]);
+  });
+});
+
+describe("log chips", () => {
+  it("a chip at the bottom right of the grid keeps its card inside the window", async () => {
+    // Late on Sunday: the demo's last completion (two hours ago) sits low in the
+    // rightmost column.
+    const { page } = await signedIn("2026-03-08T23:30:00Z");
+    const chip = page.locator(".time-grid .log-chip", { hasText: "Pay the electricity bill" });
+    await chip.waitFor();
+    await chip.evaluate((el) => el.scrollIntoView({ block: "end" }));
+    const box = (await chip.boundingBox())!;
+    const win = await page.evaluate(() => ({ width: innerWidth, height: innerHeight }));
+    expect(box.x + box.width).toBeGreaterThan(win.width - 200);
+    expect(box.y + box.height).toBeGreaterThan(win.height - 120);
+
+    await chip.hover();
+    const card = page.locator(".log-card");
+    await card.waitFor();
+    await expect.poll(() => card.evaluate((el) => getComputedStyle(el).visibility)).toBe("visible");
+    const r = await card.evaluate((el) => el.getBoundingClientRect().toJSON() as DOMRect);
+    expect(r.left).toBeGreaterThanOrEqual(8);
+    expect(r.top).toBeGreaterThanOrEqual(8);
+    expect(r.right).toBeLessThanOrEqual(win.width - 8);
+    expect(r.bottom).toBeLessThanOrEqual(win.height - 8);
+    // Above the chip, since below it would leave the window.
+    expect(r.bottom).toBeLessThanOrEqual(box.y);
+    expect(await card.textContent()).toContain("Google Tasks");
+
+    // Scrolling hides it.
+    await page.mouse.wheel(0, -200);
+    await card.waitFor({ state: "detached" });
+  });
+});
+
 describe("weekly review", () => {
   it("consent brings a narrative; a changed mood makes it stale; a week note wraps the week", async () => {
     // Sunday: the review offers this week.

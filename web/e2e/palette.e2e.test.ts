@@ -140,6 +140,21 @@ describe("quick add", () => {
     ).toEqual(expect.arrayContaining(["view-month", "today"]));
   });
 
+  it("opens on Control+K with Caps Lock on, not on the host's Control+Shift+K", async () => {
+    const { page } = await signedIn();
+    // Caps Lock turns the key into "K" without Shift.
+    await page.keyboard.press("Control+K");
+    await page.waitForSelector(".quickadd-panel");
+    await page.keyboard.press("Control+K");
+    await expect.poll(() => page.locator(".quickadd-panel").count()).toBe(0);
+    await page.keyboard.press("Control+Shift+K");
+    await page.keyboard.press("Control+Shift+k");
+    // A key the palette would have taken proves the window kept the keyboard.
+    await page.keyboard.press("m");
+    await expect.poll(() => page.evaluate(() => localStorage.getItem("view"))).toBe("month");
+    expect(await page.locator(".quickadd-panel").count()).toBe(0);
+  });
+
   it("reads a pasted screenshot of an invitation", async () => {
     await cloud.hook("knobs", { vision: "ocr" });
     const { page } = await signedIn();

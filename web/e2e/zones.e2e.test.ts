@@ -1,14 +1,23 @@
-// The display-zone override in the built client against a real ferrowin-cloud:
-// from the grid's primary label, from the palette, and back with Escape.
+// The zone tools in the built client against a real ferrowin-cloud: the display-zone
+// override from the grid's primary label, from the palette, and back with Escape;
+// the zone settings (add, relabel, drag to reorder, set primary) and the grid's
+// hour columns following them.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seedLocalStorage, setupBrowser } from "./support/browser";
 import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
+interface StoredZones {
+  primaryTz: string | null;
+  gutters: { zone: string; label?: string }[];
+}
+
 const suite = setupBrowser();
 const cloud = demoCloudForFile();
 
-async function signedIn(language: "en" | "ja" = "en"): Promise<{ page: Page; errors: string[] }> {
+async function signedIn(
+  language: "en" | "ja" = "en",
+): Promise<{ page: Page; errors: string[]; token: string }> {
   const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
   const { page, context, errors } = await suite.open({ timezoneId: "Europe/London" });
   await seedLocalStorage(context, {
@@ -19,8 +28,12 @@ async function signedIn(language: "en" | "ja" = "en"): Promise<{ page: Page; err
   });
   await page.goto(cloud.url);
   await page.waitForSelector("[data-event-id]");
-  return { page, errors };
+  return { page, errors, token };
 }
+
+/** The extra hour columns of the grid, left to right, without the primary label. */
+const gridGutters = (page: Page) =>
+  page.locator(".tz-label:not(.primary)").evaluateAll((els) => els.map((e) => e.textContent));
 
 describe("zone override", () => {
   it("views the week on New York's clock and Escape brings it back", async () => {
@@ -39,6 +52,13 @@ describe("zone override", () => {
     await picker.locator(".tz-result").first().click();
     await page.locator(".tz-override-strip").waitFor();
     expect(await page.locator(".tz-override-strip").textContent()).toContain("Viewing in New York");
+    // The strip is a row of the main column, between the top bar and the stage.
+    expect(await page.locator("main.main > .tz-override-strip").count()).toBe(1);
+    const [bar, strip, stage] = await Promise.all(
+      [".topbar", ".tz-override-strip", ".stage"].map((s) => page.locator(s).boundingBox()),
+    );
+    expect(strip!.y).toBeGreaterThanOrEqual(bar!.y + bar!.height);
+    expect(strip!.y + strip!.height).toBeLessThanOrEqual(stage!.y);
     // The user's own zone stays visible as a temporary column.
     expect(await page.locator(".tz-label-temp").textContent()).toBe(before);
     expect(await primary.textContent()).not.toBe(before);
@@ -69,5 +89,101 @@ describe("zone override", () => {
     expect(await page.locator("[role=option]").first().textContent()).toContain("自分の時刻に戻る");
     await page.keyboard.press("Enter");
     await expect.poll(() => page.locator(".tz-override-strip").count()).toBe(0);
+  });
+});
+
+describe("zone settings", () => {
+  it("adds, relabels, reorders by dragging and sets a primary zone, and the grid follows", async () => {
+    const { page, errors, token } = await signedIn();
+    const stored = async () => {
+      const reply = await fetch(`${cloud.url}/api/settings`, {
+        headers: { authorization: `Bearer ${token}` },
+      });
+      return (await reply.json()) as StoredZones;
+    };
+    expect(await gridGutters(page)).toEqual([]);
+    const primaryBefore = await page.locator(".tz-label.primary").textContent();
+
+    await page.keyboard.press("s");
+    await page.locator('.settings-tab[data-tab="timezones"]').click();
+    const section = page.locator(".tz-settings");
+    await section.waitFor();
+    expect(await section.locator(".tz-primary-row").textContent()).toContain(
+      "Follows your browser",
+    );
+
+    const search = section.locator(".tz-search");
+    const add = async (query: string, city: string) => {
+      await search.fill(query);
+      const result = section.locator(".tz-result", { hasText: city }).first();
+      await result.waitFor();
+      await result.click();
+      await expect.poll(() => search.inputValue()).toBe("");
+    };
+    await add("New York", "New York City");
+    await add("Kolkata", "Kolkata");
+    const rows = section.locator(".tz-extra-list .tz-row");
+    await expect.poll(() => rows.count()).toBe(2);
+    expect(await section.locator("h4").nth(1).textContent()).toContain("2/3");
+    await expect
+      .poll(async () => (await stored()).gutters.map((g) => g.zone))
+      .toEqual(["America/New_York", "Asia/Kolkata"]);
+    // The grid shows the first extra zone nearest the hours.
+    const labels = () =>
+      rows
+        .locator(".tz-label-input")
+        .evaluateAll((els) => els.map((e) => (e as HTMLInputElement).value));
+    await expect.poll(() => gridGutters(page)).toEqual([...(await labels())].reverse());
+
+    // A label takes at most 8 characters and is saved as it is typed.
+    const nyLabel = section.getByLabel("Label for America/New_York");
+    await nyLabel.selectText();
+    await page.keyboard.type("Big Apple office");
+    expect(await nyLabel.inputValue()).toBe("Big Appl");
+    await expect
+      .poll(async () => (await stored()).gutters.find((g) => g.zone === "America/New_York")?.label)
+      .toBe("Big Appl");
+    await expect.poll(() => gridGutters(page)).toContain("Big Appl");
+
+    // Drag New York's handle to the lower half of Kolkata's row.
+    const handle = section.getByLabel("Reorder America/New_York");
+    await rows.nth(1).scrollIntoViewIfNeeded();
+    await handle.hover();
+    // Measured after the hover, which may have scrolled the dialog.
+    const target = (await rows.nth(1).boundingBox())!;
+    await page.mouse.down();
+    await page.mouse.move(target.x + target.width / 2, target.y + target.height * 0.6, {
+      steps: 8,
+    });
+    await page.mouse.move(target.x + target.width / 2, target.y + target.height * 0.75, {
+      steps: 4,
+    });
+    await page.mouse.up();
+    await expect
+      .poll(async () => (await stored()).gutters.map((g) => g.zone))
+      .toEqual(["Asia/Kolkata", "America/New_York"]);
+    expect(await labels()).toEqual([expect.any(String), "Big Appl"]);
+    await expect.poll(() => gridGutters(page)).toEqual([...(await labels())].reverse());
+
+    // Kolkata becomes primary: it leaves the extra zones and the former primary
+    // (the browser's zone) takes the first place among them.
+    await search.fill("Kolkata");
+    await section
+      .locator(".tz-result-row", { hasText: "Kolkata" })
+      .first()
+      .getByRole("button", { name: "Set primary" })
+      .click();
+    await expect
+      .poll(async () => {
+        const s = await stored();
+        return [s.primaryTz, s.gutters.map((g) => g.zone)];
+      })
+      .toEqual(["Asia/Kolkata", ["Europe/London", "America/New_York"]]);
+    expect(await section.locator(".tz-primary-row").textContent()).toContain("Asia/Kolkata");
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".settings-modal").count()).toBe(0);
+    await expect.poll(() => gridGutters(page)).toEqual(["Big Appl", primaryBefore]);
+    expect(await page.locator(".tz-label.primary").textContent()).not.toBe(primaryBefore);
+    expect(errors).toEqual([]);
   });
 });

@@ -215,6 +215,11 @@ export function App() {
     () => new Set([...hiddenIds, ...informationalIds]),
     [hiddenIds, informationalIds],
   );
+  const [cmdSeen, setCmdSeen] = useState(readCmdSeen);
+  const markCommandSeen = useCallback(
+    (id: string) => setCmdSeen((seen) => (seen.has(id) ? seen : markSeen(seen, id))),
+    [],
+  );
   const journal = useJournalFeature({
     signedIn,
     view,
@@ -232,6 +237,7 @@ export function App() {
     settings,
     saveSettings,
     toast: showToast,
+    onOpened: markCommandSeen,
     t,
   });
 
@@ -253,7 +259,6 @@ export function App() {
   const [settingsTab, setSettingsTab] = useState<string | null>(null);
   const [paletteOpen, setPaletteOpen] = useState(false);
   const [capturing, setCapturing] = useState(false);
-  const [cmdSeen, setCmdSeen] = useState(readCmdSeen);
   const [captureHintSeen, setCaptureHintSeen] = useState(readCaptureHintSeen);
   const [overridePickerOpen, setOverridePickerOpen] = useState(false);
   const [pickerAnchor, setPickerAnchor] = useState<DOMRect | null>(null);
@@ -509,6 +514,11 @@ export function App() {
     body = (
       <MainLayout
         rootRef={rootRef}
+        overrideStrip={
+          zones.override && (
+            <OverrideStrip override={zones.override} t={t} onBack={() => setOverride(null)} />
+          )
+        }
         inShell={inShell}
         layout={layout}
         session={session}
@@ -701,9 +711,6 @@ export function App() {
       {body}
       {signedIn && form.element}
       {signedIn && journal.elements}
-      {signedIn && zones.override && (
-        <OverrideStrip override={zones.override} t={t} onBack={() => setOverride(null)} />
-      )}
       {signedIn && overridePickerOpen && (
         <OverridePicker
           anchor={pickerAnchor}

@@ -59,13 +59,10 @@ const SECTION_LABEL = {
 } as const;
 type FoldKey = keyof typeof SECTION_LABEL;
 
+// Drawn by CSS rather than as an SVG: the rail can hold a thousand rows, and the
+// attributes of an SVG per row were a quarter of the time it takes to build them.
 function CheckMark({ done }: { done?: boolean }) {
-  return (
-    <svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true">
-      <circle cx="8" cy="8" r="6.5" fill="none" stroke="currentColor" strokeWidth="1.3" />
-      {done && <path d="M5 8.2l2 2 4-4.4" fill="none" stroke="currentColor" strokeWidth="1.6" />}
-    </svg>
-  );
+  return <span className={`task-check-ring${done ? " task-check-ring--done" : ""}`} />;
 }
 
 export function TaskRail(p: TaskRailProps) {

@@ -95,14 +95,23 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
   journal_ = std::make_unique<journal::ReviewDeps>(
       journal::ReviewDeps{db_, clock_, knobs_,
                           [this](std::string_view user, std::string_view monday,
-                                 std::string_view tz) -> Result<nlohmann::json> {
+                                 std::string_view tz) -> Result<std::vector<journal::WeekEvent>> {
+                            std::vector<journal::WeekEvent> out;
 #if FERROWIN_WITH_EVENTS
-                            return events_->list(user, monday, "7", tz);
+                            FW_TRY(spans, events_->spans(user, monday, "7", tz));
+                            out.reserve(spans.size());
+                            for (auto& e : spans) {
+                              out.push_back({std::move(e.calendar_id), std::move(e.title),
+                                             e.all_day, std::move(e.start), std::move(e.end),
+                                             std::move(e.status), std::move(e.response_status)});
+                            }
 #else
                             (void)user, (void)monday, (void)tz;
-                            return nlohmann::json{{"events", nlohmann::json::array()},
-                                                  {"completions", nlohmann::json::array()}};
 #endif
+                            return out;
+                          },
+                          [this](const std::string& user, std::int64_t from, std::int64_t to) {
+                            return tasks_->completions_between(user, from, to);
                           }});
   add_routes();
 }

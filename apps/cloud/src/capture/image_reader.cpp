@@ -8,6 +8,9 @@
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #endif
+#if FERROWIN_OCR_OPENMP
+#include <omp.h>
+#endif
 
 namespace ferrowin::cloud::capture {
 
@@ -87,6 +90,13 @@ Result<std::string> ImageReader::read(std::string_view bytes) {
     }
     engine_ = std::move(engine);
   }
+#if FERROWIN_OCR_OPENMP
+  // Tesseract asks OpenMP for several threads per text line. On a busy server
+  // those threads spin at every barrier while competing with the other requests
+  // for the cores, which made one screenshot take three times as long as reading
+  // it on this thread alone. The setting belongs to the calling thread.
+  omp_set_max_active_levels(0);
+#endif
   engine_->api.SetImage(pix.get());
   std::unique_ptr<char[], TextDeleter> text(engine_->api.GetUTF8Text());
   engine_->api.Clear();

@@ -98,6 +98,20 @@ json event_json(const EventRow& r, const CalendarInfo& cal, const std::vector<Gu
 
 }  // namespace
 
+struct EventService::Listing {
+  struct Item {
+    EventRow row;
+    std::size_t cal;  // index into cals
+    std::string occurrence;
+  };
+  std::vector<CalendarInfo> cals;
+  std::vector<Item> items;  // in listing order
+  // Guests by iCalendar uid and occurrence (kAllOccurrences for the series' list).
+  std::map<std::pair<std::string, std::string>, std::vector<Guest>> guests;
+  // An occurrence's own guest list, else its series', else null.
+  const std::vector<Guest>* guests_of(const Item& item) const;
+};
+
 EventService::EventService(store::Database& db, Clock now, std::size_t reply_cache_bytes)
     : db_(db),
       now_(std::move(now)),
@@ -141,33 +155,6 @@ std::string EventService::now_text() const {
   return format_instant(date::floor<std::chrono::seconds>(now_()));
 }
 
-namespace {
-
-struct WindowQuery {
-  date::year_month_day first;
-  int count = 0;
-  const date::time_zone* zone = nullptr;
-};
-
-Result<WindowQuery> read_window(std::string_view start, std::string_view days,
-                                std::string_view tz) {
-  auto first = parse_date(start);
-  if (!first) return bad_request("The start must be a date like 2026-03-02.");
-  if (days.empty() || days.size() > 3 ||
-      !std::all_of(days.begin(), days.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return bad_request("The number of days must be a whole number from 1 to 62.");
-  }
-  const int count = std::stoi(std::string(days));
-  if (count < 1 || count > kMaxDays) {
-    return bad_request("The number of days must be a whole number from 1 to 62.");
-  }
-  const date::time_zone* zone = find_zone(tz);
-  if (zone == nullptr) return bad_request("The time zone is not a known time zone.");
-  return WindowQuery{*first, count, zone};
-}
-
-}  // namespace
-
 Result<json> EventService::list(std::string_view user_id, std::string_view start,
                                 std::string_view days, std::string_view tz) {
   FW_TRY(text, list_text(user_id, start, days, tz));
@@ -178,7 +165,7 @@ Result<std::shared_ptr<const std::string>> EventService::list_text(std::string_v
                                                                    std::string_view start,
                                                                    std::string_view days,
                                                                    std::string_view tz) {
-  FW_TRY(q, read_window(start, days, tz));
+  FW_TRY(q, parse_query(start, days, tz));
   std::string key = std::string(user_id) + '\n' + std::string(start) + '\n' +
                     std::to_string(q.count) + '\n' + std::string(q.zone->name());
   // Read before the data: an answer is only kept under the generation it was
@@ -193,7 +180,7 @@ Result<std::shared_ptr<const std::string>> EventService::list_text(std::string_v
       }
     }
   }
-  FW_TRY(reply, compute_list(user_id, q.first, q.count, *q.zone));
+  FW_TRY(reply, compute_list(user_id, q));
   auto text = std::make_shared<const std::string>(
       reply.dump(-1, ' ', false, json::error_handler_t::replace));
   // Keys and map nodes cost memory too, not only the text.
@@ -220,11 +207,14 @@ Result<std::shared_ptr<const std::string>> EventService::list_text(std::string_v
   return text;
 }
 
-Result<json> EventService::compute_list(std::string_view user_id,
-                                        const date::year_month_day& first_day, int count,
-                                        const date::time_zone& zone) {
-  const auto* first = &first_day;
-  const Window w = make_window(*first, count, zone);
+const std::vector<Guest>* EventService::Listing::guests_of(const Item& item) const {
+  auto it = guests.find({item.row.ical_uid, item.occurrence});
+  if (it == guests.end()) it = guests.find({item.row.ical_uid, kAllOccurrences});
+  return it == guests.end() ? nullptr : &it->second;
+}
+
+EventService::Listing EventService::collect(std::string_view user_id, const Query& q) {
+  const Window w = make_window(q.first, q.count, *q.zone);
   const std::int64_t b = epoch(w.begin), f = epoch(w.end);
   // All-day spans are widened by a day on each side; widen the window likewise.
   const std::int64_t lo = b - 86400, hi = f + 86400;
@@ -248,24 +238,21 @@ Result<json> EventService::compute_list(std::string_view user_id,
       for (Statement* st : all) st->reset();
     }
   } reset_all{{&calendars_q, &short_q, &long_q, &exceptions_q, &guests_q}};
-  const auto cals = user_calendars(calendars_q, user_id);
-  struct Item {
-    EventRow row;
-    const CalendarInfo* cal;
-    std::string occurrence;
-  };
-  std::vector<Item> items;
-  for (const CalendarInfo& cal : cals) {
+  Listing out;
+  out.cals = user_calendars(calendars_q, user_id);
+  auto& items = out.items;
+  for (std::size_t cal = 0; cal < out.cals.size(); ++cal) {
+    const std::string& calendar_id = out.cals[cal].id;
     std::vector<EventRow> rows;
     short_q.reset();
-    short_q.bind(1, cal.id).bind(2, lo - kShortSpan).bind(3, hi).bind(4, lo);
+    short_q.bind(1, calendar_id).bind(2, lo - kShortSpan).bind(3, hi).bind(4, lo);
     while (short_q.step()) rows.push_back(read_event(short_q));
     long_q.reset();
-    long_q.bind(1, cal.id).bind(2, hi).bind(3, lo);
+    long_q.bind(1, calendar_id).bind(2, hi).bind(3, lo);
     while (long_q.step()) rows.push_back(read_event(long_q));
     for (EventRow& row : rows) {
       if (!row.rrule) {
-        if (overlaps(row, w)) items.push_back({std::move(row), &cal, kAllOccurrences});
+        if (overlaps(row, w)) items.push_back({std::move(row), cal, kAllOccurrences});
         continue;
       }
       std::map<std::string, ExceptionRow> exceptions;
@@ -314,7 +301,7 @@ Result<json> EventService::compute_list(std::string_view user_id,
               if (it->second.cancelled) return true;
               apply_exception(occ, it->second);
             }
-            if (overlaps(occ, w)) items.push_back({std::move(occ), &cal, key});
+            if (overlaps(occ, w)) items.push_back({std::move(occ), cal, key});
             // Rules this dense are refused when written; one stored before that
             // still costs a listing no more than this.
             return ++listed < kMaxOccurrencesPerWindow;
@@ -335,11 +322,11 @@ Result<json> EventService::compute_list(std::string_view user_id,
         if (!o) continue;
         EventRow occ = occurrence_row(row, *o);
         apply_exception(occ, ex);
-        if (overlaps(occ, w)) items.push_back({std::move(occ), &cal, key});
+        if (overlaps(occ, w)) items.push_back({std::move(occ), cal, key});
       }
     }
   }
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+  std::sort(items.begin(), items.end(), [](const Listing::Item& a, const Listing::Item& b) {
     const Timing &x = a.row.timing, &y = b.row.timing;
     if (x.all_day != y.all_day) return x.all_day;
     const std::string& kx = x.all_day ? x.start_wall : *x.start_utc;
@@ -349,25 +336,76 @@ Result<json> EventService::compute_list(std::string_view user_id,
   });
   // Guests of every listed meeting in one query: an occurrence's own list, if it
   // has one, replaces the series' list.
-  std::map<std::pair<std::string, std::string>, std::vector<Guest>> guests;
+  auto& guests = out.guests;
   json uids = json::array();
-  for (const Item& item : items) uids.push_back(item.row.ical_uid);
+  for (const Listing::Item& item : items) uids.push_back(item.row.ical_uid);
   guests_q.bind(1, uids.dump());
   while (guests_q.step()) {
     guests[{guests_q.text(0), guests_q.text(1)}].push_back(
         {guests_q.opt_text(2), guests_q.text(3), guests_q.text(4), guests_q.int64(5) != 0});
   }
+  return out;
+}
+
+Result<EventService::Query> EventService::parse_query(std::string_view start, std::string_view days,
+                                                      std::string_view tz) {
+  auto first = parse_date(start);
+  if (!first) return bad_request("The start must be a date like 2026-03-02.");
+  if (days.empty() || days.size() > 3 ||
+      !std::all_of(days.begin(), days.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return bad_request("The number of days must be a whole number from 1 to 62.");
+  }
+  const int count = std::stoi(std::string(days));
+  if (count < 1 || count > kMaxDays) {
+    return bad_request("The number of days must be a whole number from 1 to 62.");
+  }
+  const date::time_zone* zone = find_zone(tz);
+  if (zone == nullptr) return bad_request("The time zone is not a known time zone.");
+  return Query{*first, count, zone};
+}
+
+Result<json> EventService::compute_list(std::string_view user_id, const Query& query) {
+  const Listing listing = collect(user_id, query);
+  const Window w = make_window(query.first, query.count, *query.zone);
   const std::vector<Guest> none;
   json events = json::array();
-  for (const Item& item : items) {
-    auto it = guests.find({item.row.ical_uid, item.occurrence});
-    if (it == guests.end()) it = guests.find({item.row.ical_uid, kAllOccurrences});
-    events.push_back(event_json(item.row, *item.cal, it == guests.end() ? none : it->second));
+  for (const Listing::Item& item : listing.items) {
+    const auto* guests = listing.guests_of(item);
+    events.push_back(event_json(item.row, listing.cals[item.cal], guests ? *guests : none));
   }
   json completions =
       completions_ ? completions_(std::string(user_id), epoch(w.begin) * 1000, epoch(w.end) * 1000)
                    : json::array();
   return json{{"events", std::move(events)}, {"completions", std::move(completions)}};
+}
+
+Result<std::vector<EventSpan>> EventService::spans(std::string_view user_id, std::string_view start,
+                                                   std::string_view days, std::string_view tz) {
+  FW_TRY(query, parse_query(start, days, tz));
+  Listing listing = collect(user_id, query);
+  std::vector<EventSpan> out;
+  out.reserve(listing.items.size());
+  for (Listing::Item& item : listing.items) {
+    const CalendarInfo& cal = listing.cals[item.cal];
+    Timing& t = item.row.timing;
+    EventSpan span{cal.id, std::move(item.row.title),  t.all_day, {},
+                   {},     std::move(item.row.status), {}};
+    if (t.all_day) {
+      span.start = std::move(t.start_wall);
+      span.end = std::move(t.end_wall);
+    } else {
+      span.start = t.start_utc.value_or("");
+      span.end = t.end_utc.value_or("");
+    }
+    // The same answer the listing shows as responseStatus.
+    if (const auto* guests = listing.guests_of(item)) {
+      for (const Guest& g : *guests) {
+        if (g.email && lower(*g.email) == lower(cal.account_email)) span.response_status = g.status;
+      }
+    }
+    out.push_back(std::move(span));
+  }
+  return out;
 }
 
 }  // namespace ferrowin::cloud::events

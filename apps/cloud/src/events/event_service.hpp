@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.hpp"
 #include "events/recurrence.hpp"
@@ -36,6 +37,18 @@ struct DemoCalendars {
   std::string holidays;       // read-only all-day calendar (reader)
   std::string family;         // informational calendar
   std::string hidden;         // calendar hidden by default
+};
+
+// One event or occurrence of a window with only what a summary of the window
+// reads, far cheaper than its JSON record.
+struct EventSpan {
+  std::string calendar_id;
+  std::string title;
+  bool all_day = false;
+  std::string start;  // the start instant, or the first date of an all-day event
+  std::string end;    // exclusive, in the same form
+  std::string status;
+  std::string response_status;  // the calendar owner's own answer; empty without guests
 };
 
 class EventService {
@@ -64,6 +77,9 @@ class EventService {
   std::size_t cached_bytes() const;
   // How many series walks were spared because the rule was known to have ended.
   std::size_t spared_walks() const { return expander_.spared_walks(); }
+  // The events of list() in the same order, as spans.
+  Result<std::vector<EventSpan>> spans(std::string_view user_id, std::string_view start,
+                                       std::string_view days, std::string_view tz);
   // POST /api/events: {id}; answered with 201.
   Result<nlohmann::json> create(std::string_view user_id, const nlohmann::json& body);
   // PATCH /api/events/{id}: {}.
@@ -81,12 +97,21 @@ class EventService {
   void seed_demo(std::string_view user_id, const DemoCalendars& calendars);
 
  private:
+  struct Query {
+    date::year_month_day first;
+    int count = 0;
+    const date::time_zone* zone = nullptr;
+  };
+  // The events of a window before they become JSON; defined with the listing.
+  struct Listing;
+  static Result<Query> parse_query(std::string_view start, std::string_view days,
+                                   std::string_view tz);
+  Listing collect(std::string_view user_id, const Query& q);
   std::string new_id();
   void decline_conflicts(std::string_view user_id, const CalendarInfo& cal, const Timing& away);
   void decline_repeating_conflicts(std::string_view user_id, const CalendarInfo& cal,
                                    std::int64_t from, std::int64_t to);
-  Result<nlohmann::json> compute_list(std::string_view user_id, const date::year_month_day& first,
-                                      int count, const date::time_zone& zone);
+  Result<nlohmann::json> compute_list(std::string_view user_id, const Query& query);
   // Statements of the window query, prepared once per connection (per thread).
   store::Statement& prepared(const std::string& sql);
   std::string now_text() const;

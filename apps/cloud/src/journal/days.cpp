@@ -38,4 +38,9 @@ Day local_day(std::chrono::system_clock::time_point at, const date::time_zone& z
   return Day{date::floor<date::days>(local).time_since_epoch()};
 }
 
+std::int64_t day_start_ms(Day d, const date::time_zone& zone) {
+  const auto at = zone.to_sys(date::local_days{d.time_since_epoch()}, date::choose::earliest);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+}
+
 }  // namespace ferrowin::cloud::journal

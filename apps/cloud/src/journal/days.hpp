@@ -4,6 +4,7 @@
 #include <date/tz.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +22,7 @@ int weekday_index(Day d);
 const date::time_zone* find_zone(std::string_view name);
 // The calendar date of an instant in a zone.
 Day local_day(std::chrono::system_clock::time_point at, const date::time_zone& zone);
+// The first instant of a local day in milliseconds (01:00 where midnight is skipped).
+std::int64_t day_start_ms(Day d, const date::time_zone& zone);
 
 }  // namespace ferrowin::cloud::journal

@@ -1,9 +1,12 @@
 #include "journal/narrative.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <tuple>
+#include <utility>
 
 #include "core/crypto.hpp"
 #include "core/instant.hpp"
@@ -19,35 +22,89 @@ std::string str(const json& e, const char* key) {
   return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-bool counts(const json& e) {
-  return str(e, "status") != "cancelled" && str(e, "responseStatus") != "declined";
+bool counts(const WeekEvent& e) {
+  return e.status != "cancelled" && e.response_status != "declined";
 }
 
-// Indices 0..6 of the week days an event touches.
-std::vector<int> event_days(const json& e, Day week, const date::time_zone& zone) {
-  Day first;
-  Day last;
-  if (e.value("allDay", false)) {
-    auto s = parse_day(str(e, "startWall").substr(0, 10));
-    auto end = parse_day(str(e, "endWall").substr(0, 10));
-    if (!s) return {};
-    first = *s;
-    last = end && *end > *s ? *end - date::days{1} : *s;
-  } else {
-    auto s = instant::parse_ms(str(e, "startUtc"));
-    auto end = instant::parse_ms(str(e, "endUtc"));
-    if (!s || !end) return {};
-    using std::chrono::milliseconds;
-    using TP = std::chrono::system_clock::time_point;
-    first = local_day(TP(milliseconds(*s)), zone);
-    // The end is exclusive: an event ending at midnight stays on its day.
-    last = *end > *s ? local_day(TP(milliseconds(*end - 1)), zone) : first;
+// Where instants fall in the week: the first instant of each of its 7 days and
+// of the next Monday, worked out once rather than converting every event.
+class WeekClock {
+ public:
+  WeekClock(Day week, const date::time_zone& zone) {
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+      starts_[i] = day_start_ms(week + date::days{static_cast<int>(i)}, zone);
+    }
   }
-  std::vector<int> out;
-  for (Day d = std::max(first, week); d <= last && d < week + date::days{7}; d += date::days{1}) {
-    out.push_back(static_cast<int>((d - week).count()));
+  // -1 before the week, 0..6 in it, 7 after it.
+  [[nodiscard]] int day_of(std::int64_t ms) const {
+    auto it = std::upper_bound(starts_.begin(), starts_.end(), ms);
+    return static_cast<int>(it - starts_.begin()) - 1;
   }
-  return out;
+
+ private:
+  std::array<std::int64_t, 8> starts_{};
+};
+
+// The first and last day indices (-1..7) an event touches; nullopt when unreadable.
+std::optional<std::pair<int, int>> event_days(const WeekEvent& e, Day week,
+                                              const WeekClock& clock) {
+  if (e.all_day) {
+    auto s = parse_day(std::string_view(e.start).substr(0, 10));
+    auto end = parse_day(std::string_view(e.end).substr(0, 10));
+    if (!s) return std::nullopt;
+    const Day last = end && *end > *s ? *end - date::days{1} : *s;
+    auto index = [week](Day d) {
+      return static_cast<int>(std::clamp<std::int64_t>((d - week).count(), -1, 7));
+    };
+    return std::pair{index(*s), index(last)};
+  }
+  auto s = instant::parse_ms(e.start);
+  auto end = instant::parse_ms(e.end);
+  if (!s || !end) return std::nullopt;
+  // The end is exclusive: an event ending at midnight stays on its day.
+  return std::pair{clock.day_of(*s), *end > *s ? clock.day_of(*end - 1) : clock.day_of(*s)};
+}
+
+// Appends s as a JSON string the way json::dump writes one: quotes, backslashes
+// and control characters escaped, everything else as it is.
+void append_json_string(std::string& out, std::string_view s) {
+  out += '"';
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
 }
 
 struct Mood {
@@ -223,18 +280,20 @@ WeekDigest summarize(const WeekInputs& in) {
     }
   }
   if (in.zone != nullptr) {
+    const WeekClock clock(in.week, *in.zone);
     for (const auto& e : in.events) {
-      if (!e.is_object() || !counts(e)) continue;
-      auto idx = event_days(e, in.week, *in.zone);
-      for (int i : idx) ++d.days[static_cast<std::size_t>(i)].event_count;
-      if (!idx.empty()) ++d.event_count;
+      if (!counts(e)) continue;
+      auto span = event_days(e, in.week, clock);
+      if (!span) continue;
+      const int first = std::max(span->first, 0);
+      const int last = std::min(span->second, 6);
+      for (int i = first; i <= last; ++i) ++d.days[static_cast<std::size_t>(i)].event_count;
+      if (first <= last) ++d.event_count;
     }
     for (const auto& c : in.completions) {
       auto at = instant::parse_ms(str(c, "at"));
       if (!at) continue;
-      Day day = local_day(std::chrono::system_clock::time_point(std::chrono::milliseconds(*at)),
-                          *in.zone);
-      auto i = (day - in.week).count();
+      const int i = clock.day_of(*at);
       if (i < 0 || i > 6) continue;
       ++d.days[static_cast<std::size_t>(i)].completion_count;
       ++d.completion_count;
@@ -252,30 +311,68 @@ bool is_empty(const WeekDigest& d) {
 }
 
 std::string fingerprint(const WeekInputs& in) {
-  using Row = std::tuple<std::string, std::string, std::string, std::string, std::string>;
-  std::vector<Row> events;
-  for (const auto& e : in.events) {
-    if (!e.is_object()) continue;
-    std::string start = str(e, "startUtc");
-    std::string end = str(e, "endUtc");
-    if (start.empty()) start = str(e, "startWall");
-    if (end.empty()) end = str(e, "endWall");
-    events.emplace_back(str(e, "title"), start, end, str(e, "status"), str(e, "responseStatus"));
-  }
-  std::sort(events.begin(), events.end());
+  // The text is written directly rather than as a JSON tree, but byte for byte
+  // as json::dump of {completions, days, events, weekNote} writes it, so the
+  // fingerprints already stored with reviews keep matching.
+  std::vector<const WeekEvent*> events;
+  events.reserve(in.events.size());
+  for (const auto& e : in.events) events.push_back(&e);
+  auto key = [](const WeekEvent* e) {
+    return std::tie(e->title, e->start, e->end, e->status, e->response_status);
+  };
+  std::sort(events.begin(), events.end(),
+            [&key](const WeekEvent* a, const WeekEvent* b) { return key(a) < key(b); });
   std::vector<std::pair<std::string, std::string>> completions;
   for (const auto& c : in.completions) completions.emplace_back(str(c, "title"), str(c, "at"));
   std::sort(completions.begin(), completions.end());
-  json days = json::array();
-  for (const auto& a : in.days) {
-    days.push_back(
-        {a.date, a.mood ? json(*a.mood) : json(nullptr), a.note ? json(*a.note) : json(nullptr)});
-  }
-  json canonical{{"events", events},
-                 {"completions", completions},
-                 {"days", days},
-                 {"weekNote", in.week_note ? json(*in.week_note) : json(nullptr)}};
-  return crypto::sha256_hex(canonical.dump());
+
+  std::string out;
+  out.reserve(256 + 96 * events.size());
+  auto list = [&out](const auto& items, const auto& write) {
+    out += '[';
+    bool first = true;
+    for (const auto& item : items) {
+      if (!first) out += ',';
+      first = false;
+      out += '[';
+      write(item);
+      out += ']';
+    }
+    out += ']';
+  };
+  auto text_or_null = [&out](const std::optional<std::string>& s) {
+    if (s) {
+      append_json_string(out, *s);
+    } else {
+      out += "null";
+    }
+  };
+  out += "{\"completions\":";
+  list(completions, [&out](const auto& c) {
+    append_json_string(out, c.first);
+    out += ',';
+    append_json_string(out, c.second);
+  });
+  out += ",\"days\":";
+  list(in.days, [&](const Annotation& a) {
+    append_json_string(out, a.date);
+    out += ',';
+    out += a.mood ? std::to_string(*a.mood) : "null";
+    out += ',';
+    text_or_null(a.note);
+  });
+  out += ",\"events\":";
+  list(events, [&out](const WeekEvent* e) {
+    for (const std::string* field : {&e->title, &e->start, &e->end, &e->status}) {
+      append_json_string(out, *field);
+      out += ',';
+    }
+    append_json_string(out, e->response_status);
+  });
+  out += ",\"weekNote\":";
+  text_or_null(in.week_note);
+  out += '}';
+  return crypto::sha256_hex(out);
 }
 
 std::string write_narrative(const WeekDigest& d, std::string_view lang) {

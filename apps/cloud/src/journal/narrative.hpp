@@ -14,12 +14,24 @@
 
 namespace ferrowin::cloud::journal {
 
+// What the review reads of one event or occurrence of the week.
+struct WeekEvent {
+  std::string calendar_id;
+  std::string title;
+  bool all_day = false;
+  std::string start;  // instant ("…Z"), or the first date of an all-day event
+  std::string end;    // exclusive, in the same form
+  std::string status;
+  std::string response_status;  // the user's own answer; empty without guests
+};
+
 struct WeekInputs {
   Day week;  // Monday
   const date::time_zone* zone = nullptr;
-  // Events as GET /api/events answers them, already without hidden and
-  // informational calendars; cancelled and declined ones are skipped here.
-  nlohmann::json events = nlohmann::json::array();
+  // The week's events without hidden and informational calendars; cancelled
+  // and declined ones are skipped here.
+  std::vector<WeekEvent> events;
+  // Completions as GET /api/events answers them ({title, at, …}).
   nlohmann::json completions = nlohmann::json::array();
   std::vector<Annotation> days;  // day annotations of the week
   std::optional<std::string> week_note;

@@ -44,16 +44,15 @@ Result<WeekInputs> inputs(ReviewDeps& deps, std::string_view user_id, const Requ
   WeekInputs in;
   in.week = r.week;
   in.zone = r.zone;
-  FW_TRY(data, deps.week_events(user_id, format_day(r.week), r.tz));
+  FW_TRY(events, deps.week_events(user_id, format_day(r.week), r.tz));
   const auto left_out = left_out_calendars(deps.db, user_id);
-  if (data.contains("events") && data["events"].is_array()) {
-    for (auto& e : data["events"]) {
-      if (e.is_object() && left_out.count(e.value("calendarId", "")) > 0) continue;
-      in.events.push_back(std::move(e));
-    }
+  in.events.reserve(events.size());
+  for (auto& e : events) {
+    if (left_out.count(e.calendar_id) == 0) in.events.push_back(std::move(e));
   }
-  if (data.contains("completions") && data["completions"].is_array()) {
-    in.completions = std::move(data["completions"]);
+  if (deps.completions) {
+    in.completions = deps.completions(std::string(user_id), day_start_ms(r.week, *r.zone),
+                                      day_start_ms(r.week + date::days{7}, *r.zone));
   }
   in.days = load(deps.db, user_id, Kind::kDay, r.week, 7);
   auto notes = load(deps.db, user_id, Kind::kWeek, r.week, 1);

@@ -92,6 +92,7 @@ Result<json> TaskService::local(const std::string& method, const std::string& pa
     if (db_.changes() == 0) return not_found();
     return json::object();
   }
+  if (path == "external") return external(body);
   if (path == "complete-outside") {
     // As if the task were ticked off in the provider's own app: the next sync logs it.
     if (!body.contains("taskId") || !body["taskId"].is_string())

@@ -58,7 +58,12 @@ h1{font-size:20px;margin:0 0 4px}p{color:#555}
 void add_routes(http::Router& router, TaskService& tasks) {
   router.add({"GET", "/api/tasks", [&tasks](Call& c) {
                 auto q = text::parse_query(c.request.query);
-                return from_result(tasks.snapshot(c.user, param(q, "refresh") == "1"));
+                auto snapshot = tasks.snapshot(c.user, param(q, "refresh") == "1");
+                if (!snapshot.ok())
+                  return Response::error(snapshot.error().status, snapshot.error().error);
+                Response r;
+                r.body = std::move(snapshot).value();
+                return r;
               }});
   // The task lands a moment later; its own notice (or refusal) follows then.
   router.add({"POST", "/api/tasks",

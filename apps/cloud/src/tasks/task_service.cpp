@@ -6,6 +6,7 @@
 #include "core/crypto.hpp"
 #include "core/instant.hpp"
 #include "core/text.hpp"
+#include "tasks/json_text.hpp"
 #include "tasks/repeat.hpp"
 
 namespace ferrowin::cloud::tasks {
@@ -69,6 +70,7 @@ void TaskService::sync_connection(const std::string& connection_id) {
   const std::string user = q.text(0);
   const std::string provider = q.text(1);
   const std::int64_t stamp = q.is_null(2) ? now : std::max(now, q.int64(2) + 1);
+  const bool applied = apply_queued(connection_id);
   Statement(db_,
             "UPDATE task_connections SET last_synced_at = ?, first_sync_due_at = NULL WHERE id = ?")
       .bind(1, stamp)
@@ -105,6 +107,7 @@ void TaskService::sync_connection(const std::string& connection_id) {
         .run();
   }
   tx.commit();
+  if (applied) sink_.changed(user);
 }
 
 void TaskService::schedule_first_sync(const std::string& user, const std::string& connection_id) {
@@ -120,7 +123,7 @@ void TaskService::schedule_first_sync(const std::string& user, const std::string
               });
 }
 
-Result<json> TaskService::snapshot(const std::string& user, bool refresh) {
+Result<std::string> TaskService::snapshot(const std::string& user, bool refresh) {
   ensure_google_lists(user);
   const std::int64_t now = clock_.now_ms();
   {
@@ -137,8 +140,68 @@ Result<json> TaskService::snapshot(const std::string& user, bool refresh) {
     for (const auto& id : due) sync_connection(id);
   }
 
-  json reply;
-  json lists = json::array();
+  // The reply runs to megabytes for a big account: it is written straight into
+  // its text, keys in the order nlohmann's sorted objects would print them.
+  JsonText out(std::size_t{64} * 1024);
+  auto text_or_null = [&out](const Statement& q, int col) -> JsonText& {
+    return q.is_null(col) ? out.null() : out.string(q.text(col));
+  };
+  out.begin_object();
+
+  out.key("habits").begin_array();
+  {
+    Statement q(db_,
+                "SELECT h.id, h.connection_id, h.provider_habit_id, h.name, h.type, h.goal, "
+                "h.unit, h.total_checkins, h.repeat_rule, h.target_start_date, h.ex_dates_json "
+                "FROM habits h JOIN task_connections c ON c.id = h.connection_id WHERE "
+                "c.user_id = ? ORDER BY c.provider, c.id, h.position, h.id");
+    q.bind(1, user);
+    while (q.step()) {
+      // Stored JSON goes out in the printer's own form; an unreadable one as null.
+      auto raw_json = [&](int col) -> JsonText& {
+        if (q.is_null(col)) return out.null();
+        auto v = json::parse(q.text(col), nullptr, false);
+        if (v.is_discarded()) return out.null();
+        return out.raw(v.dump(-1, ' ', false, json::error_handler_t::replace));
+      };
+      out.begin_object();
+      out.key("connectionId").string(q.text(1));
+      out.key("exDates");
+      raw_json(10);
+      out.key("goal");
+      if (q.is_null(5)) {
+        out.null();
+      } else {
+        out.real(q.real(5));
+      }
+      out.key("id").string(q.text(0));
+      out.key("name").string(q.text(3));
+      out.key("providerHabitId").string(q.text(2));
+      out.key("repeatRule");
+      text_or_null(q, 8);
+      out.key("targetStartDate");
+      raw_json(9);
+      out.key("totalCheckIns").integer(q.int64(7));
+      out.key("type").string(q.text(4));
+      out.key("unit");
+      text_or_null(q, 6);
+      out.end_object();
+    }
+  }
+  out.end_array();
+
+  out.key("lastSyncedAt");
+  {
+    Statement q(db_, "SELECT MAX(last_synced_at) FROM task_connections WHERE user_id = ?");
+    q.bind(1, user);
+    if (q.step() && !q.is_null(0)) {
+      out.integer(q.int64(0));
+    } else {
+      out.null();
+    }
+  }
+
+  out.key("lists").begin_array();
   {
     Statement q(db_,
                 "SELECT l.id, l.connection_id, l.title, l.hidden, l.provider_list_id FROM "
@@ -146,14 +209,64 @@ Result<json> TaskService::snapshot(const std::string& user, bool refresh) {
                 "c.user_id = ? ORDER BY c.provider, c.id, l.position, l.id");
     q.bind(1, user);
     while (q.step()) {
-      lists.push_back({{"id", q.text(0)},
-                       {"connectionId", q.text(1)},
-                       {"title", q.text(2)},
-                       {"hidden", q.int64(3) != 0},
-                       {"providerListId", q.text(4)}});
+      out.begin_object();
+      out.key("connectionId").string(q.text(1));
+      out.key("hidden").boolean(q.int64(3) != 0);
+      out.key("id").string(q.text(0));
+      out.key("providerListId").string(q.text(4));
+      out.key("title").string(q.text(2));
+      out.end_object();
     }
   }
-  json items = json::array();
+  out.end_array();
+
+  out.key("recentCheckins").begin_array();
+  {
+    Statement q(db_,
+                "SELECT h.connection_id, h.provider_habit_id, k.at, k.value, k.skipped FROM "
+                "checkins k JOIN habits h ON h.id = k.habit_id JOIN task_connections c ON "
+                "c.id = h.connection_id WHERE c.user_id = ? AND k.at >= ? "
+                "ORDER BY k.at DESC, k.rowid DESC");
+    q.bind(1, user).bind(2, now - kRecentMs);
+    while (q.step()) {
+      out.begin_object();
+      out.key("at").string(instant::format_ms(q.int64(2)));
+      out.key("connectionId").string(q.text(0));
+      out.key("habitId").string(q.text(1));
+      if (q.int64(4) != 0) out.key("skipped").boolean(true);
+      out.key("value").real(q.real(3));
+      out.end_object();
+    }
+  }
+  out.end_array();
+
+  out.key("recentCompletions").begin_array();
+  {
+    Statement q(db_,
+                "SELECT cp.id, cp.kind, cp.title, cp.at, cp.source, cp.list_name, cp.notes, "
+                "cp.inferred, t.id FROM completions cp LEFT JOIN tasks t ON t.id = cp.task_id "
+                "WHERE cp.user_id = ? AND cp.kind = 'task' AND cp.at >= ? "
+                "ORDER BY cp.at DESC, cp.rowid DESC");
+    q.bind(1, user).bind(2, now - kRecentMs);
+    while (q.step()) {
+      out.begin_object();
+      out.key("at").string(instant::format_ms(q.int64(3)));
+      out.key("id").string(q.text(0));
+      out.key("inferred").boolean(q.int64(7) != 0);
+      out.key("kind").string(q.text(1));
+      out.key("listName");
+      text_or_null(q, 5);
+      out.key("notes");
+      text_or_null(q, 6);
+      out.key("source").string(q.text(4));
+      if (!q.is_null(8)) out.key("taskId").string(q.text(8));
+      out.key("title").string(q.text(2));
+      out.end_object();
+    }
+  }
+  out.end_array();
+
+  out.key("tasks").begin_array();
   {
     Statement q(db_,
                 "SELECT t.id, t.list_id, l.connection_id, t.provider_task_id, "
@@ -165,105 +278,47 @@ Result<json> TaskService::snapshot(const std::string& user, bool refresh) {
                 "ORDER BY t.created_at, t.id");
     q.bind(1, user).bind(2, now - kRecentMs);
     while (q.step()) {
-      json t{{"id", q.text(0)},
-             {"listId", q.text(1)},
-             {"connectionId", q.text(2)},
-             {"providerTaskId", q.text(3)},
-             {"parentId", nullable_text(q, 4)},
-             {"title", q.text(5)},
-             {"notes", nullable_text(q, 6)},
-             {"tags", nullable_text(q, 7)},
-             {"priority", q.int64(8)},
-             {"due", nullable_text(q, 9)},
-             {"dueHasTime", q.int64(10) != 0},
-             {"status", q.text(11)},
-             {"completedAt", q.is_null(12) ? json(nullptr) : json(instant::format_ms(q.int64(12)))},
-             {"sortOrder", nullable_text(q, 13)},
-             {"subtaskProgress", nullptr}};
-      if (!q.is_null(14) && !q.is_null(15)) {
-        t["subtaskProgress"] = {{"done", q.int64(14)}, {"total", q.int64(15)}};
+      out.begin_object();
+      out.key("completedAt");
+      if (q.is_null(12)) {
+        out.null();
+      } else {
+        out.string(instant::format_ms(q.int64(12)));
       }
-      items.push_back(std::move(t));
+      out.key("connectionId").string(q.text(2));
+      out.key("due");
+      text_or_null(q, 9);
+      out.key("dueHasTime").boolean(q.int64(10) != 0);
+      out.key("id").string(q.text(0));
+      out.key("listId").string(q.text(1));
+      out.key("notes");
+      text_or_null(q, 6);
+      out.key("parentId");
+      text_or_null(q, 4);
+      out.key("priority").integer(q.int64(8));
+      out.key("providerTaskId").string(q.text(3));
+      out.key("sortOrder");
+      text_or_null(q, 13);
+      out.key("status").string(q.text(11));
+      out.key("subtaskProgress");
+      if (!q.is_null(14) && !q.is_null(15)) {
+        out.begin_object();
+        out.key("done").integer(q.int64(14));
+        out.key("total").integer(q.int64(15));
+        out.end_object();
+      } else {
+        out.null();
+      }
+      out.key("tags");
+      text_or_null(q, 7);
+      out.key("title").string(q.text(5));
+      out.end_object();
     }
   }
-  json completions = json::array();
-  {
-    Statement q(db_,
-                "SELECT cp.id, cp.kind, cp.title, cp.at, cp.source, cp.list_name, cp.notes, "
-                "cp.inferred, t.id FROM completions cp LEFT JOIN tasks t ON t.id = cp.task_id "
-                "WHERE cp.user_id = ? AND cp.kind = 'task' AND cp.at >= ? "
-                "ORDER BY cp.at DESC, cp.rowid DESC");
-    q.bind(1, user).bind(2, now - kRecentMs);
-    while (q.step()) {
-      json c{{"id", q.text(0)},
-             {"kind", q.text(1)},
-             {"title", q.text(2)},
-             {"at", instant::format_ms(q.int64(3))},
-             {"source", q.text(4)},
-             {"listName", nullable_text(q, 5)},
-             {"notes", nullable_text(q, 6)},
-             {"inferred", q.int64(7) != 0}};
-      if (!q.is_null(8)) c["taskId"] = q.text(8);
-      completions.push_back(std::move(c));
-    }
-  }
-  json habits = json::array();
-  {
-    Statement q(db_,
-                "SELECT h.id, h.connection_id, h.provider_habit_id, h.name, h.type, h.goal, "
-                "h.unit, h.total_checkins, h.repeat_rule, h.target_start_date, h.ex_dates_json "
-                "FROM habits h JOIN task_connections c ON c.id = h.connection_id WHERE "
-                "c.user_id = ? ORDER BY c.provider, c.id, h.position, h.id");
-    q.bind(1, user);
-    while (q.step()) {
-      auto raw_json = [&](int col) {
-        if (q.is_null(col)) return json(nullptr);
-        auto v = json::parse(q.text(col), nullptr, false);
-        return v.is_discarded() ? json(nullptr) : v;
-      };
-      habits.push_back({{"id", q.text(0)},
-                        {"connectionId", q.text(1)},
-                        {"providerHabitId", q.text(2)},
-                        {"name", q.text(3)},
-                        {"type", q.text(4)},
-                        {"goal", q.is_null(5) ? json(nullptr) : json(q.real(5))},
-                        {"unit", nullable_text(q, 6)},
-                        {"totalCheckIns", q.int64(7)},
-                        {"repeatRule", nullable_text(q, 8)},
-                        {"targetStartDate", raw_json(9)},
-                        {"exDates", raw_json(10)}});
-    }
-  }
-  json checkins = json::array();
-  {
-    Statement q(db_,
-                "SELECT h.connection_id, h.provider_habit_id, k.at, k.value, k.skipped FROM "
-                "checkins k JOIN habits h ON h.id = k.habit_id JOIN task_connections c ON "
-                "c.id = h.connection_id WHERE c.user_id = ? AND k.at >= ? "
-                "ORDER BY k.at DESC, k.rowid DESC");
-    q.bind(1, user).bind(2, now - kRecentMs);
-    while (q.step()) {
-      json k{{"connectionId", q.text(0)},
-             {"habitId", q.text(1)},
-             {"at", instant::format_ms(q.int64(2))},
-             {"value", q.real(3)}};
-      if (q.int64(4) != 0) k["skipped"] = true;
-      checkins.push_back(std::move(k));
-    }
-  }
-  json last = nullptr;
-  {
-    Statement q(db_, "SELECT MAX(last_synced_at) FROM task_connections WHERE user_id = ?");
-    q.bind(1, user);
-    if (q.step() && !q.is_null(0)) last = q.int64(0);
-  }
-  reply["lists"] = std::move(lists);
-  reply["tasks"] = std::move(items);
-  reply["lastSyncedAt"] = last;
-  reply["recentCompletions"] = std::move(completions);
-  reply["habits"] = std::move(habits);
-  reply["recentCheckins"] = std::move(checkins);
-  return reply;
+  out.end_array();
+
+  out.end_object();
+  return out.take();
 }
 
 Status TaskService::create(const std::string& user, const json& body) {
@@ -460,9 +515,14 @@ Status TaskService::checkin(const std::string& user, std::string_view id, const 
   h.bind(1, id).bind(2, user);
   if (!h.step()) return not_found();
   if (auto refusal = write_refusal(h.int64(2) != 0, h.int64(3) != 0)) return *refusal;
-  const std::string name = h.text(0);
-  const std::string provider = h.text(1);
+  record_checkin(user, id, stamp, done, skip, h.text(0), h.text(1));
+  tx.commit();
+  return ok();
+}
 
+void TaskService::record_checkin(const std::string& user, std::string_view id, std::int64_t stamp,
+                                 bool done, bool skip, const std::string& name,
+                                 const std::string& provider) {
   // Did a counted (not skipped) check-in exist for that day?
   bool had_done = false;
   {
@@ -513,8 +573,6 @@ Status TaskService::checkin(const std::string& user, std::string_view id, const 
           .run();
     }
   }
-  tx.commit();
-  return ok();
 }
 
 json TaskService::completions_between(const std::string& user, std::int64_t from_ms,

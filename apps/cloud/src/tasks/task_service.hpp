@@ -3,9 +3,11 @@
 // the local database standing in for Google Tasks and TickTick: a "provider sync"
 // only stamps the connections and logs completions made outside.
 #include <cstdint>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/clock.hpp"
 #include "core/knobs.hpp"
@@ -28,8 +30,9 @@ class TaskService {
   TaskService(store::Database& db, ServiceClock& clock, ChangeSink& sink)
       : db_(db), clock_(clock), sink_(sink) {}
 
-  // GET /api/tasks: the whole snapshot; `refresh` syncs the providers first.
-  Result<nlohmann::json> snapshot(const std::string& user, bool refresh);
+  // GET /api/tasks: the whole snapshot as JSON text; `refresh` syncs the
+  // providers first.
+  Result<std::string> snapshot(const std::string& user, bool refresh);
   // POST /api/tasks: validates and answers at once; the task lands a moment later.
   Status create(const std::string& user, const nlohmann::json& body);
   // PATCH /api/tasks/{id} with `status`.
@@ -63,6 +66,22 @@ class TaskService {
   TaskKnobs knobs;
 
  private:
+  // A change made at the provider, waiting for its connection's next sync.
+  struct QueuedChange {
+    std::string connection_id;
+    nlohmann::json change;
+  };
+
+  // The test surface's "external" hook: a task or habit changed at the provider.
+  Result<nlohmann::json> external(const nlohmann::json& body);
+  // Writes one accepted external change; the connection is `connection_id`.
+  void apply_external(const std::string& connection_id, const nlohmann::json& change);
+  // Applies the changes queued for the connection, oldest first; true when any.
+  bool apply_queued(const std::string& connection_id);
+  // Stores a check-in's effect on the day `stamp`: the caller has checked the
+  // habit exists and may be written, and holds the transaction.
+  void record_checkin(const std::string& user, std::string_view id, std::int64_t stamp, bool done,
+                      bool skip, const std::string& name, const std::string& provider);
   // Stamps a connection as synced now (strictly later than its last stamp) and
   // logs the TickTick completions made outside since.
   void sync_connection(const std::string& connection_id);
@@ -71,6 +90,9 @@ class TaskService {
   store::Database& db_;
   ServiceClock& clock_;
   ChangeSink& sink_;
+  // Request handlers may run on several threads; the queue is shared by them.
+  std::mutex queue_mutex_;
+  std::vector<QueuedChange> queued_;
 };
 
 }  // namespace ferrowin::cloud::tasks

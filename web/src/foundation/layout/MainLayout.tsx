@@ -49,6 +49,8 @@ export interface MainLayoutProps {
     "view" | "range" | "today" | "locale" | "sidebarOpen" | "tasksOpen" | "bannersShown" | "t"
   >;
   banners: Omit<BannersProps, "session" | "t">;
+  /** The display-zone override's strip, while an override is active: between banners and stage. */
+  overrideStrip?: ReactNode;
   tasks: {
     canRefresh: boolean;
     refreshing: boolean;
@@ -152,6 +154,7 @@ export function MainLayout(p: MainLayoutProps) {
           t={t}
         />
         <Banners {...p.banners} session={p.session} t={t} />
+        {p.overrideStrip}
         <Stage
           label={viewTitle(p.view, titleDate(p.view, p.topBar.anchor, p.range), p.locale)}
           view={p.view}

@@ -73,6 +73,10 @@ describe("dispatch with nothing open", () => {
     ["/", { metaKey: true }, "toggleHelp", []],
     ["/", {}, "togglePalette", []],
     ["k", { metaKey: true }, "togglePalette", []],
+    ["k", { ctrlKey: true }, "togglePalette", []],
+    // Caps Lock reports the capital without Shift.
+    ["K", { ctrlKey: true }, "togglePalette", []],
+    ["K", { metaKey: true }, "togglePalette", []],
     ["p", { metaKey: true }, "togglePalette", []],
     [",", { metaKey: true }, "openSettings", []],
     [",", { ctrlKey: true }, "openSettings", []],
@@ -87,7 +91,10 @@ describe("dispatch with nothing open", () => {
   test.each([
     ["d", { altKey: true }],
     ["d", { metaKey: true }],
-    ["K", { metaKey: true }],
+    // The host's system-wide shortcut, with or without Caps Lock.
+    ["K", { ctrlKey: true, shiftKey: true }],
+    ["k", { ctrlKey: true, shiftKey: true }],
+    ["K", { metaKey: true, shiftKey: true }],
     ["x", {}],
     ["Escape", {}],
   ])("%s %o is left alone", (k, mods) => {
@@ -224,6 +231,19 @@ describe("with the palette open", () => {
     };
     expect(dispatchShortcut(key(k, { metaKey: true }), busy, actions())).toBe(true);
     expect(busy.closePalette).not.toHaveBeenCalled();
+  });
+
+  test("Control+Shift+K belongs to the host and leaves the palette open", () => {
+    const open = {
+      features: EVERY_FEATURE,
+      paletteOpen: true,
+      captureInProgress: false,
+      closePalette: vi.fn(),
+    };
+    const e = key("K", { ctrlKey: true, shiftKey: true });
+    expect(dispatchShortcut(e, open, actions())).toBe(false);
+    expect(open.closePalette).not.toHaveBeenCalled();
+    expect(e.preventDefault).not.toHaveBeenCalled();
   });
 });
 

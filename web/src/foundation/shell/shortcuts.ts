@@ -115,6 +115,10 @@ export function isPlainKey(e: KeyLike): boolean {
 
 const lower = (e: KeyLike) => e.key.toLowerCase();
 
+// Command+K whatever Caps Lock says; with Shift held it is the host's system-wide
+// shortcut, which summons the window and must not toggle the palette as well.
+const captureChord = (e: KeyLike) => commandHeld(e) && !e.shiftKey && lower(e) === "k";
+
 // Runs an action when present; a missing action leaves the key unhandled.
 function run(e: KeyLike, action: (() => void) | undefined, prevent = false): boolean {
   if (!action) return false;
@@ -141,8 +145,7 @@ export const SHORTCUTS: readonly Shortcut[] = [
     labelKey: "shortcut.capture",
     needs: "palette",
     handle: (e, a) =>
-      ((commandHeld(e) && e.key === "k") || (e.key === "/" && isPlainKey(e))) &&
-      run(e, a.togglePalette, true),
+      (captureChord(e) || (e.key === "/" && isPlainKey(e))) && run(e, a.togglePalette, true),
   },
   {
     id: "newEvent",
@@ -255,8 +258,7 @@ export function dispatchShortcut(
   actions: ShortcutActions,
 ): boolean {
   if (paletteTakesKeys(state)) {
-    const k = lower(e);
-    if (commandHeld(e) && (k === "p" || k === "k")) {
+    if ((commandHeld(e) && lower(e) === "p") || captureChord(e)) {
       e.preventDefault();
       if (!state.captureInProgress) state.closePalette?.();
       return true;

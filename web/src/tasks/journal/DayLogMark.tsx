@@ -1,8 +1,8 @@
-import { useEffect, useId, useLayoutEffect, useRef, useState } from "react";
-import { createPortal } from "react-dom";
+import { useCallback, useId, useRef, useState } from "react";
 import type { IsoDate } from "../../calendar/time";
 import type { Translate } from "../../foundation/shell/translate";
-import { cardPosition, hasEntry, markContent, moodEntry, type Annotation } from "./journal";
+import { HoverCard, useHideOnScroll } from "./HoverCard";
+import { hasEntry, markContent, moodEntry, type Annotation } from "./journal";
 
 export interface DayLogMarkProps {
   date: IsoDate;
@@ -24,16 +24,8 @@ export function DayLogMark(p: DayLogMarkProps) {
   const entry = hasEntry(annotation);
   const showCard = hover && entry && !p.popoverOpen;
 
-  useEffect(() => {
-    if (!showCard) return;
-    const hide = () => setHover(false);
-    window.addEventListener("scroll", hide, true);
-    window.addEventListener("resize", hide);
-    return () => {
-      window.removeEventListener("scroll", hide, true);
-      window.removeEventListener("resize", hide);
-    };
-  }, [showCard]);
+  const hide = useCallback(() => setHover(false), []);
+  useHideOnScroll(showCard, hide);
 
   if (p.date > p.today) return null;
   const isToday = p.date === p.journalToday;
@@ -66,49 +58,14 @@ export function DayLogMark(p: DayLogMarkProps) {
       >
         {markContent(annotation)}
       </button>
-      {showCard &&
-        ref.current &&
-        createPortal(
-          <HoverCard id={cardId} mark={ref.current} annotation={annotation!} t={t} />,
-          document.body,
-        )}
-    </>
-  );
-}
-
-function HoverCard(p: { id: string; mark: HTMLElement; annotation: Annotation; t: Translate }) {
-  const ref = useRef<HTMLDivElement>(null);
-  const [pos, setPos] = useState<{ left: number; top: number } | null>(null);
-  useLayoutEffect(() => {
-    const card = ref.current;
-    if (!card) return;
-    const r = p.mark.getBoundingClientRect();
-    setPos(
-      cardPosition(
-        { left: r.left, top: r.top, width: r.width, height: r.height },
-        { width: card.offsetWidth, height: card.offsetHeight },
-        { width: window.innerWidth, height: window.innerHeight },
-      ),
-    );
-  }, [p.mark]);
-  const { mood, note } = p.annotation;
-  return (
-    <div
-      ref={ref}
-      id={p.id}
-      role="tooltip"
-      className="day-log-card"
-      style={{
-        position: "fixed",
-        left: pos?.left ?? 0,
-        top: pos?.top ?? 0,
-        visibility: pos ? "visible" : "hidden",
-      }}
-    >
-      {mood != null && (
-        <div className="day-log-card-mood">{`${moodEntry(mood).emoji} ${p.t(moodEntry(mood).label)}`}</div>
+      {showCard && annotation && ref.current && (
+        <HoverCard anchor={ref.current} id={cardId} className="day-log-card">
+          {annotation.mood != null && (
+            <div className="day-log-card-mood">{`${moodEntry(annotation.mood).emoji} ${t(moodEntry(annotation.mood).label)}`}</div>
+          )}
+          {annotation.note && <div className="day-log-card-note">{annotation.note}</div>}
+        </HoverCard>
       )}
-      {note && <div className="day-log-card-note">{note}</div>}
-    </div>
+    </>
   );
 }

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useCallback, useId, useRef, useState } from "react";
 import {
   formatClock,
   minutesInZone,
@@ -7,6 +7,7 @@ import {
   type Zone,
 } from "../../calendar/time";
 import type { Translate } from "../../foundation/shell/translate";
+import { HoverCard, useHideOnScroll } from "./HoverCard";
 import type { LogChip } from "./journal";
 
 const PROVIDERS: Record<string, string> = { "google-tasks": "Google Tasks", ticktick: "TickTick" };
@@ -33,7 +34,11 @@ export function LogChips(p: LogChipsProps) {
 
 function Chip({ chip, p }: { chip: LogChip; p: LogChipsProps }) {
   const { t } = p;
+  const ref = useRef<HTMLDivElement>(null);
   const [hover, setHover] = useState(false);
+  const cardId = useId();
+  const hide = useCallback(() => setHover(false), []);
+  useHideOnScroll(hover, hide);
   const single = chip.items.length === 1 ? chip.items[0] : null;
   const classes = ["log-chip"];
   if (!single) classes.push("log-chip--count");
@@ -41,7 +46,9 @@ function Chip({ chip, p }: { chip: LogChip; p: LogChipsProps }) {
   const title = (s: string) => (s === "(no title)" ? t("task.noTitle") : s || "Untitled");
   return (
     <div
+      ref={ref}
       className={classes.join(" ")}
+      aria-describedby={hover ? cardId : undefined}
       style={{ top: `${(chip.minute / 1440) * 100}%` }}
       onPointerDown={(e) => e.stopPropagation()}
       onMouseDown={(e) => e.stopPropagation()}
@@ -50,8 +57,8 @@ function Chip({ chip, p }: { chip: LogChip; p: LogChipsProps }) {
       onMouseLeave={() => setHover(false)}
     >
       {`✓ ${single ? single.title || "Untitled" : chip.items.length}`}
-      {hover && (
-        <div className="log-card" role="tooltip">
+      {hover && ref.current && (
+        <HoverCard anchor={ref.current} id={cardId} className="log-card">
           {chip.items.map((c) => (
             <div key={c.id} className="log-card-item">
               <div className="log-card-title">{title(c.title)}</div>
@@ -64,7 +71,7 @@ function Chip({ chip, p }: { chip: LogChip; p: LogChipsProps }) {
               {c.inferred && <div className="log-card-inferred">{t("log.inferred")}</div>}
             </div>
           ))}
-        </div>
+        </HoverCard>
       )}
     </div>
   );

@@ -1,6 +1,6 @@
 // The journal feature as the shell mounts it: the day-log marks, the log chips,
 // the month's week marks, the day-log popover and the weekly review.
-import { useCallback, useMemo, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, type ReactNode } from "react";
 import type { Settings } from "../../accounts/settings";
 import type { Completion } from "../../calendar/model";
 import {
@@ -45,6 +45,8 @@ export interface JournalInput {
   settings: Settings;
   saveSettings(next: Settings): Promise<boolean>;
   toast(text: string): void;
+  /** Told each time the day log or the weekly review opens, however it was opened. */
+  onOpened(surface: "day-log" | "weekly-review"): void;
   t: Translate;
 }
 
@@ -83,6 +85,16 @@ export function useJournalFeature(p: JournalInput) {
     toast: (key) => p.toast(t(key)),
     onGenerated: () => track("review_generated"),
   });
+
+  const { onOpened } = p;
+  const dayLogOpen = journal.open !== null;
+  const reviewOpen = review.week !== null;
+  useEffect(() => {
+    if (dayLogOpen) onOpened("day-log");
+  }, [dayLogOpen, onOpened]);
+  useEffect(() => {
+    if (reviewOpen) onOpened("weekly-review");
+  }, [reviewOpen, onOpened]);
 
   const chips = useMemo(
     () => logChips(p.completions, p.displayZone, p.hourHeight),

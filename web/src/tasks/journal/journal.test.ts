@@ -81,6 +81,16 @@ describe("placement", () => {
   ])("a hover card for a mark at %j sits at %j", (mark, pos) => {
     expect(cardPosition(mark, { width: 100, height: 60 }, win)).toEqual(pos);
   });
+  // A tall card (a long note, a chip of many completions) under an anchor near
+  // the top of a short window fits neither below nor above: it keeps 8 px from the top.
+  test("a card too tall for either side stays inside the window's top", () => {
+    const pos = cardPosition(
+      { left: 990, top: 40, width: 10, height: 18 },
+      { width: 260, height: 300 },
+      { width: 1000, height: 320 },
+    );
+    expect(pos).toEqual({ left: 732, top: 8 });
+  });
 });
 
 describe("digit keys", () => {

@@ -102,13 +102,16 @@ export function popoverPosition(
   return { left, top: Math.max(EDGE, top) };
 }
 
-/** The hover card 6 px under the mark, centred on it, or above it near the window's bottom. */
+/**
+ * A hover card 6 px under its anchor (a mark or a log chip), centred on it, or
+ * above it near the window's bottom; never closer than 8 px to the window's top.
+ */
 export function cardPosition(mark: Rect, card: Size, win: Size): { left: number; top: number } {
   const centre = mark.left + mark.width / 2;
   const left = Math.max(EDGE, Math.min(centre - card.width / 2, win.width - card.width - EDGE));
   let top = mark.top + mark.height + GAP;
   if (top + card.height > win.height - EDGE) top = mark.top - GAP - card.height;
-  return { left, top };
+  return { left, top: Math.max(EDGE, top) };
 }
 
 export interface KeyInfo {

@@ -1,0 +1,131 @@
+#include "tasks/json_text.hpp"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "core/text.hpp"
+
+namespace ferrowin::cloud::tasks {
+namespace {
+
+// Text that nlohmann would copy unchanged between the quotes: valid UTF-8 with no
+// quote, backslash or control character.
+bool copies_verbatim(std::string_view s) {
+  bool ascii = true;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == '"' || c == '\\') return false;
+    if (c >= 0x80) ascii = false;
+  }
+  return ascii || text::valid_utf8(s);
+}
+
+std::string dump(const nlohmann::json& v) {
+  return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void JsonText::separate() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (first_.empty()) return;
+  if (first_.back()) {
+    first_.back() = false;
+  } else {
+    out_ += ',';
+  }
+}
+
+JsonText& JsonText::begin_object() {
+  separate();
+  out_ += '{';
+  first_.push_back(true);
+  return *this;
+}
+
+JsonText& JsonText::end_object() {
+  out_ += '}';
+  first_.pop_back();
+  return *this;
+}
+
+JsonText& JsonText::begin_array() {
+  separate();
+  out_ += '[';
+  first_.push_back(true);
+  return *this;
+}
+
+JsonText& JsonText::end_array() {
+  out_ += ']';
+  first_.pop_back();
+  return *this;
+}
+
+JsonText& JsonText::key(std::string_view name) {
+  separate();
+  out_ += '"';
+  out_ += name;
+  out_ += "\":";
+  after_key_ = true;
+  return *this;
+}
+
+JsonText& JsonText::string(std::string_view value) {
+  separate();
+  if (copies_verbatim(value)) {
+    out_ += '"';
+    out_ += value;
+    out_ += '"';
+  } else {
+    // Escapes and broken bytes are rare: let the library spell them.
+    out_ += dump(nlohmann::json(value));
+  }
+  return *this;
+}
+
+JsonText& JsonText::string_or_null(const std::optional<std::string>& value) {
+  return value ? string(*value) : null();
+}
+
+JsonText& JsonText::integer(std::int64_t value) {
+  separate();
+  out_ += std::to_string(value);
+  return *this;
+}
+
+JsonText& JsonText::real(double value) {
+  separate();
+  // Whole numbers print as "n.0" there; anything else takes the library's
+  // shortest round-trip form.
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15 &&
+      !(value == 0 && std::signbit(value))) {
+    out_ += std::to_string(static_cast<std::int64_t>(value));
+    out_ += ".0";
+  } else {
+    out_ += dump(nlohmann::json(value));
+  }
+  return *this;
+}
+
+JsonText& JsonText::boolean(bool value) {
+  separate();
+  out_ += value ? "true" : "false";
+  return *this;
+}
+
+JsonText& JsonText::null() {
+  separate();
+  out_ += "null";
+  return *this;
+}
+
+JsonText& JsonText::raw(std::string_view json) {
+  separate();
+  out_ += json;
+  return *this;
+}
+
+}  // namespace ferrowin::cloud::tasks

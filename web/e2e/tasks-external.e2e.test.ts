@@ -1,0 +1,64 @@
+// Tasks changed at the provider while the rail is open: the service's change
+// notice alone brings them into the rail, without a click or a refresh.
+import { describe, expect, it } from "vitest";
+import { seedLocalStorage, setupBrowser } from "./support/browser";
+import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
+
+const suite = setupBrowser();
+const cloud = demoCloudForFile();
+
+interface Snapshot {
+  lists: { id: string; title: string }[];
+  tasks: { id: string; title: string }[];
+}
+
+describe("changes made outside", () => {
+  it("appear in the open rail as they land, and queued ones with the refresh button", async () => {
+    const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
+    const { page, context } = await suite.open({ viewport: { width: 1280, height: 900 } });
+    await seedLocalStorage(context, {
+      "desktop-token": token,
+      "tasks-open": "1",
+      "tasks-folded": "[]",
+    });
+    await page.goto(cloud.url);
+    await page.waitForSelector(".tasks-section--today");
+    const data = (await (
+      await fetch(`${cloud.url}/api/tasks`, { headers: { authorization: `Bearer ${token}` } })
+    ).json()) as Snapshot;
+    const inbox = data.lists.find((l) => l.title === "Inbox")?.id;
+    const plants = data.tasks.find((t) => t.title === "Water the plants")?.id;
+
+    const made = await cloud.hook<{ id: string }>("tasks/external", {
+      kind: "task",
+      op: "create",
+      listId: inbox,
+      task: { title: "Pick up the parcel", tags: ["errands"] },
+    });
+    const parcel = page.locator('.tasks-section--nodue .task-row:has-text("Pick up the parcel")');
+    await parcel.waitFor();
+    expect(await parcel.locator(".task-tag").allTextContents()).toEqual(["errands"]);
+
+    // Ticked off in TickTick: logged when noticed, marked approximate.
+    await cloud.hook("tasks/external", { kind: "task", op: "complete", id: plants });
+    const done = page.locator('.tasks-section--completed .task-row:has-text("Water the plants")');
+    await done.waitFor();
+    await expect.poll(() => done.locator(".task-inferred").count()).toBe(1);
+    expect(
+      await page.locator('.tasks-section--today .task-title:text("Water the plants")').count(),
+    ).toBe(0);
+
+    // A queued change waits for the next sync: the refresh button asks for it.
+    await cloud.hook("tasks/external", {
+      kind: "task",
+      op: "update",
+      queue: true,
+      id: made.id,
+      task: { title: "Pick up the big parcel" },
+    });
+    await page.waitForTimeout(600);
+    expect(await parcel.count()).toBe(1);
+    await page.locator(".tasks-refresh").click();
+    await page.waitForSelector('.tasks-section--nodue .task-title:text("Pick up the big parcel")');
+  });
+});
