@@ -51,6 +51,7 @@ import {
   acceptMoveOffer,
   loadProfile,
   refreshProfile,
+  setLocalProfile,
   signOut,
 } from "./foundation/session/session";
 import { useSession } from "./foundation/session/useSession";
@@ -162,7 +163,7 @@ export function App() {
 
   const accountActions = useAccountActions({
     getProfile: () => sessionStore.get().profile,
-    setProfile: (p) => sessionStore.set({ profile: p }),
+    setProfile: (p) => setLocalProfile(sessionStore, p),
     refreshProfile: () => refreshProfile(sessionStore),
     loadProfile: () => loadProfile(sessionStore),
     toast: (key) => showToast(tRef.current(key)),

@@ -9,6 +9,8 @@ import {
   onUnauthorized,
   prefetchProfile,
   readPageResult,
+  refreshProfile,
+  setLocalProfile,
   signOut,
 } from "./session";
 import { makeProfile } from "./testProfile";
@@ -164,5 +166,45 @@ describe("handleAuthLink", () => {
     await handleAuthLink(s, ["ferrowin://auth?connected=ticktick"], effects);
     expect(effects.toast).toHaveBeenCalledWith("toast.ticktickConnected");
     expect(s.get().profile).toEqual(PROFILE);
+  });
+});
+
+describe("refreshProfile", () => {
+  // Each request is answered when the test says so, with the profile it names.
+  function heldReplies() {
+    const pending: ((r: Response) => void)[] = [];
+    stubFetch(() => new Promise<Response>((resolve) => pending.push(resolve)));
+    return pending;
+  }
+  const named = (userId: string) => makeProfile({ userId });
+
+  test.each([
+    ["the newer answer first", [1, 0], "second"],
+    ["in order", [0, 1], "second"],
+  ])("two loads answered %s show the newer one", async (_, order, shown) => {
+    const pending = heldReplies();
+    const s = newSession({ profile: named("before") });
+    const loads = [refreshProfile(s), refreshProfile(s)];
+    const bodies = [named("first"), named("second")];
+    for (const i of order) {
+      pending[i]!(json(bodies[i]));
+      await loads[i];
+    }
+    expect(s.get().profile?.userId).toBe(shown);
+  });
+
+  test("an answer asked before a change made here does not undo it", async () => {
+    const pending = heldReplies();
+    const s = newSession({ profile: named("before") });
+    const load = refreshProfile(s);
+    setLocalProfile(s, named("edited here"));
+    pending[0]!(json(named("before")));
+    await load;
+    expect(s.get().profile?.userId).toBe("edited here");
+    // A load asked after the change is taken.
+    const next = refreshProfile(s);
+    pending[1]!(json(named("confirmed")));
+    await next;
+    expect(s.get().profile?.userId).toBe("confirmed");
   });
 });

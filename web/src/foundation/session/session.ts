@@ -40,12 +40,40 @@ export async function loadProfile(session: SessionStore): Promise<void> {
   }
 }
 
+// Quiet loads are numbered per store. An answer is taken only if nothing newer
+// has been shown since its request went out: a later answer, or a change made
+// here (an optimistic edit, which its own change notice confirms later). The
+// service answers reads side by side, so answers may arrive out of order.
+const profileOrder = new WeakMap<SessionStore, { asked: number; shown: number }>();
+
+function orderOf(session: SessionStore) {
+  let order = profileOrder.get(session);
+  if (!order) {
+    order = { asked: 0, shown: 0 };
+    profileOrder.set(session, order);
+  }
+  return order;
+}
+
+/** Shows a profile changed here, ahead of the service's answer. */
+export function setLocalProfile(session: SessionStore, profile: Profile): void {
+  const order = orderOf(session);
+  order.asked += 1;
+  order.shown = order.asked;
+  session.set({ profile });
+}
+
 /** Quiet profile load: only a good answer changes anything. */
 export async function refreshProfile(session: SessionStore): Promise<void> {
+  const order = orderOf(session);
+  order.asked += 1;
+  const mine = order.asked;
   try {
     const reply = await fetch("/api/me");
     if (!reply.ok) return;
     const profile = (await reply.json()) as Profile;
+    if (mine < order.shown) return;
+    order.shown = mine;
     // An unchanged profile keeps its identity so nothing derived from it re-renders.
     if (JSON.stringify(profile) === JSON.stringify(session.get().profile)) return;
     session.set({ profile });
