@@ -60,6 +60,10 @@ export function Palette(p: PaletteProps) {
   const [capturing, setCapturing] = useState(false);
   const inputRef = useRef<HTMLInputElement>(null);
   const listRef = useRef<HTMLDivElement>(null);
+  // Where the pointer was last seen over the list. The browser also reports a
+  // pointer that rests while the rows move under it; only a real move picks a
+  // row, so a resting pointer never takes over from the keyboard.
+  const pointer = useRef<{ x: number; y: number } | null>(null);
   const fileRef = useRef<HTMLInputElement>(null);
 
   const titled = useMemo(
@@ -77,6 +81,7 @@ export function Palette(p: PaletteProps) {
   const { open } = p;
   useEffect(() => {
     if (open) {
+      pointer.current = null;
       inputRef.current?.focus();
       return;
     }
@@ -279,7 +284,11 @@ export function Palette(p: PaletteProps) {
                     className={`palette-option${isActive ? " active" : ""}${
                       option.kind === "capture" ? " capture" : ""
                     }`}
-                    onMouseEnter={() => setActive(i)}
+                    onMouseMove={(e) => {
+                      const last = pointer.current;
+                      pointer.current = { x: e.clientX, y: e.clientY };
+                      if (last && (last.x !== e.clientX || last.y !== e.clientY)) setActive(i);
+                    }}
                     onClick={() => runOption(option)}
                   >
                     {option.kind === "capture" ? (
