@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { CalendarEvent } from "../../calendar/model";
 import { translatorFor } from "../../lang";
+import { travelEvent } from "./testEvent";
 import type { PlaceLookups } from "../lookup/types";
 import { travelOrigins } from "./origins";
 import { TravelControl, travelOffered } from "./TravelControl";
@@ -10,27 +10,7 @@ import { TravelControl, travelOffered } from "./TravelControl";
 afterEach(cleanup);
 const en = translatorFor("en");
 
-function ev(over: Partial<CalendarEvent> = {}): CalendarEvent {
-  return {
-    id: "dest",
-    title: "Review",
-    allDay: false,
-    startWall: "2026-05-05T10:00:00",
-    endWall: "2026-05-05T11:00:00",
-    startUtc: "2026-05-05T09:00:00Z",
-    endUtc: "2026-05-05T10:00:00Z",
-    startTz: "Europe/London",
-    status: "confirmed",
-    busy: true,
-    color: "#3366cc",
-    calendarId: "cal-1",
-    calendarSummary: "Work",
-    accountEmail: "me@example.com",
-    accessRole: "owner",
-    location: "1 Main St",
-    ...over,
-  };
-}
+const ev = travelEvent;
 
 const lookups = (): PlaceLookups => ({
   searchPlaces: vi.fn().mockResolvedValue([]),

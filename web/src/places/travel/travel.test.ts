@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { CalendarEvent } from "../../calendar/model";
 import { translatorFor } from "../../lang";
+import { travelEvent } from "./testEvent";
 import { allowedModes, effectiveMode, isInJapan } from "./japan";
 import { coordsText, destinationQuery, travelOrigins } from "./origins";
 import { arrivalWall, routePreviewLink, wallSecondsAsUtc } from "./preview";
@@ -9,27 +10,7 @@ import { addTravel } from "./request";
 const en = translatorFor("en");
 const ja = translatorFor("ja");
 
-function ev(over: Partial<CalendarEvent> = {}): CalendarEvent {
-  return {
-    id: "dest",
-    title: "Review",
-    allDay: false,
-    startWall: "2026-05-05T10:00:00",
-    endWall: "2026-05-05T11:00:00",
-    startUtc: "2026-05-05T09:00:00Z",
-    endUtc: "2026-05-05T10:00:00Z",
-    startTz: "Europe/London",
-    status: "confirmed",
-    busy: true,
-    color: "#3366cc",
-    calendarId: "cal-1",
-    calendarSummary: "Work",
-    accountEmail: "me@example.com",
-    accessRole: "owner",
-    location: "1 Main St",
-    ...over,
-  };
-}
+const ev = travelEvent;
 
 const earlier = (id: string, endUtc: string, over: Partial<CalendarEvent> = {}) =>
   ev({ id, title: `Before ${id}`, endUtc, startUtc: "2026-05-05T06:00:00Z", ...over });
