@@ -160,6 +160,25 @@ describe("palette badges", () => {
 });
 
 describe("log chips", () => {
+  it("a chip over an event leaves the event's title free to click", async () => {
+    // Tuesday noon: the demo's "Clean the fridge" (26 hours ago) lands at
+    // Monday 10:00, on top of "Design review".
+    const { page } = await signedIn("2026-03-03T12:00:00Z");
+    const chip = page.locator(".time-grid .log-chip", { hasText: "Clean the fridge" });
+    const event = page.locator(".time-grid .timed-event", { hasText: "Design review" }).first();
+    await chip.waitFor();
+    await chip.scrollIntoViewIfNeeded();
+    const c = (await chip.boundingBox())!;
+    const e = (await event.boundingBox())!;
+    // The fixture really does stack the two.
+    expect(c.y).toBeGreaterThanOrEqual(e.y);
+    expect(c.y + c.height).toBeLessThanOrEqual(e.y + e.height);
+
+    await page.mouse.click(e.x + 6, c.y + c.height / 2);
+    await page.locator(".event-popover").waitFor();
+    expect(await page.locator(".event-popover").textContent()).toContain("Design review");
+  });
+
   it("a chip at the bottom right of the grid keeps its card inside the window", async () => {
     // Late on Sunday: the demo's last completion (two hours ago) sits low in the
     // rightmost column.
