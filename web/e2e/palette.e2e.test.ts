@@ -112,6 +112,10 @@ describe("quick add", () => {
   it("lists commands for 'week', capture last, and runs one", async () => {
     const { page } = await signedIn();
     await openPalette(page);
+    // Key caps read as this desktop's keyboard: Ctrl, never the Command glyph.
+    const panel = (await page.locator(".quickadd-panel").textContent()) ?? "";
+    expect(panel).toContain("Ctrl+V");
+    expect(panel).not.toContain("⌘");
     await page.keyboard.type("week");
     const texts = await optionTexts(page);
     expect(texts.at(-1)).toContain("Create event: “week”");

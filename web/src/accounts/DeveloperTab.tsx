@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { BIAS_PRESETS } from "./dialogModel";
+import { pagePlatform, withCommandKey } from "../foundation/platform";
 
 export interface DeveloperTools {
   bias: string;
@@ -59,8 +60,7 @@ export function DeveloperTab({ bias, onBias, onResetCapture, onResetBadges }: De
           Reset capture onboarding
         </button>
         <p className="settings-caption">
-          Re-arm the &quot;New&quot; badges in the ⌘K box so freshly introduced features highlight
-          again.
+          {`Re-arm the "New" badges in the ${withCommandKey("⌘K", pagePlatform())} box so freshly introduced features highlight again.`}
         </p>
         <button type="button" onClick={onResetBadges}>
           Reset New badges

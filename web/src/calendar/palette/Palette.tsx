@@ -9,6 +9,7 @@ import type { CaptureReply } from "./captureDraft";
 import { encodeImage, firstImageFile, type AttachedImage } from "./image";
 import { flatOptions, paletteGroups, stepActive, type PaletteOption } from "./options";
 import "./palette.css";
+import { pagePlatform, withCommandKey } from "../../foundation/platform";
 
 export interface PaletteProps {
   open: boolean;
@@ -41,7 +42,7 @@ function Caps({ keys }: { keys: readonly string[] }): ReactNode {
   return (
     <span className="palette-keys">
       {keys.map((k) => (
-        <kbd key={k}>{k}</kbd>
+        <kbd key={k}>{withCommandKey(k, pagePlatform())}</kbd>
       ))}
     </span>
   );
