@@ -11,10 +11,16 @@ namespace {
 
 std::atomic<std::uint64_t> next_serial{1};
 
+// Enough for every text the service runs; texts beyond it are prepared each time.
+constexpr std::size_t kMaxCachedTexts = 512;
+// Statements kept per text: one per nesting level that is really used.
+constexpr std::size_t kMaxIdlePerText = 4;
+
 // The connection the calling thread used last, so the common case takes no lock.
 struct LastUsed {
   std::uint64_t serial = 0;
   sqlite3* db = nullptr;
+  StatementCache* statements = nullptr;
 };
 thread_local LastUsed last_used;
 
@@ -29,13 +35,37 @@ void pragma(sqlite3* db, const char* sql) {
 
 }  // namespace
 
+StatementCache::~StatementCache() {
+  for (auto& [sql, slot] : idle_) {
+    for (sqlite3_stmt* stmt : slot) sqlite3_finalize(stmt);
+  }
+}
+
+StatementCache::Slot* StatementCache::slot(std::string_view sql) {
+  if (auto it = idle_.find(sql); it != idle_.end()) return &it->second;
+  if (idle_.size() >= kMaxCachedTexts) return nullptr;
+  return &idle_.emplace(std::string(sql), Slot{}).first->second;
+}
+
+void StatementCache::give_back(Slot& slot, sqlite3_stmt* stmt) {
+  // A statement left mid-way would hold its read snapshot open.
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (slot.size() < kMaxIdlePerText) {
+    slot.push_back(stmt);
+  } else {
+    sqlite3_finalize(stmt);
+  }
+}
+
 Database::Database(const std::string& path)
     : path_(path), memory_(path == ":memory:" || path.empty()), serial_(next_serial++) {
-  first_ = open_connection();
+  first_ = std::make_unique<Connection>();
+  first_->db.reset(open_connection());
   if (!memory_) {
-    pragma(first_, "PRAGMA journal_mode = WAL");
+    pragma(first_->db.get(), "PRAGMA journal_mode = WAL");
   }
-  last_used = {serial_, first_};
+  last_used = {serial_, first_->db.get(), memory_ ? nullptr : &first_->statements};
 }
 
 sqlite3* Database::open_connection() const {
@@ -75,25 +105,31 @@ int Database::on_wal_commit(void* self, sqlite3* db, const char* schema, int pag
   return SQLITE_OK;
 }
 
+Database::Connection& Database::connection() const {
+  if (memory_) return *first_;
+  std::lock_guard lock(mutex_);
+  auto& slot = others_[std::this_thread::get_id()];
+  if (!slot) {
+    slot = std::make_unique<Connection>();
+    slot->db.reset(open_connection());
+  }
+  return *slot;
+}
+
 sqlite3* Database::handle() const {
   if (last_used.serial == serial_) return last_used.db;
-  sqlite3* db = nullptr;
-  if (memory_) {
-    db = first_;
-  } else {
-    std::lock_guard lock(mutex_);
-    auto& slot = others_[std::this_thread::get_id()];
-    if (slot == nullptr) slot = open_connection();
-    db = slot;
-  }
-  last_used = {serial_, db};
-  return db;
+  Connection& c = connection();
+  last_used = {serial_, c.db.get(), memory_ ? nullptr : &c.statements};
+  return last_used.db;
+}
+
+StatementCache* Database::statements() const {
+  handle();
+  return last_used.statements;
 }
 
 Database::~Database() {
   if (last_used.serial == serial_) last_used = {};
-  for (auto& [thread, db] : others_) sqlite3_close_v2(db);
-  sqlite3_close_v2(first_);
 }
 
 void Database::exec(std::string_view sql) {
@@ -110,16 +146,32 @@ std::int64_t Database::last_insert_rowid() const { return sqlite3_last_insert_ro
 int Database::changes() const { return sqlite3_changes(handle()); }
 
 Statement::Statement(const Database& db, std::string_view sql) : db_(db.handle()) {
-  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
+  if (StatementCache* cache = db.statements()) slot_ = cache->slot(sql);
+  if (slot_ != nullptr && !slot_->empty()) {
+    stmt_ = slot_->back();
+    slot_->pop_back();
+    return;
+  }
+  const unsigned flags = slot_ != nullptr ? SQLITE_PREPARE_PERSISTENT : 0;
+  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), flags, &stmt_, nullptr) !=
       SQLITE_OK) {
     fail(db_, "prepare");
   }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+  if (stmt_ == nullptr) return;
+  if (slot_ != nullptr) {
+    StatementCache::give_back(*slot_, stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+}
 
 Statement::Statement(Statement&& other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr)), db_(other.db_) {}
+    : stmt_(std::exchange(other.stmt_, nullptr)),
+      db_(other.db_),
+      slot_(std::exchange(other.slot_, nullptr)) {}
 
 Statement& Statement::bind(int index, std::string_view text) {
   if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),

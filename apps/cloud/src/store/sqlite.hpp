@@ -11,17 +11,45 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace ferrowin::cloud::store {
 
 struct SqliteError : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+// Prepared statements of one connection kept for reuse, by their SQL text.
+// Preparing costs more than running most of our queries, and the same few
+// dozen texts run on every request.
+class StatementCache {
+ public:
+  using Slot = std::vector<sqlite3_stmt*>;
+  StatementCache() = default;
+  ~StatementCache();
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+
+  // The idle statements for a text (their addresses stay put), or nullptr once
+  // so many texts are kept that this one is not worth keeping.
+  Slot* slot(std::string_view sql);
+  // Keeps a reset statement for reuse, or finalises it when its slot is full.
+  static void give_back(Slot& slot, sqlite3_stmt* stmt);
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, Slot, Hash, std::equal_to<>> idle_;
 };
 
 class Database {
@@ -37,6 +65,9 @@ class Database {
 
   // The calling thread's connection, opened on first use.
   sqlite3* handle() const;
+  // The calling thread's statement cache; none for the shared in-memory
+  // connection, whose statements several threads may use.
+  StatementCache* statements() const;
   // Runs SQL without parameters (schema, pragmas). Throws SqliteError.
   void exec(std::string_view sql);
   std::int64_t last_insert_rowid() const;
@@ -47,16 +78,27 @@ class Database {
   std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
 
  private:
+  struct CloseConnection {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+  };
+  // A connection with its statements. Members go in reverse order, so the
+  // statements are finalised before the connection closes.
+  struct Connection {
+    std::unique_ptr<sqlite3, CloseConnection> db;
+    StatementCache statements;
+  };
+
+  Connection& connection() const;
   sqlite3* open_connection() const;
   static int on_commit(void* self);
   static int on_wal_commit(void* self, sqlite3*, const char*, int);
 
   std::string path_;
   bool memory_ = false;
-  std::uint64_t serial_;      // tells this instance from an earlier one at the same address
-  sqlite3* first_ = nullptr;  // the opening thread's connection
+  std::uint64_t serial_;  // tells this instance from an earlier one at the same address
+  std::unique_ptr<Connection> first_;  // the opening thread's connection
   mutable std::mutex mutex_;
-  mutable std::map<std::thread::id, sqlite3*> others_;
+  mutable std::map<std::thread::id, std::unique_ptr<Connection>> others_;
   mutable std::atomic<std::uint64_t> generation_{0};
 };
 
@@ -100,6 +142,7 @@ class Statement {
  private:
   sqlite3_stmt* stmt_ = nullptr;
   sqlite3* db_ = nullptr;
+  StatementCache::Slot* slot_ = nullptr;  // where the statement goes back when done
 };
 
 // BEGIN IMMEDIATE on construction; rolls back in the destructor unless commit()
