@@ -176,16 +176,21 @@ http::Response Service::dispatch(const http::Router& routes, const http::Request
 
 Service::~Service() = default;
 
-Lane Service::lane(const http::Request& request) {
+Lane Service::lane(const http::Request& request) const {
   if (request.path.rfind("/_local/", 0) == 0) return Lane::kAlone;
   const std::string& m = request.method;
   // Sign-in steps write state rows even on GET.
   if ((m == "GET" || m == "HEAD" || m == "OPTIONS") && request.path.rfind("/auth", 0) != 0) {
     return Lane::kRead;
   }
-  // Reading a screenshot takes seconds; on the writing thread it would hold up
-  // every change. Its one usage row commits by itself.
-  if (m == "POST" && request.path == "/api/quickadd") return Lane::kRead;
+  if (request.path.rfind("/api/", 0) == 0) {
+    if (auto seg = split_path(request.path)) {
+      auto match = api_routes_.match(m, *seg);
+      if (match.route != nullptr && match.route->runs == http::Runs::kBesideReads) {
+        return Lane::kRead;
+      }
+    }
+  }
   return Lane::kWrite;
 }
 

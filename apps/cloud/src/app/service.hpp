@@ -59,7 +59,7 @@ class Service {
   Service& operator=(const Service&) = delete;
 
   http::Response handle(const http::Request& request);
-  static Lane lane(const http::Request& request);
+  Lane lane(const http::Request& request) const;
   // The session behind a socket handshake's `?token=`, or nothing.
   // `?token=` first; else the session cookie, only on a same-origin handshake.
   std::optional<auth::Session> authenticate_socket(std::string_view query,

@@ -233,7 +233,7 @@ void add_routes(http::Router& router, store::Database& db, const ServiceClock& c
               [&db, &clock, &knobs, reader](http::Call& c) {
                 return quick_add(c, db, clock, knobs, *reader);
               },
-              http::Body::kJson, http::Notice::kNone});
+              http::Body::kJson, http::Notice::kNone, http::Runs::kBesideReads});
 }
 
 }  // namespace ferrowin::cloud::capture

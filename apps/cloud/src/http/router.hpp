@@ -35,6 +35,10 @@ using Handler = std::function<Response(Call&)>;
 
 enum class Body { kIgnored, kJson };
 enum class Notice { kNone, kOnSuccess };
+// kBesideReads: a change that takes long but writes little (reading a
+// screenshot) runs beside the reads, committing its own rows, instead of
+// holding up every other change on the writing thread.
+enum class Runs { kByMethod, kBesideReads };
 
 struct Route {
   std::string method;  // "GET", ...; "*" answers every method
@@ -43,6 +47,7 @@ struct Route {
   Body body = Body::kIgnored;
   // kOnSuccess: a 2xx answer tells the signed-in user's clients to refetch.
   Notice notice = Notice::kNone;
+  Runs runs = Runs::kByMethod;
 };
 
 class Router {

@@ -37,7 +37,8 @@ void Runner::stop() {
 }
 
 void Runner::submit(http::Request request, Done done) {
-  if (Service::lane(request) == Lane::kRead) {
+  const Lane lane = service_.lane(request);
+  if (lane == Lane::kRead) {
     boost::asio::post(readers_,
                       [this, request = std::move(request), done = std::move(done)]() mutable {
                         done(service_.handle(request));
@@ -46,7 +47,7 @@ void Runner::submit(http::Request request, Done done) {
   }
   {
     std::lock_guard lock(mutex_);
-    writes_.push_back({std::move(request), std::move(done)});
+    writes_.push_back({std::move(request), std::move(done), lane});
   }
   wake_.notify_one();
 }
@@ -59,12 +60,12 @@ void Runner::write_loop() {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !writes_.empty(); });
       if (writes_.empty()) return;  // stopping, and nothing left to do
-      alone = Service::lane(writes_.front().request) == Lane::kAlone;
+      alone = writes_.front().lane == Lane::kAlone;
       do {
         jobs.push_back(std::move(writes_.front()));
         writes_.pop_front();
       } while (!alone && !writes_.empty() && jobs.size() < kMaxTogether &&
-               Service::lane(writes_.front().request) != Lane::kAlone);
+               writes_.front().lane != Lane::kAlone);
     }
     if (alone) {
       // The test surface may reset the whole database: no transaction around it.

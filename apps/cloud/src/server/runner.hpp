@@ -41,6 +41,7 @@ class Runner {
   struct Job {
     http::Request request;
     Done done;
+    Lane lane;
   };
   void write_loop();
   // Runs jobs in one transaction and answers them once it is committed.
