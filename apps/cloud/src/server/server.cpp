@@ -455,6 +455,10 @@ void Listener::accept() {
         if (!ticket) {
           self->turn_away(std::move(socket));
         } else {
+          // Replies go out whole; Nagle would only hold back a reply's last segment
+          // until the peer's delayed acknowledgement.
+          beast::error_code nodelay_ec;
+          socket.set_option(tcp::no_delay(true), nodelay_ec);
           std::make_shared<HttpSession>(std::move(socket), self->service_, self->runner_,
                                         self->hub_, std::move(ticket))
               ->start();
