@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "core/json_text.hpp"
 #include "events/event_lookup.hpp"
 #include "events/event_store.hpp"
 #include "events/event_write.hpp"
@@ -40,60 +41,64 @@ bool overlaps(const EventRow& r, const Window& w) {
   return s < f && e > b;
 }
 
-json guest_json(const Guest& g, const std::string& self_email) {
-  json a = {{"name", g.name.empty() && g.email ? *g.email : g.name},
-            {"status", g.status},
-            {"self", g.email && lower(*g.email) == lower(self_email)},
-            {"organizer", g.organizer}};
-  if (g.email) a["email"] = *g.email;
-  return a;
+// The listing is the largest reply there is, so it is written as text
+// directly. Keys go in sorted order, as a JSON tree would print them.
+void write_guest(JsonText& out, const Guest& g, bool self) {
+  out.begin_object();
+  if (g.email) out.key("email").string(*g.email);
+  out.key("name").string(g.name.empty() && g.email ? *g.email : g.name);
+  out.key("organizer").boolean(g.organizer);
+  out.key("self").boolean(self);
+  out.key("status").string(g.status);
+  out.end_object();
 }
 
-json event_json(const EventRow& r, const CalendarInfo& cal, const std::vector<Guest>& guests) {
+void write_event(JsonText& out, const EventRow& r, const CalendarInfo& cal,
+                 const std::vector<Guest>& guests) {
   const Timing& t = r.timing;
-  json e = {{"id", r.id},
-            {"title", r.title},
-            {"allDay", t.all_day},
-            {"startWall", t.start_wall},
-            {"endWall", t.end_wall},
-            {"status", r.status},
-            {"busy", r.busy},
-            {"color", r.color ? *r.color : cal.color},
-            {"calendarId", cal.id},
-            {"calendarSummary", cal.summary},
-            {"accountEmail", cal.account_email},
-            {"accessRole", cal.access_role}};
-  if (!t.all_day) {
-    if (t.start_utc) e["startUtc"] = *t.start_utc;
-    if (t.end_utc) e["endUtc"] = *t.end_utc;
-    if (t.start_tz) e["startTz"] = *t.start_tz;
-    if (t.end_tz) e["endTz"] = *t.end_tz;
+  const auto present = [](const std::optional<std::string>& v) { return v && !v->empty(); };
+  const std::string self_email = lower(cal.account_email);
+  const std::string* response = nullptr;
+  for (const Guest& g : guests) {
+    if (g.email && lower(*g.email) == self_email) response = &g.status;
   }
-  auto put = [&e](const char* key, const std::optional<std::string>& v) {
-    if (v && !v->empty()) e[key] = *v;
-  };
-  put("eventType", r.event_type);
-  put("autoDeclineMode", r.auto_decline_mode);
-  put("meetingUrl", r.meeting_url);
-  put("location", r.location);
-  put("description", r.description);
-  if (r.place_id && !r.place_id->empty()) {
-    e["placeId"] = *r.place_id;
-    e["placeName"] = r.place_name.value_or("");
-    if (r.lat) e["lat"] = *r.lat;
-    if (r.lng) e["lng"] = *r.lng;
-  }
+  const bool timed = !t.all_day;
+  const bool placed = present(r.place_id);
+  out.begin_object();
+  out.key("accessRole").string(cal.access_role);
+  out.key("accountEmail").string(cal.account_email);
+  out.key("allDay").boolean(t.all_day);
   if (!guests.empty()) {
-    json list = json::array();
-    for (const Guest& g : guests) {
-      list.push_back(guest_json(g, cal.account_email));
-      if (g.email && lower(*g.email) == lower(cal.account_email)) {
-        e["responseStatus"] = g.status;
-      }
-    }
-    e["attendees"] = std::move(list);
+    out.key("attendees").begin_array();
+    for (const Guest& g : guests) write_guest(out, g, g.email && lower(*g.email) == self_email);
+    out.end_array();
   }
-  return e;
+  if (present(r.auto_decline_mode)) out.key("autoDeclineMode").string(*r.auto_decline_mode);
+  out.key("busy").boolean(r.busy);
+  out.key("calendarId").string(cal.id);
+  out.key("calendarSummary").string(cal.summary);
+  out.key("color").string(r.color ? *r.color : cal.color);
+  if (present(r.description)) out.key("description").string(*r.description);
+  if (timed && t.end_tz) out.key("endTz").string(*t.end_tz);
+  if (timed && t.end_utc) out.key("endUtc").string(*t.end_utc);
+  out.key("endWall").string(t.end_wall);
+  if (present(r.event_type)) out.key("eventType").string(*r.event_type);
+  out.key("id").string(r.id);
+  if (placed && r.lat) out.key("lat").real(*r.lat);
+  if (placed && r.lng) out.key("lng").real(*r.lng);
+  if (present(r.location)) out.key("location").string(*r.location);
+  if (present(r.meeting_url)) out.key("meetingUrl").string(*r.meeting_url);
+  if (placed) {
+    out.key("placeId").string(*r.place_id);
+    out.key("placeName").string(r.place_name.value_or(""));
+  }
+  if (response != nullptr) out.key("responseStatus").string(*response);
+  if (timed && t.start_tz) out.key("startTz").string(*t.start_tz);
+  if (timed && t.start_utc) out.key("startUtc").string(*t.start_utc);
+  out.key("startWall").string(t.start_wall);
+  out.key("status").string(r.status);
+  out.key("title").string(r.title);
+  out.end_object();
 }
 
 }  // namespace
@@ -181,8 +186,7 @@ Result<std::shared_ptr<const std::string>> EventService::list_text(std::string_v
     }
   }
   FW_TRY(reply, compute_list(user_id, q));
-  auto text = std::make_shared<const std::string>(
-      reply.dump(-1, ' ', false, json::error_handler_t::replace));
+  auto text = std::make_shared<const std::string>(std::move(reply));
   // Keys and map nodes cost memory too, not only the text.
   const std::size_t cost = text->size() + 2 * key.size() + 128;
   std::lock_guard lock(replies_mutex_);
@@ -364,19 +368,25 @@ Result<EventService::Query> EventService::parse_query(std::string_view start, st
   return Query{*first, count, zone};
 }
 
-Result<json> EventService::compute_list(std::string_view user_id, const Query& query) {
+Result<std::string> EventService::compute_list(std::string_view user_id, const Query& query) {
   const Listing listing = collect(user_id, query);
   const Window w = make_window(query.first, query.count, *query.zone);
   const std::vector<Guest> none;
-  json events = json::array();
+  JsonText out(listing.items.size() * 512 + 64);
+  out.begin_object().key("completions");
+  if (completions_) {
+    out.raw(completions_(std::string(user_id), epoch(w.begin) * 1000, epoch(w.end) * 1000)
+                .dump(-1, ' ', false, json::error_handler_t::replace));
+  } else {
+    out.begin_array().end_array();
+  }
+  out.key("events").begin_array();
   for (const Listing::Item& item : listing.items) {
     const auto* guests = listing.guests_of(item);
-    events.push_back(event_json(item.row, listing.cals[item.cal], guests ? *guests : none));
+    write_event(out, item.row, listing.cals[item.cal], guests ? *guests : none);
   }
-  json completions =
-      completions_ ? completions_(std::string(user_id), epoch(w.begin) * 1000, epoch(w.end) * 1000)
-                   : json::array();
-  return json{{"events", std::move(events)}, {"completions", std::move(completions)}};
+  out.end_array().end_object();
+  return out.take();
 }
 
 Result<std::vector<EventSpan>> EventService::spans(std::string_view user_id, std::string_view start,

@@ -111,7 +111,8 @@ class EventService {
   void decline_conflicts(std::string_view user_id, const CalendarInfo& cal, const Timing& away);
   void decline_repeating_conflicts(std::string_view user_id, const CalendarInfo& cal,
                                    std::int64_t from, std::int64_t to);
-  Result<nlohmann::json> compute_list(std::string_view user_id, const Query& query);
+  // The listing as JSON text.
+  Result<std::string> compute_list(std::string_view user_id, const Query& query);
   // Statements of the window query, prepared once per connection (per thread).
   store::Statement& prepared(const std::string& sql);
   std::string now_text() const;

@@ -6,7 +6,7 @@
 #include "core/crypto.hpp"
 #include "core/instant.hpp"
 #include "core/text.hpp"
-#include "tasks/json_text.hpp"
+#include "core/json_text.hpp"
 #include "tasks/repeat.hpp"
 
 namespace ferrowin::cloud::tasks {

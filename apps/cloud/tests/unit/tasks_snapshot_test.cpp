@@ -3,8 +3,8 @@
 // text must be exactly that form, whatever the stored strings hold.
 #include <limits>
 
+#include "core/json_text.hpp"
 #include "service_fixture.hpp"
-#include "tasks/json_text.hpp"
 
 namespace ferrowin::cloud {
 namespace {
@@ -29,7 +29,7 @@ TEST(JsonText, StringsPrintAsTheLibraryPrintsThem) {
       "surrogate \xed\xa0\x80",
   };
   for (const auto& s : cases) {
-    tasks::JsonText out;
+    JsonText out;
     out.string(s);
     EXPECT_EQ(out.take(), dump(json(s))) << s;
   }
@@ -39,21 +39,21 @@ TEST(JsonText, NumbersPrintAsTheLibraryPrintsThem) {
   for (double d :
        {0.0, -0.0, 1.0, -3.0, 2.5, 0.1, 1e14, 999999999999999.0, 1e15, 1e16, 1e20, -1e300, 1.0 / 3,
         std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
-    tasks::JsonText out;
+    JsonText out;
     out.real(d);
     EXPECT_EQ(out.take(), dump(json(d))) << d;
   }
   for (std::int64_t n :
        {std::int64_t{0}, std::int64_t{-7}, std::numeric_limits<std::int64_t>::min(),
         std::numeric_limits<std::int64_t>::max()}) {
-    tasks::JsonText out;
+    JsonText out;
     out.integer(n);
     EXPECT_EQ(out.take(), dump(json(n)));
   }
 }
 
 TEST(JsonText, NestingAndSeparators) {
-  tasks::JsonText out;
+  JsonText out;
   out.begin_object();
   out.key("a").begin_array().integer(1).begin_object().end_object().begin_array().end_array();
   out.null().end_array();

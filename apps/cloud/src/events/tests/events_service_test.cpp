@@ -448,6 +448,13 @@ TEST_F(EventsService, WallInTheSpringGapMovesForward) {
   EXPECT_EQ(e["startWall"], "2026-03-08T03:30:00");
 }
 
+// The listing is written as text; it must read exactly as the JSON library
+// prints the same values (keys sorted, its escapes and number forms).
+void expect_library_form(EventService& svc, const char* start, const char* days, const char* tz) {
+  const std::string text = *svc.list_text("u1", start, days, tz).value();
+  EXPECT_EQ(text, json::parse(text).dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
 TEST_F(EventsService, FormFieldsAreStoredAndCleared) {
   json body = timed("cal1", "  ", "2026-03-02T09:00", "2026-03-02T10:00", "UTC");
   body["description"] = "Agenda";
@@ -464,6 +471,7 @@ TEST_F(EventsService, FormFieldsAreStoredAndCleared) {
   EXPECT_EQ(e["lat"], 35.68);
   const std::string meet = e["meetingUrl"];
   EXPECT_EQ(meet.rfind("https://meet.google.com/", 0), 0u);
+  expect_library_form(svc_, "2026-03-02", "1", "UTC");
   ok(svc_.update("u1", id,
                  {{"description", nullptr},
                   {"location", nullptr},
@@ -851,6 +859,7 @@ TEST_F(EventsService, DemoFixtureCoversTheViews) {
   EXPECT_EQ(by_title["Weekly planning"]["startWall"], "2026-03-03T11:00:00");  // moved
   EXPECT_EQ(by_title["Team offsite"]["allDay"], true);
   EXPECT_EQ(by_title["Deep work"]["eventType"], "focusTime");
+  expect_library_form(svc_, "2026-03-02", "7", "Europe/London");
   // Next week's planning occurrence was deleted; the one after is there, an hour
   // earlier in UTC than in winter.
   int planning = 0;

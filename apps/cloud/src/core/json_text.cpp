@@ -1,11 +1,11 @@
-#include "tasks/json_text.hpp"
+#include "core/json_text.hpp"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "core/text.hpp"
 
-namespace ferrowin::cloud::tasks {
+namespace ferrowin::cloud {
 namespace {
 
 // Text that nlohmann would copy unchanged between the quotes: valid UTF-8 with no
@@ -128,4 +128,4 @@ JsonText& JsonText::raw(std::string_view json) {
   return *this;
 }
 
-}  // namespace ferrowin::cloud::tasks
+}  // namespace ferrowin::cloud

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ferrowin::cloud::tasks {
+namespace ferrowin::cloud {
 
 class JsonText {
  public:
@@ -42,4 +42,4 @@ class JsonText {
   bool after_key_ = false;
 };
 
-}  // namespace ferrowin::cloud::tasks
+}  // namespace ferrowin::cloud
