@@ -1,10 +1,10 @@
 // The week grid against a real ferrowin-cloud with the demo data: moving an
 // event by dragging (with the toast's Undo), pointer moves and a release that
-// arrive within one frame, the drag's ghost and Escape, an event in another
-// zone keeping its zone, resizing by the bottom handle, a read-only event
-// refusing, the first scroll position, the month view's "+n more",
-// Control+wheel zoom and switching views by key (but not from a button of the
-// popover or the form).
+// arrive within one frame, the drag's ghost and Escape, an all-day draft by
+// dragging across the all-day row, an event in another zone keeping its zone,
+// resizing by the bottom handle, a read-only event refusing, the first scroll
+// position, the month view's "+n more", Control+wheel zoom and switching views
+// by key (but not from a button of the popover or the form).
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
@@ -235,6 +235,30 @@ describe("moving events in the week grid", () => {
     expect(await card(page, "Read the brief").getAttribute("class")).not.toContain(" moving");
     expect(patches).toEqual([]);
     expect(await dateOf(page, "Read the brief")).toBe(from);
+  });
+
+  it("drafts an all-day event over the days dragged across in the all-day row", async () => {
+    const { page } = await signedInWeek();
+    const heads = page.locator(".day-head");
+    const first = (await heads.nth(1).getAttribute("data-date"))!;
+    const last = (await heads.nth(3).getAttribute("data-date"))!;
+    const row = (await page.locator(".allday-days").boundingBox())!;
+    const dayWidth = row.width / 7;
+    // Below any bar: the row's last few pixels are empty space.
+    const y = row.y + row.height - 4;
+    await page.mouse.move(row.x + dayWidth * 1.5, y);
+    await page.mouse.down();
+    await page.mouse.move(row.x + dayWidth * 2.2, y, { steps: 5 });
+    await page.mouse.move(row.x + dayWidth * 3.6, y, { steps: 5 });
+    const ghost = (await page.locator(".allday-days > .allday-ghost").boundingBox())!;
+    expect(Math.round(ghost.width / dayWidth)).toBe(3);
+    await page.mouse.up();
+    const form = page.locator(".event-modal");
+    await form.waitFor();
+    await form.getByRole("button", { name: "Edit date and time" }).click();
+    expect(await form.getByLabel("Start date").inputValue()).toBe(first);
+    expect(await form.getByLabel("End date").inputValue()).toBe(last);
+    expect(await form.getByLabel("All day").isChecked()).toBe(true);
   });
 
   it("refuses to move a read-only event and sends nothing", async () => {

@@ -219,8 +219,12 @@ export function TimeGrid(p: TimeGridProps) {
   };
   useEffect(() => {
     if (!selection) return;
-    const onMoveEvt = (e: PointerEvent) =>
-      setSelection((s) => (s ? { ...s, current: minuteAt(e.clientY) } : s));
+    // Minutes move in 15-minute steps: most pointer moves change nothing, and
+    // keeping the same state then spares rendering the grid for them.
+    const onMoveEvt = (e: PointerEvent) => {
+      const m = minuteAt(e.clientY);
+      setSelection((s) => (s && s.current !== m ? { ...s, current: m } : s));
+    };
     const onUp = () => {
       setSelection((s) => {
         if (s && s.current !== s.anchor) {
@@ -254,7 +258,7 @@ export function TimeGrid(p: TimeGridProps) {
     if (!allDaySel) return;
     const onMoveEvt = (e: PointerEvent) => {
       const day = dayAt(e.clientX, allDayRef);
-      if (day !== null) setAllDaySel((s) => (s ? { ...s, current: day } : s));
+      if (day !== null) setAllDaySel((s) => (s && s.current !== day ? { ...s, current: day } : s));
     };
     const onUp = () => {
       setAllDaySel((s) => {
