@@ -1,8 +1,10 @@
 // The week grid against a real ferrowin-cloud with the demo data: moving an
-// event by dragging (with the toast's Undo), an event in another zone keeping
-// its zone, resizing by the bottom handle, a read-only event refusing, the
-// month view's "+n more", Control+wheel zoom and switching views by key (but
-// not from a button of the popover or the form).
+// event by dragging (with the toast's Undo), pointer moves and a release that
+// arrive within one frame, the drag's ghost and Escape, an all-day draft by
+// dragging across the all-day row, an event in another zone keeping its zone,
+// resizing by the bottom handle, a read-only event refusing, the first scroll
+// position, the month view's "+n more", Control+wheel zoom and switching views
+// by key (but not from a button of the popover or the form).
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
@@ -160,6 +162,105 @@ describe("moving events in the week grid", () => {
     expect(before.startWall).not.toBe(`${to}T10:00:00`);
   });
 
+  it("lands moves and a release that come within one frame on the last point, in 15-minute steps", async () => {
+    const { page, token } = await signedInWeek();
+    const from = await dateOf(page, "Read the brief");
+    const to = nextDay(from);
+    const box = (await card(page, "Read the brief").boundingBox())!;
+    // 13:10 on the target day, then nudged a few pixels: every point lies inside
+    // the 13:00 step, and the press sits inside the event's first step.
+    const target = await pointAt(page, to, 13 * 60 + 10);
+    await page.evaluate(
+      async ({ x0, y0, x1, y1 }) => {
+        const el = [...document.querySelectorAll<HTMLElement>(".timed-event")].find((e) =>
+          e.textContent?.includes("Read the brief"),
+        )!;
+        const at = (x: number, y: number) => ({
+          bubbles: true,
+          clientX: x,
+          clientY: y,
+          button: 0,
+          isPrimary: true,
+          pointerId: 1,
+        });
+        // Between input events the browser runs microtasks, and nothing more:
+        // no frame passes, so the grid draws none of the moves, and the release
+        // must still land on the last one.
+        const tick = () => new Promise<void>((ok) => queueMicrotask(ok));
+        el.dispatchEvent(new PointerEvent("pointerdown", at(x0, y0)));
+        await tick();
+        for (let i = 1; i <= 6; i++) {
+          const f = i / 6;
+          window.dispatchEvent(
+            new PointerEvent("pointermove", at(x0 + (x1 - x0) * f, y0 + (y1 - y0) * f)),
+          );
+          await tick();
+        }
+        window.dispatchEvent(new PointerEvent("pointerup", at(x1, y1)));
+      },
+      { x0: box.x + box.width / 2, y0: box.y + 8, x1: target.x, y1: target.y },
+    );
+    await expect
+      .poll(async () => {
+        const e = await stored(token, "Read the brief");
+        return [e.startWall, e.endWall];
+      })
+      .toEqual([`${to}T13:00:00`, `${to}T13:30:00`]);
+    expect(await page.locator(".toast").textContent()).toMatch(/^Moved to \w{3} 1–1:30PM/);
+  });
+
+  it("shows the proposed slot over the target day while dragging, and Escape drops it", async () => {
+    const { page, patches } = await signedInWeek();
+    const from = await dateOf(page, "Read the brief");
+    const to = nextDay(from);
+    const box = (await card(page, "Read the brief").boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + 8);
+    await page.mouse.down();
+    const target = await pointAt(page, to, 11 * 60 + 5);
+    await page.mouse.move(target.x, target.y, { steps: 6 });
+    const ghost = page.locator(".grid-ghost");
+    await expect.poll(() => ghost.textContent()).toBe("11–11:30AM");
+    const column = (await page.locator(`.day-column[data-date="${to}"]`).boundingBox())!;
+    const drawn = (await ghost.boundingBox())!;
+    expect(drawn.x).toBeGreaterThanOrEqual(column.x);
+    expect(drawn.x + drawn.width).toBeLessThanOrEqual(column.x + column.width);
+    // 11:00 to 11:30 of the column, to the pixel.
+    expect(Math.abs(drawn.y - (column.y + (11 / 24) * column.height))).toBeLessThan(1.5);
+    expect(Math.abs(drawn.height - column.height / 48)).toBeLessThan(1.5);
+    expect(await card(page, "Read the brief").getAttribute("class")).toContain(" moving");
+
+    await page.keyboard.press("Escape");
+    await page.mouse.up();
+    await expect.poll(() => ghost.count()).toBe(0);
+    expect(await card(page, "Read the brief").getAttribute("class")).not.toContain(" moving");
+    expect(patches).toEqual([]);
+    expect(await dateOf(page, "Read the brief")).toBe(from);
+  });
+
+  it("drafts an all-day event over the days dragged across in the all-day row", async () => {
+    const { page } = await signedInWeek();
+    const heads = page.locator(".day-head");
+    const first = (await heads.nth(1).getAttribute("data-date"))!;
+    const last = (await heads.nth(3).getAttribute("data-date"))!;
+    const row = (await page.locator(".allday-days").boundingBox())!;
+    const dayWidth = row.width / 7;
+    // Below any bar: the row's last few pixels are empty space.
+    const y = row.y + row.height - 4;
+    await page.mouse.move(row.x + dayWidth * 1.5, y);
+    await page.mouse.down();
+    await page.mouse.move(row.x + dayWidth * 2.2, y, { steps: 5 });
+    await page.mouse.move(row.x + dayWidth * 3.6, y, { steps: 5 });
+    const ghost = (await page.locator(".allday-days > .allday-ghost").boundingBox())!;
+    expect(Math.round(ghost.width / dayWidth)).toBe(3);
+    await page.mouse.up();
+    const form = page.locator(".event-modal");
+    await form.waitFor();
+    await form.getByRole("button", { name: "Edit date and time" }).click();
+    expect(await form.getByLabel("Start date").inputValue()).toBe(first);
+    expect(await form.getByLabel("End date").inputValue()).toBe(last);
+    expect(await form.getByLabel("All day").isChecked()).toBe(true);
+  });
+
   it("refuses to move a read-only event and sends nothing", async () => {
     const { page, patches } = await signedInWeek();
     const readOnly = card(page, "Colleague: budget review");
@@ -247,6 +348,27 @@ describe("views", () => {
     await form.waitFor({ state: "detached" });
     await page.keyboard.press("m");
     await page.waitForSelector(".calendar-view.view-month");
+  });
+
+  it("opens with the current time in the middle of the hours", async () => {
+    const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
+    const { page, context } = await suite.open({ timezoneId: "UTC" });
+    await seedLocalStorage(context, { "desktop-token": token, view: "week", "capture-hint": "1" });
+    await page.goto(cloud.url);
+    await page.waitForSelector(".time-grid .timed-event");
+    const placed = await page.evaluate(() => {
+      const scroll = document.querySelector<HTMLElement>(".grid-scroll")!;
+      const body = document.querySelector<HTMLElement>(".grid-body")!.getBoundingClientRect();
+      const line = document.querySelector<HTMLElement>(".now-line-faint")!.getBoundingClientRect();
+      const now = line.top - body.top;
+      const wanted = Math.min(
+        Math.max(0, now - scroll.clientHeight / 2),
+        scroll.scrollHeight - scroll.clientHeight,
+      );
+      return { scrollTop: scroll.scrollTop, wanted };
+    });
+    // The minute clock may tick in between: less than a pixel at 44 px an hour.
+    expect(Math.abs(placed.scrollTop - placed.wanted)).toBeLessThan(2);
   });
 
   it("zooms with Control and the wheel, keeping the hour under the pointer", async () => {

@@ -7,7 +7,6 @@ import {
   useMemo,
   useRef,
   useState,
-  useSyncExternalStore,
   type PointerEvent as ReactPointerEvent,
   type ReactNode,
 } from "react";
@@ -174,11 +173,20 @@ export function TimeGrid(p: TimeGridProps) {
   // The slot a drag proposes changes with every pointer step; only the ghost
   // listens to it, so a step renders the ghost and nothing else.
   const [proposal] = useState(createProposalStore);
+  // The item under the pointer. A move draws no hover flag, so while one runs
+  // the items it crosses are only noted, not rendered for; the flag follows the
+  // pointer again when the gesture ends.
+  const pointerOver = useRef<string | null>(null);
+  const onHover = useCallback((key: string | null) => {
+    pointerOver.current = key;
+    if (!moveRef.current) setHovered(key);
+  }, []);
   const setMoveBoth = useCallback(
     (g: MoveGesture | null) => {
       moveRef.current = g;
       setMove(g);
       proposal.set(g);
+      if (!g) setHovered(pointerOver.current);
     },
     [proposal],
   );
@@ -211,8 +219,12 @@ export function TimeGrid(p: TimeGridProps) {
   };
   useEffect(() => {
     if (!selection) return;
-    const onMoveEvt = (e: PointerEvent) =>
-      setSelection((s) => (s ? { ...s, current: minuteAt(e.clientY) } : s));
+    // Minutes move in 15-minute steps: most pointer moves change nothing, and
+    // keeping the same state then spares rendering the grid for them.
+    const onMoveEvt = (e: PointerEvent) => {
+      const m = minuteAt(e.clientY);
+      setSelection((s) => (s && s.current !== m ? { ...s, current: m } : s));
+    };
     const onUp = () => {
       setSelection((s) => {
         if (s && s.current !== s.anchor) {
@@ -246,7 +258,7 @@ export function TimeGrid(p: TimeGridProps) {
     if (!allDaySel) return;
     const onMoveEvt = (e: PointerEvent) => {
       const day = dayAt(e.clientX, allDayRef);
-      if (day !== null) setAllDaySel((s) => (s ? { ...s, current: day } : s));
+      if (day !== null) setAllDaySel((s) => (s && s.current !== day ? { ...s, current: day } : s));
     };
     const onUp = () => {
       setAllDaySel((s) => {
@@ -675,7 +687,7 @@ export function TimeGrid(p: TimeGridProps) {
                     movingId={move?.active && move.dayIndex === di ? move.event.id : null}
                     informational={informational}
                     onPress={onPress}
-                    onHover={setHovered}
+                    onHover={onHover}
                   />
                 )}
                 {p.logChips?.(dates[di])}
@@ -789,7 +801,10 @@ function createProposalStore(): ProposalStore {
 
 /**
  * The ghost of a drag's proposed slot, in a lane over the target day column.
- * The lane is its own layout root: moving it never relays a column of items.
+ * A drag step writes the lane's transform and the ghost's box and text straight
+ * from the proposal, without rendering: the step's whole work is this one
+ * element. The lane is its own layout root and layer, so moving it never
+ * relays or repaints a column of items.
  */
 function MoveGhost({
   proposal,
@@ -800,18 +815,36 @@ function MoveGhost({
   days: number;
   ctx: ItemContext;
 }) {
-  const g = useSyncExternalStore(proposal.subscribe, proposal.get);
-  if (!g?.active) return null;
+  const laneRef = useRef<HTMLDivElement>(null);
+  const ghostRef = useRef<HTMLDivElement>(null);
+  const { clockFormat, locale } = ctx;
+  useLayoutEffect(() => {
+    const draw = () => {
+      const g = proposal.get();
+      const lane = laneRef.current;
+      const ghost = ghostRef.current;
+      if (!lane || !ghost) return;
+      lane.hidden = !g?.active;
+      if (!g?.active) return;
+      // The lane is one column wide less the column's 1-pixel border, so a
+      // column's pitch is its own width plus that pixel.
+      lane.style.transform = `translateX(calc(${g.toDay} * (100% + 1px)))`;
+      ghost.style.top = `${(g.toStart / 1440) * 100}%`;
+      ghost.style.height = `${((g.toEnd - g.toStart) / 1440) * 100}%`;
+      ghost.style.setProperty("--event-color", g.event.color);
+      ghost.textContent = formatClockRange(g.toStart, g.toEnd, clockFormat, locale);
+    };
+    draw();
+    return proposal.subscribe(draw);
+  }, [proposal, clockFormat, locale]);
   return (
     <div
+      ref={laneRef}
       className="move-ghost-lane"
-      style={{
-        left: `${(g.toDay / days) * 100}%`,
-        // A day column's items are placed inside its 1-pixel right border.
-        width: `calc(${100 / days}% - 1px)`,
-      }}
+      // A day column's items are placed inside its 1-pixel right border.
+      style={{ width: `calc(${100 / days}% - 1px)` }}
     >
-      <Ghost span={[g.toStart, g.toEnd]} color={g.event.color} ctx={ctx} />
+      <div ref={ghostRef} className="grid-ghost" />
     </div>
   );
 }
