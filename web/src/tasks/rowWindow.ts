@@ -42,7 +42,8 @@ export function covers(outer: RowRange, inner: RowRange): boolean {
 /**
  * The range to build for a view band: when the built range still covers the band
  * widened by half the margin it stays, so small scrolls build nothing; otherwise
- * the band widened by the whole margin.
+ * the band widened by the whole margin. An unchanged range is returned as the
+ * same object, so callers can tell there is nothing to do.
  */
 export function nextRange(
   built: RowRange,
@@ -53,7 +54,8 @@ export function nextRange(
 ): RowRange {
   const near = rowsIn(heights, viewTop - margin / 2, viewBottom + margin / 2);
   if (covers(built, near) && (near.start < near.end || built.start >= built.end)) return built;
-  return rowsIn(heights, viewTop - margin, viewBottom + margin);
+  const next = rowsIn(heights, viewTop - margin, viewBottom + margin);
+  return next.start === built.start && next.end === built.end ? built : next;
 }
 
 /**

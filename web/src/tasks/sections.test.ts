@@ -1,10 +1,12 @@
 import { describe, expect, it } from "vitest";
+import { dateInZone } from "../calendar/time";
 import type { Task, TaskList } from "./model";
 import {
   buildSections,
   compareSortOrder,
   dueDateOf,
   dueLabel,
+  instantDates,
   parseTags,
   splitCompletions,
 } from "./sections";
@@ -66,6 +68,60 @@ describe("dueDateOf", () => {
       "today",
     ]);
     expect(buildSections([t], lists, "2026-03-10", "UTC").map((s) => s.key)).toEqual(["overdue"]);
+  });
+});
+
+describe("instantDates", () => {
+  // Each pair sits on a day line of the zone: a zone change, a half- or
+  // quarter-hour offset, the date line, a year end.
+  const zones = [
+    "UTC",
+    "Europe/London",
+    "America/New_York",
+    "Asia/Kolkata",
+    "Asia/Kathmandu",
+    "Pacific/Chatham",
+    "Pacific/Kiritimati",
+    "Pacific/Pago_Pago",
+    "Australia/Lord_Howe",
+  ];
+  const instants = [
+    "2026-03-29T00:59:59Z",
+    "2026-03-29T01:00:00Z",
+    "2026-11-01T03:59:00Z",
+    "2026-11-01T04:00:00.500Z",
+    "2026-03-09T18:29:59Z",
+    "2026-03-09T18:30Z",
+    "2026-03-09T18:15:00Z",
+    "2026-03-09T10:14:59.999Z",
+    "2026-03-09T10:15:00Z",
+    "2026-12-31T10:00:00Z",
+    "2026-12-31T23:59:59Z",
+    "2027-01-01T11:00:00Z",
+    "2026-04-04T13:29:00Z",
+    "2026-04-04T13:31:00Z",
+  ];
+  it.each(zones)("agrees with the toolkit's dateInZone in %s", (zone) => {
+    const read = instantDates(zone);
+    for (const at of instants) expect([at, read(at)]).toEqual([at, dateInZone(zone, at)]);
+  });
+
+  it.each([
+    ["an offset", "Asia/Tokyo", "2026-03-09T23:30:00+09:00"],
+    ["nanoseconds", "Asia/Tokyo", "2026-03-09T23:30:00.123456789Z"],
+    ["lower-case letters", "Asia/Tokyo", "2026-03-09t23:30:00z"],
+  ])("takes the toolkit's road for %s", (_name, zone, at) => {
+    expect(instantDates(zone)(at)).toBe(dateInZone(zone, at));
+  });
+
+  it.each([
+    ["an impossible date", "UTC", "2026-02-30T10:00:00Z"],
+    ["an unknown zone", "Mars/Olympus", "2026-03-09T10:00:00Z"],
+    ["an offset in place of a zone", "+09:00", "2026-03-09T10:00:00Z"],
+    ["text that is no instant", "UTC", "soon"],
+  ])("refuses %s as the toolkit does", (_name, zone, at) => {
+    expect(() => dateInZone(zone, at)).toThrow();
+    expect(() => instantDates(zone)(at)).toThrow();
   });
 });
 
