@@ -42,6 +42,12 @@ export interface WindowedListProps<T> {
   kept: string | null;
 }
 
+// React takes `hidden` for a yes-or-no attribute; the engine's searchable kind is
+// set by hand as each gap arrives.
+function hideUntilFound(gap: HTMLElement | null) {
+  gap?.setAttribute("hidden", "until-found");
+}
+
 function scrollerOf(el: HTMLElement): HTMLElement | null {
   for (let p = el.parentElement; p; p = p.parentElement) {
     const { overflowY } = getComputedStyle(p);
@@ -67,7 +73,7 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
     const ul = listRef.current;
     const now = latest.current;
     if (!ul || !now.windowed) return;
-    // Gaps the engine opened for a find are closed again once rows are rebuilt.
+    // Gaps the engine opened for a find are closed again.
     if (findsHiddenText)
       for (const gap of ul.querySelectorAll(":scope > .task-gap:not([hidden])"))
         gap.setAttribute("hidden", "until-found");
@@ -87,23 +93,36 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
     else setRange(next);
   }, []);
 
-  // After every commit: rows built, grown or removed.
-  useLayoutEffect(() => refit(false));
+  // After every commit (rows built, grown or removed), once the whole commit is
+  // in: a sibling list's gaps are hidden only as it attaches them, and measuring
+  // before that would lay out all their text.
+  useLayoutEffect(() => {
+    queueMicrotask(() => refit(true));
+  });
 
   // Scrolling, a resized view, and anything above the list folding or growing.
   useLayoutEffect(() => {
-    const ul = listRef.current;
-    if (!ul || !windowed) return;
-    const scroller = scrollerOf(ul);
-    const target: HTMLElement | Window = scroller ?? window;
-    const onScroll = () => refit(true);
-    target.addEventListener("scroll", onScroll, { passive: true });
-    const resized = new ResizeObserver(() => refit(true));
-    if (scroller) resized.observe(scroller);
-    resized.observe(scroller?.firstElementChild ?? document.body);
+    if (!windowed) return;
+    let live = true;
+    let detach = () => {};
+    queueMicrotask(() => {
+      const ul = listRef.current;
+      if (!live || !ul) return;
+      const scroller = scrollerOf(ul);
+      const target: HTMLElement | Window = scroller ?? window;
+      const onScroll = () => refit(true);
+      target.addEventListener("scroll", onScroll, { passive: true });
+      const resized = new ResizeObserver(() => refit(true));
+      if (scroller) resized.observe(scroller);
+      resized.observe(scroller?.firstElementChild ?? document.body);
+      detach = () => {
+        target.removeEventListener("scroll", onScroll);
+        resized.disconnect();
+      };
+    });
     return () => {
-      target.removeEventListener("scroll", onScroll);
-      resized.disconnect();
+      live = false;
+      detach();
     };
   }, [windowed, refit]);
 
@@ -128,7 +147,12 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
         );
     }
     out.push(
-      <li key={`gap-${keys[gapStart]}`} className="task-gap" style={{ height }}>
+      <li
+        key={`gap-${keys[gapStart]}`}
+        className="task-gap"
+        style={{ height }}
+        ref={findsHiddenText ? hideUntilFound : undefined}
+      >
         {texts}
       </li>,
     );

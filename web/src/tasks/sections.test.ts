@@ -145,6 +145,19 @@ describe("sections", () => {
     expect(compareSortOrder(null, undefined)).toBe(0);
   });
 
+  it("compares plain counts as the numeric collation does", () => {
+    const numeric = new Intl.Collator(undefined, { numeric: true });
+    const orders = ["0", "9", "10", "09", "010", "2", "100", "99999999999999", "123456789012345"];
+    const more = ["1.5", "a10", "a9", "-3", "1e3", " 7", "१२", "9999999999999999"];
+    for (const a of [...orders, ...more])
+      for (const b of [...orders, ...more])
+        expect([a, b, Math.sign(compareSortOrder(a, b))]).toEqual([
+          a,
+          b,
+          Math.sign(numeric.compare(a, b)),
+        ]);
+  });
+
   it("orders Upcoming by due text, then sort order", () => {
     const tasks = [
       task({ title: "later", due: "2026-03-20" }),

@@ -88,6 +88,7 @@ export function dueDateOf(
 }
 
 const numeric = new Intl.Collator(undefined, { numeric: true });
+const PLAIN_COUNT = /^(?:0|[1-9]\d{0,14})$/;
 
 /** Missing orders sort last; present ones compare as text with numbers as numbers. */
 export function compareSortOrder(a?: string | null, b?: string | null): number {
@@ -96,6 +97,8 @@ export function compareSortOrder(a?: string | null, b?: string | null): number {
   if (!hasA && !hasB) return 0;
   if (!hasA) return 1;
   if (!hasB) return -1;
+  // Providers' orders are mostly plain counts, which need no collator to compare.
+  if (PLAIN_COUNT.test(a) && PLAIN_COUNT.test(b)) return Math.sign(Number(a) - Number(b));
   return numeric.compare(a, b);
 }
 
