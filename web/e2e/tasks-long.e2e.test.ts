@@ -110,6 +110,7 @@ describe("a long tasks rail", () => {
     const built = await nodue.locator(".task-row").count();
     expect(built).toBeLessThan(LONG);
     expect(built + (await nodue.locator(".task-stand-in").count())).toBe(LONG + 3);
+    expect(await nodue.locator(".task-stand-in", { hasText: name(150) }).count()).toBe(1);
 
     await wheelTo(page, name(120));
     let view = await inView(page);

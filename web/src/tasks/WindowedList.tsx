@@ -132,6 +132,7 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
   const kept = p.kept === null ? -1 : keys.indexOf(p.kept);
   const out: ReactNode[] = [];
   let gapStart = -1;
+  let gaps = 0;
   const closeGap = (end: number) => {
     if (gapStart < 0) return;
     let height = 0;
@@ -148,7 +149,9 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
     }
     out.push(
       <li
-        key={`gap-${keys[gapStart]}`}
+        // Gaps go by their place among the gaps, not by their first row: as the
+        // view moves, a gap keeps its element and only its edges change.
+        key={`gap-${gaps++}`}
         className="task-gap"
         style={{ height }}
         ref={findsHiddenText ? hideUntilFound : undefined}
