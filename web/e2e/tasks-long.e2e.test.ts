@@ -109,7 +109,9 @@ describe("a long tasks rail", () => {
     // Rows away from the view are not built, but their text is in the page for find.
     const built = await nodue.locator(".task-row").count();
     expect(built).toBeLessThan(LONG);
-    expect(built + (await nodue.locator(".task-stand-in").count())).toBe(LONG + 3);
+    await expect
+      .poll(async () => built + (await nodue.locator(".task-stand-in").count()))
+      .toBe(LONG + 3);
     expect(await nodue.locator(".task-stand-in", { hasText: name(150) }).count()).toBe(1);
 
     await wheelTo(page, name(120));

@@ -1,11 +1,13 @@
 // A list of rows that builds only those in and near the scrolled view. Each run
 // of rows away from the view is one gap of their height, so the scroll bar keeps
 // its length; where the engine can find text in hidden content ("until-found"),
-// the gap also carries the rows' text, so find-in-page still reaches every row.
+// the gap also carries the rows' text once the page is idle, so find-in-page
+// still reaches every row.
 // The first and last rows and those around the focus stay built, so Tab walks
 // the whole list.
 import {
   useCallback,
+  useEffect,
   useLayoutEffect,
   useMemo,
   useRef,
@@ -62,6 +64,8 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
   const listRef = useRef<HTMLUListElement>(null);
   const [range, setRange] = useState<RowRange>(NO_ROWS);
   const [focusKey, setFocusKey] = useState<string | null>(null);
+  // The gaps' text serves a search, never the first frame: it comes when idle.
+  const [searchable, setSearchable] = useState(false);
   const keys = useMemo(() => items.map(keyOf), [items, keyOf]);
   const guesses = useMemo(() => items.map(estimate), [items, estimate]);
   // What the listeners, which outlive a render, work from.
@@ -126,6 +130,12 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
     };
   }, [windowed, refit]);
 
+  useEffect(() => {
+    if (!windowed || !findsHiddenText || searchable) return;
+    const idle = requestIdleCallback(() => setSearchable(true), { timeout: 1000 });
+    return () => cancelIdleCallback(idle);
+  }, [windowed, searchable]);
+
   if (!windowed) return <ul className={p.className}>{items.map(p.row)}</ul>;
 
   const focused = focusKey === null ? -1 : keys.indexOf(focusKey);
@@ -140,7 +150,7 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
     for (let i = gapStart; i < end; i++) {
       const h = heights.get(keys[i]) ?? guesses[i];
       height += h;
-      if (findsHiddenText)
+      if (searchable)
         texts.push(
           <div key={keys[i]} className="task-stand-in" style={{ height: h }}>
             {p.text(items[i])}
