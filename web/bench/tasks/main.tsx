@@ -122,6 +122,9 @@ const bench = {
   countRendered(container: HTMLElement): number {
     return container.querySelectorAll(".task-row").length;
   },
+  countListed(container: HTMLElement): number {
+    return container.querySelectorAll(".task-row, .task-stand-in").length;
+  },
 };
 
 // As on the calendar bench: the shell has built date formatters long before the

@@ -1,6 +1,6 @@
 // The body of the tasks rail: empty states, the composer with pending rows, the
 // sections of open tasks, habits and completions. It only renders and reports.
-import { useMemo, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import {
   cachedDateFormatter,
   clockInZone,
@@ -8,6 +8,7 @@ import {
   weekdayShort,
   type ClockFormat,
   type Instant,
+  type IsoDate,
   type Locale,
   type Zone,
 } from "../calendar/time";
@@ -27,7 +28,8 @@ import {
   type TaskData,
 } from "./model";
 import { Composer, offeredLists } from "./Composer";
-import { buildSections, dueDateOf, dueLabel, parseTags, splitCompletions } from "./sections";
+import { buildSections, dueLabel, parseTags, splitCompletions, type RailEntry } from "./sections";
+import { WindowedList } from "./WindowedList";
 import type { NewTask } from "./useTasks";
 
 export interface TaskRailProps {
@@ -65,6 +67,30 @@ function CheckMark({ done }: { done?: boolean }) {
   return <span className={`task-check-ring${done ? " task-check-ring--done" : ""}`} />;
 }
 
+// Row geometry for the height guess, in pixels, as tasks.css lays rows out at the
+// rail's usual width.
+const ROW_BASE = 10;
+const TITLE_LINE = 16;
+const TITLE_CHARS_PER_LINE = 38;
+const NOTE_LINE = 14;
+const NOTE_CHARS_PER_LINE = 44;
+const TAG_LINE = 16;
+const META_LINE = 14;
+
+const entryKey = (e: RailEntry) => e.task.id;
+
+/** A row's height before it was ever built: title lines, notes, tags and the meta line. */
+function estimateHeight({ task }: RailEntry): number {
+  const titleLines = Math.max(1, Math.ceil(task.title.length / TITLE_CHARS_PER_LINE));
+  return (
+    ROW_BASE +
+    META_LINE +
+    titleLines * TITLE_LINE +
+    (task.notes ? Math.ceil(task.notes.length / NOTE_CHARS_PER_LINE) * NOTE_LINE : 0) +
+    (task.tags ? TAG_LINE : 0)
+  );
+}
+
 export function TaskRail(p: TaskRailProps) {
   const { t, data, zone } = p;
   const [folded, setFolded] = useState<Set<string>>(readTasksFolded);
@@ -86,6 +112,18 @@ export function TaskRail(p: TaskRailProps) {
     [data.habits, data.recentCheckins, today, zone],
   );
   const several = p.connections.length > 1;
+  // Per task object, so a reload that keeps a task keeps its parsed tags.
+  const tagCache = useRef(new WeakMap<Task, string[]>()).current;
+  const tagsOf = (task: Task) => {
+    let tags = tagCache.get(task);
+    if (!tags) {
+      tags = parseTags(task.tags);
+      tagCache.set(task, tags);
+    }
+    return tags;
+  };
+  // Row heights measured in the long lists, by task id.
+  const rowHeights = useRef(new Map<string, number>()).current;
 
   const toggleFold = (key: string) => {
     const next = new Set(folded);
@@ -113,7 +151,7 @@ export function TaskRail(p: TaskRailProps) {
     timeZone: zone,
   });
 
-  const section = (key: FoldKey, count: number, body: React.ReactNode) => (
+  const section = (key: FoldKey, count: number, list: React.ReactNode) => (
     <section className={`tasks-section tasks-section--${key}`} key={key}>
       <button
         type="button"
@@ -130,7 +168,7 @@ export function TaskRail(p: TaskRailProps) {
           {count}
         </span>
       </button>
-      {!folded.has(key) && <ul className="tasks-list">{body}</ul>}
+      {!folded.has(key) && list}
     </section>
   );
 
@@ -149,8 +187,7 @@ export function TaskRail(p: TaskRailProps) {
       </div>
     );
 
-  const dueText = (task: Task) => {
-    const due = dueDateOf(task, zone);
+  const dueText = (task: Task, due: IsoDate | undefined) => {
     if (due === undefined) return null;
     const timed = task.dueHasTime === true;
     const label = dueLabel(due, today, timed);
@@ -196,7 +233,7 @@ export function TaskRail(p: TaskRailProps) {
     return { text, overdue: label.overdue };
   };
 
-  const taskRow = (task: Task, sub: boolean) => {
+  const taskRow = ({ task, sub, due: dueDate }: RailEntry) => {
     const conn = connById.get(task.connectionId);
     const locked = conn !== undefined && isReadOnly(conn);
     const prio =
@@ -208,11 +245,16 @@ export function TaskRail(p: TaskRailProps) {
             ? " task-check-toggle--high"
             : "";
     const list = listById.get(task.listId);
-    const due = dueText(task);
-    const tags = parseTags(task.tags);
+    const due = dueText(task, dueDate);
+    const tags = tagsOf(task);
     const lockedLabel = t("tasks.lockedComplete", providerName(task.connectionId));
     return (
-      <li key={task.id} className={`task-row${sub ? " task-sub" : ""}`} data-task-id={task.id}>
+      <li
+        key={task.id}
+        className={`task-row${sub ? " task-sub" : ""}`}
+        data-task-id={task.id}
+        data-row-key={task.id}
+      >
         <button
           type="button"
           className={`task-check-toggle${prio}${locked ? " task-check-toggle--locked" : ""}`}
@@ -370,13 +412,19 @@ export function TaskRail(p: TaskRailProps) {
     );
   };
 
+  const plainList = (rows: React.ReactNode) => <ul className="tasks-list">{rows}</ul>;
   const completedSection =
     completions.today.length > 0 &&
-    section("completed", completions.today.length, completions.today.map(completionRow));
-  const habitsSection = habits.length > 0 && section("habits", habits.length, habits.map(habitRow));
+    section("completed", completions.today.length, plainList(completions.today.map(completionRow)));
+  const habitsSection =
+    habits.length > 0 && section("habits", habits.length, plainList(habits.map(habitRow)));
   const earlierSection =
     completions.earlier.length > 0 &&
-    section("earlier", completions.earlier.length, completions.earlier.map(completionRow));
+    section(
+      "earlier",
+      completions.earlier.length,
+      plainList(completions.earlier.map(completionRow)),
+    );
   const taskSection = (key: "overdue" | "today" | "upcoming" | "nodue") => {
     const s = sections.find((x) => x.key === key);
     return (
@@ -384,10 +432,22 @@ export function TaskRail(p: TaskRailProps) {
       section(
         key,
         s.entries.length,
-        s.entries.map((e) => taskRow(e.task, e.sub)),
+        <WindowedList
+          className="tasks-list"
+          items={s.entries}
+          keyOf={entryKey}
+          row={taskRow}
+          text={standInText}
+          estimate={estimateHeight}
+          heights={rowHeights}
+          kept={lockOpen}
+        />,
       )
     );
   };
+  // What a search in the page may look for in a row that is not built.
+  const standInText = ({ task }: RailEntry) =>
+    [titleText(task.title), task.notes ?? "", ...tagsOf(task)].join(" ");
   const empty = (text: string, cta: string, onClick: () => void) => (
     <div className="tasks-empty">
       <p>{text}</p>

@@ -1,10 +1,12 @@
 import { describe, expect, it } from "vitest";
+import { dateInZone } from "../calendar/time";
 import type { Task, TaskList } from "./model";
 import {
   buildSections,
   compareSortOrder,
   dueDateOf,
   dueLabel,
+  instantDates,
   parseTags,
   splitCompletions,
 } from "./sections";
@@ -69,6 +71,60 @@ describe("dueDateOf", () => {
   });
 });
 
+describe("instantDates", () => {
+  // Each pair sits on a day line of the zone: a zone change, a half- or
+  // quarter-hour offset, the date line, a year end.
+  const zones = [
+    "UTC",
+    "Europe/London",
+    "America/New_York",
+    "Asia/Kolkata",
+    "Asia/Kathmandu",
+    "Pacific/Chatham",
+    "Pacific/Kiritimati",
+    "Pacific/Pago_Pago",
+    "Australia/Lord_Howe",
+  ];
+  const instants = [
+    "2026-03-29T00:59:59Z",
+    "2026-03-29T01:00:00Z",
+    "2026-11-01T03:59:00Z",
+    "2026-11-01T04:00:00.500Z",
+    "2026-03-09T18:29:59Z",
+    "2026-03-09T18:30Z",
+    "2026-03-09T18:15:00Z",
+    "2026-03-09T10:14:59.999Z",
+    "2026-03-09T10:15:00Z",
+    "2026-12-31T10:00:00Z",
+    "2026-12-31T23:59:59Z",
+    "2027-01-01T11:00:00Z",
+    "2026-04-04T13:29:00Z",
+    "2026-04-04T13:31:00Z",
+  ];
+  it.each(zones)("agrees with the toolkit's dateInZone in %s", (zone) => {
+    const read = instantDates(zone);
+    for (const at of instants) expect([at, read(at)]).toEqual([at, dateInZone(zone, at)]);
+  });
+
+  it.each([
+    ["an offset", "Asia/Tokyo", "2026-03-09T23:30:00+09:00"],
+    ["nanoseconds", "Asia/Tokyo", "2026-03-09T23:30:00.123456789Z"],
+    ["lower-case letters", "Asia/Tokyo", "2026-03-09t23:30:00z"],
+  ])("takes the toolkit's road for %s", (_name, zone, at) => {
+    expect(instantDates(zone)(at)).toBe(dateInZone(zone, at));
+  });
+
+  it.each([
+    ["an impossible date", "UTC", "2026-02-30T10:00:00Z"],
+    ["an unknown zone", "Mars/Olympus", "2026-03-09T10:00:00Z"],
+    ["an offset in place of a zone", "+09:00", "2026-03-09T10:00:00Z"],
+    ["text that is no instant", "UTC", "soon"],
+  ])("refuses %s as the toolkit does", (_name, zone, at) => {
+    expect(() => dateInZone(zone, at)).toThrow();
+    expect(() => instantDates(zone)(at)).toThrow();
+  });
+});
+
 describe("sections", () => {
   const today = "2026-03-10";
   const titles = (tasks: Task[], key: string) =>
@@ -87,6 +143,19 @@ describe("sections", () => {
     expect(compareSortOrder("9", "10")).toBeLessThan(0);
     expect(compareSortOrder(undefined, "1")).toBeGreaterThan(0);
     expect(compareSortOrder(null, undefined)).toBe(0);
+  });
+
+  it("compares plain counts as the numeric collation does", () => {
+    const numeric = new Intl.Collator(undefined, { numeric: true });
+    const orders = ["0", "9", "10", "09", "010", "2", "100", "99999999999999", "123456789012345"];
+    const more = ["1.5", "a10", "a9", "-3", "1e3", " 7", "१२", "9999999999999999"];
+    for (const a of [...orders, ...more])
+      for (const b of [...orders, ...more])
+        expect([a, b, Math.sign(compareSortOrder(a, b))]).toEqual([
+          a,
+          b,
+          Math.sign(numeric.compare(a, b)),
+        ]);
   });
 
   it("orders Upcoming by due text, then sort order", () => {

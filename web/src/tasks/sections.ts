@@ -1,5 +1,5 @@
 // Sorting open tasks into the rail's sections, and the labels of their due dates.
-import { dateInZone, type IsoDate, type Zone } from "../calendar/time";
+import { cachedDateFormatter, dateInZone, type IsoDate, type Zone } from "../calendar/time";
 import type { Completion, Task, TaskList } from "./model";
 
 export type SectionKey = "overdue" | "today" | "upcoming" | "nodue";
@@ -7,6 +7,8 @@ export type SectionKey = "overdue" | "today" | "upcoming" | "nodue";
 export interface RailEntry {
   task: Task;
   sub: boolean;
+  /** The task's due date in the display zone, as the section was chosen by. */
+  due: IsoDate | undefined;
 }
 
 export interface TaskSection {
@@ -14,12 +16,70 @@ export interface TaskSection {
   entries: RailEntry[];
 }
 
+// Zone ids as the toolkit takes them; the engine would also take offsets.
+const ZONE_ID = /^[A-Za-z][A-Za-z0-9_+\-/]*$/;
+// The instants the service sends: whole seconds or milliseconds, in UTC.
+const PLAIN_INSTANT = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})(?::(\d{2})(?:\.\d{1,3})?)?Z$/;
+
+/**
+ * Reads the dates of instants in a zone. The service's own spelling goes through
+ * the engine's zone data directly: the same answer as `dateInZone` at a hundredth
+ * of its cost, which counts for a rail of a thousand timed tasks. Anything else
+ * (offsets, nanoseconds, impossible dates, an unknown zone) takes the toolkit's
+ * strict road, errors included.
+ */
+export function instantDates(zone: Zone): (instant: string) => IsoDate {
+  let format: Intl.DateTimeFormat | undefined;
+  try {
+    format = !ZONE_ID.test(zone)
+      ? undefined
+      : cachedDateFormatter("en-US", {
+          timeZone: zone,
+          year: "numeric",
+          month: "2-digit",
+          day: "2-digit",
+        });
+  } catch {
+    format = undefined;
+  }
+  return (instant) => {
+    const m = format && PLAIN_INSTANT.exec(instant);
+    const at = m ? Date.parse(instant) : NaN;
+    if (!format || !m || Number.isNaN(at)) return dateInZone(zone, instant);
+    const d = new Date(at);
+    // Date.parse rolls 31 April over into May; the toolkit refuses it.
+    if (
+      d.getUTCFullYear() !== Number(m[1]) ||
+      d.getUTCMonth() + 1 !== Number(m[2]) ||
+      d.getUTCDate() !== Number(m[3])
+    ) {
+      return dateInZone(zone, instant);
+    }
+    let year = "";
+    let month = "";
+    let day = "";
+    for (const part of format.formatToParts(d)) {
+      if (part.type === "year") year = part.value;
+      else if (part.type === "month") month = part.value;
+      else if (part.type === "day") day = part.value;
+    }
+    if (!/^\d{4}$/.test(year) || !/^\d{2}$/.test(month) || !/^\d{2}$/.test(day)) {
+      return dateInZone(zone, instant);
+    }
+    return `${year}-${month}-${day}`;
+  };
+}
+
 /** The calendar date a task is due on, in the display zone; none without a due. */
-export function dueDateOf(task: Task, zone: Zone): IsoDate | undefined {
+export function dueDateOf(
+  task: Task,
+  zone: Zone,
+  dateOf: (instant: string) => IsoDate = instantDates(zone),
+): IsoDate | undefined {
   if (!task.due) return undefined;
   if (task.dueHasTime) {
     try {
-      return dateInZone(zone, task.due);
+      return dateOf(task.due);
     } catch {
       return task.due.slice(0, 10);
     }
@@ -28,6 +88,7 @@ export function dueDateOf(task: Task, zone: Zone): IsoDate | undefined {
 }
 
 const numeric = new Intl.Collator(undefined, { numeric: true });
+const PLAIN_COUNT = /^(?:0|[1-9]\d{0,14})$/;
 
 /** Missing orders sort last; present ones compare as text with numbers as numbers. */
 export function compareSortOrder(a?: string | null, b?: string | null): number {
@@ -36,46 +97,59 @@ export function compareSortOrder(a?: string | null, b?: string | null): number {
   if (!hasA && !hasB) return 0;
   if (!hasA) return 1;
   if (!hasB) return -1;
+  // Providers' orders are mostly plain counts, which need no collator to compare.
+  if (PLAIN_COUNT.test(a) && PLAIN_COUNT.test(b)) return Math.sign(Number(a) - Number(b));
   return numeric.compare(a, b);
 }
 
-const byTitle = (a: Task, b: Task) => a.title.localeCompare(b.title);
+// One collator for every comparison: `localeCompare` builds the locale's rules
+// afresh on each call, which dominated sorting a long rail.
+const titles = new Intl.Collator();
 
-const orderThenTitle = (a: Task, b: Task) =>
-  compareSortOrder(a.sortOrder, b.sortOrder) || byTitle(a, b);
+interface Dated {
+  task: Task;
+  due: IsoDate | undefined;
+}
 
-const dueThenOrder = (a: Task, b: Task) =>
-  (a.due ?? "") < (b.due ?? "")
-    ? -1
-    : (a.due ?? "") > (b.due ?? "")
-      ? 1
-      : compareSortOrder(a.sortOrder, b.sortOrder);
+const orderThenTitle = (a: Dated, b: Dated) =>
+  compareSortOrder(a.task.sortOrder, b.task.sortOrder) ||
+  titles.compare(a.task.title, b.task.title);
+
+const dueThenOrder = (a: Dated, b: Dated) => {
+  const x = a.task.due ?? "";
+  const y = b.task.due ?? "";
+  return x < y ? -1 : x > y ? 1 : compareSortOrder(a.task.sortOrder, b.task.sortOrder);
+};
 
 /** Sub-tasks sit under their parent only when the parent is in the same section. */
-function nest(sorted: Task[]): RailEntry[] {
+function nest(sorted: readonly Dated[]): RailEntry[] {
   const key = (connectionId: string, providerId: string) => `${connectionId}\u0000${providerId}`;
-  const here = new Set(sorted.map((t) => key(t.connectionId, t.providerTaskId)));
-  const children = new Map<string, Task[]>();
-  const top: Task[] = [];
-  for (const t of sorted) {
+  const here = new Set(sorted.map((d) => key(d.task.connectionId, d.task.providerTaskId)));
+  const children = new Map<string, Dated[]>();
+  const top: Dated[] = [];
+  for (const d of sorted) {
+    const t = d.task;
     const parent = t.parentId ? key(t.connectionId, t.parentId) : undefined;
     if (parent && parent !== key(t.connectionId, t.providerTaskId) && here.has(parent)) {
-      children.set(parent, [...(children.get(parent) ?? []), t]);
+      const siblings = children.get(parent);
+      if (siblings) siblings.push(d);
+      else children.set(parent, [d]);
     } else {
-      top.push(t);
+      top.push(d);
     }
   }
   const out: RailEntry[] = [];
   const placed = new Set<string>();
-  const visit = (t: Task, sub: boolean) => {
-    if (placed.has(t.id)) return;
-    placed.add(t.id);
-    out.push({ task: t, sub });
-    for (const c of children.get(key(t.connectionId, t.providerTaskId)) ?? []) visit(c, true);
+  const visit = (d: Dated, sub: boolean) => {
+    if (placed.has(d.task.id)) return;
+    placed.add(d.task.id);
+    out.push({ task: d.task, sub, due: d.due });
+    for (const c of children.get(key(d.task.connectionId, d.task.providerTaskId)) ?? [])
+      visit(c, true);
   };
-  for (const t of top) visit(t, false);
+  for (const d of top) visit(d, false);
   // A parent cycle leaves tasks unplaced; they still show, top-level.
-  for (const t of sorted) visit(t, false);
+  for (const d of sorted) visit(d, false);
   return out;
 }
 
@@ -87,16 +161,18 @@ export function buildSections(
   zone: Zone,
 ): TaskSection[] {
   const hidden = new Set(lists.filter((l) => l.hidden).map((l) => l.id));
-  const groups: Record<SectionKey, Task[]> = { overdue: [], today: [], upcoming: [], nodue: [] };
-  for (const t of tasks) {
-    if (hidden.has(t.listId) || t.status === "completed") continue;
-    const due = dueDateOf(t, zone);
-    if (due === undefined) groups.nodue.push(t);
-    else if (due < today) groups.overdue.push(t);
-    else if (due === today) groups.today.push(t);
-    else groups.upcoming.push(t);
+  const groups: Record<SectionKey, Dated[]> = { overdue: [], today: [], upcoming: [], nodue: [] };
+  const dateOf = instantDates(zone);
+  for (const task of tasks) {
+    if (hidden.has(task.listId) || task.status === "completed") continue;
+    const due = dueDateOf(task, zone, dateOf);
+    const d = { task, due };
+    if (due === undefined) groups.nodue.push(d);
+    else if (due < today) groups.overdue.push(d);
+    else if (due === today) groups.today.push(d);
+    else groups.upcoming.push(d);
   }
-  const sorters: Record<SectionKey, (a: Task, b: Task) => number> = {
+  const sorters: Record<SectionKey, (a: Dated, b: Dated) => number> = {
     overdue: orderThenTitle,
     today: orderThenTitle,
     upcoming: dueThenOrder,
@@ -104,7 +180,7 @@ export function buildSections(
   };
   return (Object.keys(groups) as SectionKey[])
     .filter((k) => groups[k].length > 0)
-    .map((k) => ({ key: k, entries: nest([...groups[k]].sort(sorters[k])) }));
+    .map((k) => ({ key: k, entries: nest(groups[k].sort(sorters[k])) }));
 }
 
 /** Whole days from `from` to `to`, both calendar dates. */
