@@ -91,7 +91,7 @@ export async function startService({
       });
     },
     async stop() {
-      if (child.exitCode === null) {
+      if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((r) => child.on("exit", r));
         child.kill("SIGTERM");
         await exited;

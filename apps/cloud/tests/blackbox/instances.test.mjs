@@ -159,7 +159,7 @@ test(
     try {
       svc = await startService({
         demo: false,
-        db: createDatabase(cluster.url()),
+        db: createDatabase(cluster.url(), null),
       });
       await svc.hook("seed", { fixture: "demo" });
       const token = await svc.session("alex.morgan@example.com");

@@ -130,11 +130,19 @@ function clientArgs(url) {
 let counter = 0;
 
 // A new, empty database on the cluster behind `url`; answers its url.
-export function createDatabase(url) {
+// With FERROWIN_TEST_PG_TEMPLATE set, a copy of that (already migrated) database.
+export function createDatabase(
+  url,
+  template = process.env.FERROWIN_TEST_PG_TEMPLATE,
+) {
   const name = `fw_${process.pid}_${Date.now().toString(36)}_${counter++}`;
-  execFileSync(join(binDir(), "createdb"), [...clientArgs(url), name], {
-    stdio: ["ignore", "pipe", "pipe"],
-  });
+  execFileSync(
+    join(binDir(), "createdb"),
+    [...clientArgs(url), ...(template ? ["-T", template] : []), name],
+    {
+      stdio: ["ignore", "pipe", "pipe"],
+    },
+  );
   return withName(url, name);
 }
 
