@@ -99,7 +99,7 @@ week() {
 
 pg_cluster_start
 week sqlite "$work/cloud.sqlite"
-week sqlite_uncached "$work/cloud.sqlite" --reply-cache-mb 0
+week sqlite_uncached "$work/uncached.sqlite" --reply-cache-mb 0
 week pg "$(pg_cluster_createdb week)"
 
 # Notice latency across two instances on one database.
