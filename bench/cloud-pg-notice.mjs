@@ -82,6 +82,6 @@ console.log(`cloud_pg_notice_across_p99_ms: ${fmt(pct(across, 99))}`);
 console.log(`cloud_pg_notice_same_instance_p50_ms: ${fmt(pct(own, 50))}`);
 console.log(`cloud_pg_notice_relay_extra_p50_ms: ${fmt(pct(extra, 50))}`);
 console.log(
-  `cloud_pg_notice_relay_extra_p99_ms: ${fmt(pct(extra, 99))} (budget 100, ratio ${fmt(pct(extra, 99) / 100)})`,
+  `cloud_pg_notice_relay_extra_p99_ms: ${fmt(pct(extra, 99))} (budget 100, ratio ${(pct(extra, 99) / 100).toFixed(2)})`,
 );
 process.exit(0);
