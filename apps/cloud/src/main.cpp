@@ -15,19 +15,22 @@
 #include "store/core_schema.hpp"
 #include "store/migrations.hpp"
 #include "sync/hub.hpp"
+#include "sync/relay.hpp"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: ferrowin-cloud --db PATH [--listen HOST:PORT] [--demo] [--web-root DIR] "
+    "Usage: ferrowin-cloud --db PATH|URL [--listen HOST:PORT] [--demo] [--web-root DIR] "
     "[--test-hooks] [--allow-host NAME]... [--session-days N] [--max-connections N] "
     "[--max-connections-per-peer N] [--read-threads N] [--reply-cache-mb N]\n"
     "\n"
-    "The Ferrowin cloud service on this machine: HTTP and WebSocket, one SQLite database.\n"
+    "The Ferrowin cloud service: HTTP and WebSocket over one SQLite database, or over a\n"
+    "PostgreSQL database that several instances share.\n"
     "\n"
     "  --listen HOST:PORT  address to listen on (default 127.0.0.1:8787; port 0 picks one);\n"
     "                      a socket handed over by systemd socket activation wins\n"
-    "  --db PATH           SQLite database file, created and migrated as needed\n"
+    "  --db PATH|URL       SQLite database file (PATH or sqlite:PATH), or a PostgreSQL\n"
+    "                      database (postgresql://...); created or migrated as needed\n"
     "  --demo              seed the demo account when the database does not have it\n"
     "  --web-root DIR      also serve the built web client from DIR\n"
     "  --test-hooks        enable the /_local/ test surface (loopback only)\n"
@@ -131,7 +134,7 @@ int main(int argc, char** argv) {
       return fail("unknown option " + arg + " (see --help)", 2);
     }
   }
-  if (opt.db.empty()) return fail("--db PATH is required (see --help)", 2);
+  if (opt.db.empty()) return fail("--db PATH or URL is required (see --help)", 2);
 
   auto colon = opt.listen.rfind(':');
   if (colon == std::string::npos) return fail("--listen must be HOST:PORT, got " + opt.listen, 2);
@@ -164,15 +167,25 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     return fail(std::string(e.what()));
   }
+  // Kept listings are only dropped on this process's own commits; other
+  // instances on the same server commit too.
+  if (db->is_postgres()) opt.reply_cache_mb = 0;
   try {
     store::migrate(*db, store::all_migrations());
   } catch (const std::exception& e) {
-    return fail("cannot migrate database " + opt.db + ": " + e.what());
+    return fail("cannot migrate database " +
+                (db->is_postgres() ? std::string("(PostgreSQL)") : opt.db) + ": " + e.what());
   }
 
   asio::io_context ioc{1};
   ServiceClock clock;
   sync::Hub hub(ioc);
+  // Instances sharing a PostgreSQL database tell each other's sockets of changes.
+  std::unique_ptr<sync::PgRelay> relay;
+  if (db->is_postgres()) {
+    relay = std::make_unique<sync::PgRelay>(opt.db, *db, hub);
+    hub.set_relay(relay.get());
+  }
   // The listen address is a name the service is reached at; so are loopback names.
   opt.allowed_hosts.push_back(host.find(':') != std::string::npos ? "[" + host + "]" : host);
   Service service(*db, clock, hub,
@@ -228,5 +241,6 @@ int main(int argc, char** argv) {
 
   ioc.run();
   runner.stop();
+  hub.set_relay(nullptr);
   return 0;
 }

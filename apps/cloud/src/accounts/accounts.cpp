@@ -26,11 +26,7 @@ json nullable_ms(const Statement& q, int col) {
 
 }  // namespace
 
-bool table_exists(store::Database& db, std::string_view name) {
-  Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-  q.bind(1, name);
-  return q.step();
-}
+bool table_exists(store::Database& db, std::string_view name) { return db.has_table(name); }
 
 std::string create_user(store::Database& db, std::int64_t now_ms) {
   std::string id = crypto::new_id("usr_");
@@ -255,7 +251,8 @@ Status patch_account(store::Database& db, std::string_view user_id, std::string_
         .run();
   }
   if (has_primary) {
-    Statement(db, "UPDATE accounts SET is_primary = (id = ?) WHERE user_id = ?")
+    Statement(
+        db, "UPDATE accounts SET is_primary = CASE WHEN id = ? THEN 1 ELSE 0 END WHERE user_id = ?")
         .bind(1, id)
         .bind(2, user_id)
         .run();
@@ -398,8 +395,11 @@ json search_contacts(store::Database& db, std::string_view user_id, std::string_
 
 void mark_synced(store::Database& db, std::string_view user_id, std::int64_t now_ms) {
   Statement(db,
-            "UPDATE accounts SET last_synced_at = MAX(?, COALESCE(last_synced_at, 0) + 1) "
-            "WHERE user_id = ? AND needs_reauth = 0")
+            db.is_postgres()
+                ? "UPDATE accounts SET last_synced_at = GREATEST(?, COALESCE(last_synced_at, "
+                  "0) + 1) WHERE user_id = ? AND needs_reauth = 0"
+                : "UPDATE accounts SET last_synced_at = MAX(?, COALESCE(last_synced_at, 0) + 1) "
+                  "WHERE user_id = ? AND needs_reauth = 0")
       .bind(1, now_ms)
       .bind(2, user_id)
       .run();

@@ -212,6 +212,10 @@ http::Response Service::handle(const http::Request& request) {
     } else {
       r = route(request);
     }
+  } catch (const store::DatabaseUnavailable& e) {
+    std::cerr << "ferrowin-cloud: " << request.method << ' ' << request.path << ": " << e.what()
+              << '\n';
+    r = Response::error(503, "The database is unavailable; try again shortly.");
   } catch (const std::exception& e) {
     std::cerr << "ferrowin-cloud: internal error on " << request.method << ' ' << request.path
               << ": " << e.what() << '\n';

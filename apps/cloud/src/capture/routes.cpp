@@ -62,7 +62,7 @@ bool spend_quota(store::Database& db, const std::string& user, const LocalDate& 
   if (used >= limit) return false;
   store::Statement w(db,
                      "INSERT INTO quickadd_usage (user_id, day, count) VALUES (?, ?, 1) "
-                     "ON CONFLICT (user_id, day) DO UPDATE SET count = count + 1");
+                     "ON CONFLICT (user_id, day) DO UPDATE SET count = quickadd_usage.count + 1");
   w.bind(1, user).bind(2, std::string_view(key));
   w.run();
   tx.commit();

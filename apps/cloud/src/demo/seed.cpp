@@ -36,13 +36,17 @@ bool is_seeded(store::Database& db) {
 void wipe(store::Database& db) {
   std::vector<std::string> tables;
   {
-    Statement q(db,
-                "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                "AND name <> 'schema_version'");
+    Statement q(db, db.is_postgres()
+                        ? "SELECT tablename FROM pg_tables WHERE schemaname = current_schema() "
+                          "AND tablename <> 'schema_version'"
+                        : "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                          "'sqlite_%' AND name <> 'schema_version'");
     while (q.step()) tables.push_back(q.text(0));
   }
   store::Transaction tx(db);
-  db.exec("PRAGMA defer_foreign_keys = ON");
+  // PostgreSQL: every reference deletes along with what it refers to, so any
+  // order works.
+  if (!db.is_postgres()) db.exec("PRAGMA defer_foreign_keys = ON");
   for (const auto& t : tables) db.exec("DELETE FROM \"" + t + "\"");
   tx.commit();
 }
@@ -105,8 +109,8 @@ DemoIds seed(store::Database& db, const ServiceClock& clock,
     int rank = 0;
     for (const auto& c : kContacts) {
       Statement(db,
-                "INSERT OR IGNORE INTO contacts (user_id, email, name, source, last_used) "
-                "VALUES (?, ?, ?, 'seed', ?)")
+                "INSERT INTO contacts (user_id, email, name, source, last_used) "
+                "VALUES (?, ?, ?, 'seed', ?) ON CONFLICT DO NOTHING")
           .bind(1, ids.user_id)
           .bind(2, c.email)
           .bind(3, c.name)

@@ -129,7 +129,7 @@ store::Statement& EventService::prepared(const std::string& sql) {
     // The map is shared; each statement belongs to the calling thread's connection
     // and is only used by that thread.
     std::lock_guard lock(statements_mutex_);
-    auto& slot = statements_[db_.handle()][sql];
+    auto& slot = statements_[db_.connection_key()][sql];
     if (!slot) slot = std::make_unique<store::Statement>(db_, sql);
     st = slot.get();
   }
@@ -231,10 +231,12 @@ EventService::Listing EventService::collect(std::string_view user_id, const Quer
                                " FROM events WHERE calendar_id = ?1 AND long_span = 1 AND "
                                "span_start < ?2 AND span_end >= ?3");
   Statement& exceptions_q = prepared(kExceptionsSql);
-  Statement& guests_q = prepared(
-      "SELECT ical_uid, occurrence, email, name, status, organizer FROM attendees "
-      "WHERE ical_uid IN (SELECT value FROM json_each(?1)) "
-      "ORDER BY ical_uid, occurrence, position, rowid");
+  Statement& guests_q =
+      prepared("SELECT ical_uid, occurrence, email, name, status, organizer FROM attendees " +
+               std::string(db_.is_postgres()
+                               ? "WHERE ical_uid IN (SELECT json_array_elements_text(?1::json)) "
+                               : "WHERE ical_uid IN (SELECT value FROM json_each(?1)) ") +
+               "ORDER BY ical_uid, occurrence, position, rowid");
   // A statement left stepping would hold its read snapshot between requests.
   struct ResetAll {
     std::vector<Statement*> all;

@@ -125,7 +125,7 @@ class EventService {
   std::mt19937_64 rng_;
   SeriesExpander expander_;
   std::mutex statements_mutex_;
-  std::map<sqlite3*, std::map<std::string, std::unique_ptr<store::Statement>>> statements_;
+  std::map<const void*, std::map<std::string, std::unique_ptr<store::Statement>>> statements_;
   // Window answers by request, valid while no commit happened since they were
   // read (the database's generation); dropped oldest first beyond the budget.
   struct Reply {

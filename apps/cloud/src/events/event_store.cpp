@@ -234,13 +234,29 @@ std::vector<ExceptionRow> load_exceptions(Statement& st, std::string_view series
 }
 
 void save_exception(store::Database& db, const ExceptionRow& e) {
-  Statement st(db,
-               "INSERT OR REPLACE INTO event_exceptions (series_id, original_start, cancelled, "
-               "title, all_day, start_wall, end_wall, start_tz, end_tz, start_utc, end_utc, "
-               "status, busy, event_type, auto_decline_mode, color, meeting_url, location, "
-               "place_id, place_name, lat, lng, description, updated_at) VALUES (?1, ?2, ?3, ?4, "
-               "?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
-               "?22, ?23, ?24)");
+  static constexpr const char* kColumns =
+      "(series_id, original_start, cancelled, "
+      "title, all_day, start_wall, end_wall, start_tz, end_tz, start_utc, end_utc, "
+      "status, busy, event_type, auto_decline_mode, color, meeting_url, location, "
+      "place_id, place_name, lat, lng, description, updated_at) VALUES (?1, ?2, ?3, ?4, "
+      "?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
+      "?22, ?23, ?24)";
+  Statement st(db, db.is_postgres()
+                       ? std::string("INSERT INTO event_exceptions ") + kColumns +
+                             " ON CONFLICT (series_id, original_start) DO UPDATE SET "
+                             "cancelled = excluded.cancelled, title = excluded.title, "
+                             "all_day = excluded.all_day, start_wall = excluded.start_wall, "
+                             "end_wall = excluded.end_wall, start_tz = excluded.start_tz, "
+                             "end_tz = excluded.end_tz, start_utc = excluded.start_utc, "
+                             "end_utc = excluded.end_utc, status = excluded.status, "
+                             "busy = excluded.busy, event_type = excluded.event_type, "
+                             "auto_decline_mode = excluded.auto_decline_mode, "
+                             "color = excluded.color, meeting_url = excluded.meeting_url, "
+                             "location = excluded.location, place_id = excluded.place_id, "
+                             "place_name = excluded.place_name, lat = excluded.lat, "
+                             "lng = excluded.lng, description = excluded.description, "
+                             "updated_at = excluded.updated_at"
+                       : std::string("INSERT OR REPLACE INTO event_exceptions ") + kColumns);
   st.bind(1, e.series_id).bind(2, e.original_start).bind(3, e.cancelled).bind(4, e.title);
   if (e.timing) {
     st.bind(5, e.timing->all_day)
@@ -299,9 +315,15 @@ void replace_guests(store::Database& db, const std::string& ical_uid, const std:
                     const std::vector<Guest>& guests) {
   Statement del(db, "DELETE FROM attendees WHERE ical_uid = ?1 AND occurrence = ?2");
   del.bind(1, ical_uid).bind(2, occurrence).run();
-  Statement ins(db,
-                "INSERT OR REPLACE INTO attendees (ical_uid, occurrence, email, name, status, "
-                "organizer, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  // A guest named twice keeps the later entry.
+  Statement ins(db, db.is_postgres()
+                        ? "INSERT INTO attendees (ical_uid, occurrence, email, name, status, "
+                          "organizer, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+                          "ON CONFLICT (ical_uid, occurrence, email) DO UPDATE SET "
+                          "name = excluded.name, status = excluded.status, "
+                          "organizer = excluded.organizer, position = excluded.position"
+                        : "INSERT OR REPLACE INTO attendees (ical_uid, occurrence, email, name, "
+                          "status, organizer, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   int position = 0;
   for (const Guest& g : guests) {
     ins.reset();

@@ -10,11 +10,7 @@ namespace {
 
 using store::Statement;
 
-bool has_table(const store::Database& db, const char* name) {
-  Statement st(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-  st.bind(1, name);
-  return st.step();
-}
+bool has_table(const store::Database& db, const char* name) { return db.has_table(name); }
 
 }  // namespace
 

@@ -112,7 +112,7 @@ Result<json> generate_review(ReviewDeps& deps, std::string_view user_id, const j
       .run();
   Statement(deps.db,
             "INSERT INTO review_quota (user_id, day, used) VALUES (?, ?, 1) "
-            "ON CONFLICT (user_id, day) DO UPDATE SET used = used + 1")
+            "ON CONFLICT (user_id, day) DO UPDATE SET used = review_quota.used + 1")
       .bind(1, user_id)
       .bind(2, today)
       .run();

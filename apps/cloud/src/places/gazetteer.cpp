@@ -213,10 +213,29 @@ std::shared_ptr<const Gazetteer> Gazetteer::open(store::Database& db) {
     const auto places = builtin_places();
     store::Transaction tx(db);
     db.exec("DELETE FROM places");
+    // A server answers each statement over the wire: many rows to a statement.
+    const std::size_t per = db.is_postgres() ? 500 : 1;
+    std::size_t done = 0;
+    while (db.is_postgres() && places.size() - done >= per) {
+      std::string sql =
+          "INSERT INTO places (id, name, address, lat, lng, rank, city, aliases) VALUES ";
+      for (std::size_t i = 0; i < per; ++i)
+        sql += i == 0 ? "(?, ?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?, ?)";
+      store::Statement batch(db, sql);
+      for (std::size_t i = 0; i < per; ++i) {
+        const auto& p = places[done + i];
+        const int k = static_cast<int>(i * 8);
+        batch.bind(k + 1, p.id).bind(k + 2, p.name).bind(k + 3, p.address).bind(k + 4, p.lat);
+        batch.bind(k + 5, p.lng).bind(k + 6, p.rank).bind(k + 7, p.city).bind(k + 8, p.aliases);
+      }
+      batch.run();
+      done += per;
+    }
     store::Statement insert(db,
                             "INSERT INTO places (id, name, address, lat, lng, rank, city, aliases)"
                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const auto& p : places) {
+    for (std::size_t i = done; i < places.size(); ++i) {
+      const auto& p = places[i];
       insert.bind(1, p.id).bind(2, p.name).bind(3, p.address).bind(4, p.lat).bind(5, p.lng);
       insert.bind(6, p.rank).bind(7, p.city).bind(8, p.aliases);
       insert.run();

@@ -14,6 +14,10 @@ bool succeeded(const http::Response& r) { return r.status < 400; }
 
 http::Response lost() { return http::Response::error(500, "internal_error"); }
 
+http::Response unavailable() {
+  return http::Response::error(503, "The database is unavailable; try again shortly.");
+}
+
 }  // namespace
 
 Runner::Runner(Service& service, store::Database& db, sync::Hub& hub, std::size_t read_threads)
@@ -81,25 +85,56 @@ void Runner::run_together(std::vector<Job>& jobs) {
   answers.reserve(jobs.size());
   // Notices wait for the commit, so no client refetches before the change is there.
   sync::HeldChanges held(hub_);
-  auto begin = [this] {
+  // With a database server, a change that did not reach it was lost on the way
+  // there: the client may try again once it is back.
+  const auto loss = [this] { return db_.is_postgres() ? unavailable() : lost(); };
+  bool server_gone = false;
+  auto begin = [this, &server_gone] {
     try {
-      db_.exec("BEGIN IMMEDIATE");
+      db_.begin_write();
       return true;
+    } catch (const store::DatabaseUnavailable& e) {
+      std::cerr << "ferrowin-cloud: cannot begin a transaction: " << e.what() << '\n';
+      server_gone = true;
+      return false;
     } catch (const store::SqliteError& e) {
       std::cerr << "ferrowin-cloud: cannot begin a transaction: " << e.what() << '\n';
       return false;
+    }
+  };
+  const auto savepoint = [this](const char* sql) {
+    try {
+      db_.exec(sql);
+      return true;
+    } catch (const store::SqliteError&) {
+      return false;  // the transaction is gone; the check below sees it
     }
   };
   // Answers from `first` on belong to the transaction still open.
   std::size_t first = 0;
   bool open = begin();
   for (Job& job : jobs) {
+    if (server_gone) {
+      // Not run at all: outside a transaction its changes would not wait for the others.
+      answers.push_back(unavailable());
+      continue;
+    }
+    // PostgreSQL refuses the rest of a transaction once one statement failed
+    // (SQLite undoes just that statement): each change is a savepoint, so a
+    // failed one is undone alone and the others still commit.
+    const bool guarded = open && db_.is_postgres() && savepoint("SAVEPOINT fw_job");
     answers.push_back(service_.handle(job.request));
-    if (open && sqlite3_get_autocommit(db_.handle()) != 0) {
-      // SQLite ended the transaction itself (an I/O error, a full disk): every
-      // change made in it is gone, so none of them may be acknowledged.
+    if (guarded && db_.transaction_failed()) {
+      savepoint("ROLLBACK TO SAVEPOINT fw_job");
+      if (succeeded(answers.back())) answers.back() = lost();
+    }
+    if (guarded) savepoint("RELEASE SAVEPOINT fw_job");
+    if (open && !db_.in_transaction()) {
+      // The database ended the transaction itself (an I/O error, a full disk, a
+      // lost server connection): every change made in it is gone, so none of
+      // them may be acknowledged.
       for (std::size_t i = first; i < answers.size(); ++i) {
-        if (succeeded(answers[i])) answers[i] = lost();
+        if (succeeded(answers[i])) answers[i] = loss();
       }
       first = answers.size();
       open = begin();
@@ -113,10 +148,10 @@ void Runner::run_together(std::vector<Job>& jobs) {
       try {
         db_.exec("ROLLBACK");
       } catch (const store::SqliteError&) {
-        // Already rolled back by SQLite.
+        // Already rolled back by the database.
       }
       for (std::size_t i = first; i < answers.size(); ++i) {
-        if (succeeded(answers[i])) answers[i] = lost();
+        if (succeeded(answers[i])) answers[i] = loss();
       }
     }
   }

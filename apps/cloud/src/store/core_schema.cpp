@@ -1,7 +1,7 @@
 #include "store/core_schema.hpp"
 
-#include "journal/schema.hpp"
 #include "capture/routes.hpp"
+#include "journal/schema.hpp"
 
 #if FERROWIN_WITH_EVENTS
 #include "events/schema.hpp"
@@ -129,7 +129,10 @@ std::vector<Migration> all_migrations() {
 #if FERROWIN_WITH_EVENTS
   list.push_back({2, "events", events::schema_v1()});
 #endif
-  list.push_back({3, "session-lifetime", core_schema_v3()});
+  list.push_back({3, "session-lifetime", core_schema_v3(),
+                  "ALTER TABLE sessions ADD COLUMN last_used_at BIGINT;\n"
+                  "UPDATE sessions SET last_used_at = "
+                  "CAST(EXTRACT(EPOCH FROM now()) AS BIGINT) * 1000;\n"});
 #if FERROWIN_WITH_PLACES
   list.push_back({5, "places", places::schema_v1()});
 #endif

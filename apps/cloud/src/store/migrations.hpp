@@ -13,6 +13,9 @@ struct Migration {
   int version;
   std::string name;
   std::string sql;
+  // The same change for PostgreSQL where it cannot be carried over from `sql`
+  // (see pg::schema_for_postgres); empty otherwise.
+  std::string postgres_sql = {};
 };
 
 // Applies every migration newer than the recorded version. Returns the version

@@ -1,6 +1,11 @@
 #include "store/sqlite.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
+#include <vector>
+
+#include "store/postgres.hpp"
 
 namespace ferrowin::cloud::store {
 namespace {
@@ -23,6 +28,17 @@ struct LastUsed {
   StatementCache* statements = nullptr;
 };
 thread_local LastUsed last_used;
+
+struct LastPg {
+  std::uint64_t serial = 0;
+  pg::Connection* conn = nullptr;
+};
+thread_local LastPg last_pg;
+
+// Every process writing to one PostgreSQL database takes this lock for the
+// length of its write transaction: writers take turns as they do on SQLite.
+constexpr const char* kPgBeginWrite =
+    "BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock(7063013466)";
 
 void pragma(sqlite3* db, const char* sql) {
   char* err = nullptr;
@@ -58,8 +74,16 @@ void StatementCache::give_back(Slot& slot, sqlite3_stmt* stmt) {
   }
 }
 
-Database::Database(const std::string& path)
-    : path_(path), memory_(path == ":memory:" || path.empty()), serial_(next_serial++) {
+Database::Database(const std::string& where)
+    : path_(where.starts_with("sqlite:") ? where.substr(7) : where),
+      conninfo_(pg::is_url(where) ? where : std::string()),
+      memory_(path_ == ":memory:" || path_.empty()),
+      serial_(next_serial++) {
+  if (is_postgres()) {
+    // Fails early, with the server's own words, when it cannot be reached.
+    pg().exec("SELECT 1");
+    return;
+  }
   first_ = std::make_unique<Connection>();
   first_->db.reset(open_connection());
   if (!memory_) {
@@ -116,7 +140,40 @@ Database::Connection& Database::connection() const {
   return *slot;
 }
 
+pg::Connection& Database::pg() const {
+  if (last_pg.serial == serial_) return *last_pg.conn;
+  std::lock_guard lock(mutex_);
+  auto& slot = pg_connections_[std::this_thread::get_id()];
+  if (!slot) slot = std::make_unique<pg::Connection>(conninfo_);
+  last_pg = {serial_, slot.get()};
+  return *slot;
+}
+
+const void* Database::connection_key() const {
+  if (is_postgres()) return &pg();
+  return handle();
+}
+
+bool Database::has_table(std::string_view name) const {
+  Statement q(*this, is_postgres()
+                         ? "SELECT 1 FROM information_schema.tables WHERE "
+                           "table_schema = current_schema() AND table_name = ?"
+                         : "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+  q.bind(1, name);
+  return q.step();
+}
+
+void Database::begin_write() { exec(is_postgres() ? kPgBeginWrite : "BEGIN IMMEDIATE"); }
+
+bool Database::transaction_failed() const { return is_postgres() && pg().failed(); }
+
+bool Database::in_transaction() const {
+  if (is_postgres()) return pg().in_transaction();
+  return sqlite3_get_autocommit(handle()) == 0;
+}
+
 sqlite3* Database::handle() const {
+  if (is_postgres()) throw std::logic_error("no SQLite connection behind a PostgreSQL store");
   if (last_used.serial == serial_) return last_used.db;
   Connection& c = connection();
   last_used = {serial_, c.db.get(), memory_ ? nullptr : &c.statements};
@@ -130,9 +187,15 @@ StatementCache* Database::statements() const {
 
 Database::~Database() {
   if (last_used.serial == serial_) last_used = {};
+  if (last_pg.serial == serial_) last_pg = {};
 }
 
 void Database::exec(std::string_view sql) {
+  if (is_postgres()) {
+    pg().exec(sql);
+    if (sql == "COMMIT") generation_.fetch_add(2, std::memory_order_acq_rel);
+    return;
+  }
   char* err = nullptr;
   std::string owned(sql);
   if (sqlite3_exec(handle(), owned.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -143,9 +206,30 @@ void Database::exec(std::string_view sql) {
 }
 
 std::int64_t Database::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle()); }
-int Database::changes() const { return sqlite3_changes(handle()); }
+int Database::changes() const {
+  if (is_postgres()) return pg().changes();
+  return sqlite3_changes(handle());
+}
 
-Statement::Statement(const Database& db, std::string_view sql) : db_(db.handle()) {
+// A statement for PostgreSQL runs when first stepped; its rows are then read
+// from the whole answer.
+struct Statement::Pg {
+  pg::Connection* conn;
+  std::string sql;
+  pg::Params params;
+  pg::Result result;
+  int row = -1;
+  int rows = 0;
+
+  const char* value(int col) const { return PQgetvalue(result.get(), row, col); }
+};
+
+Statement::Statement(const Database& db, std::string_view sql) {
+  if (db.is_postgres()) {
+    pg_ = std::make_unique<Pg>(Pg{&db.pg(), pg::translate_placeholders(sql), {}, {}});
+    return;
+  }
+  db_ = db.handle();
   if (StatementCache* cache = db.statements()) slot_ = cache->slot(sql);
   if (slot_ != nullptr && !slot_->empty()) {
     stmt_ = slot_->back();
@@ -171,9 +255,14 @@ Statement::~Statement() {
 Statement::Statement(Statement&& other) noexcept
     : stmt_(std::exchange(other.stmt_, nullptr)),
       db_(other.db_),
-      slot_(std::exchange(other.slot_, nullptr)) {}
+      slot_(std::exchange(other.slot_, nullptr)),
+      pg_(std::move(other.pg_)) {}
 
 Statement& Statement::bind(int index, std::string_view text) {
+  if (pg_) {
+    pg_->params.set(index, std::string(text), pg::kUnknown);
+    return *this;
+  }
   if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
                         SQLITE_TRANSIENT) != SQLITE_OK) {
     fail(db_, "bind");
@@ -182,21 +271,43 @@ Statement& Statement::bind(int index, std::string_view text) {
 }
 
 Statement& Statement::bind(int index, std::int64_t value) {
+  if (pg_) {
+    pg_->params.set(index, std::to_string(value), pg::kInt8);
+    return *this;
+  }
   if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail(db_, "bind");
   return *this;
 }
 
 Statement& Statement::bind(int index, double value) {
+  if (pg_) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    pg_->params.set(index, std::string(text), pg::kFloat8);
+    return *this;
+  }
   if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) fail(db_, "bind");
   return *this;
 }
 
 Statement& Statement::bind_null(int index) {
+  if (pg_) {
+    pg_->params.set(index, std::nullopt, pg::kUnknown);
+    return *this;
+  }
   if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) fail(db_, "bind");
   return *this;
 }
 
 bool Statement::step() {
+  if (pg_) {
+    if (!pg_->result) {
+      pg_->result = pg_->conn->run(pg_->sql, pg_->params);
+      pg_->rows = PQntuples(pg_->result.get());
+      pg_->row = -1;
+    }
+    return ++pg_->row < pg_->rows;
+  }
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -209,13 +320,27 @@ void Statement::run() {
 }
 
 void Statement::reset() {
+  if (pg_) {
+    pg_->result.reset();
+    pg_->params.clear();
+    pg_->row = -1;
+    pg_->rows = 0;
+    return;
+  }
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
 }
 
-bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+bool Statement::is_null(int col) const {
+  if (pg_) return PQgetisnull(pg_->result.get(), pg_->row, col) != 0;
+  return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
+}
 
 std::string Statement::text(int col) const {
+  if (pg_) {
+    return std::string(pg_->value(col),
+                       static_cast<size_t>(PQgetlength(pg_->result.get(), pg_->row, col)));
+  }
   const auto* p = sqlite3_column_text(stmt_, col);
   return p ? std::string(reinterpret_cast<const char*>(p),
                          static_cast<size_t>(sqlite3_column_bytes(stmt_, col)))
@@ -227,12 +352,33 @@ std::optional<std::string> Statement::opt_text(int col) const {
   return text(col);
 }
 
-std::int64_t Statement::int64(int col) const { return sqlite3_column_int64(stmt_, col); }
-double Statement::real(int col) const { return sqlite3_column_double(stmt_, col); }
+std::int64_t Statement::int64(int col) const {
+  if (pg_) {
+    // Comparisons answer booleans; sums and averages may answer decimals.
+    const char* v = pg_->value(col);
+    if (v[0] == 't' && v[1] == '\0') return 1;
+    if (v[0] == 'f' && v[1] == '\0') return 0;
+    char* end = nullptr;
+    const long long n = std::strtoll(v, &end, 10);
+    if (*end == '.' || *end == 'e' || *end == 'E')
+      return static_cast<std::int64_t>(std::strtod(v, nullptr));
+    return n;
+  }
+  return sqlite3_column_int64(stmt_, col);
+}
+
+double Statement::real(int col) const {
+  if (pg_) return std::strtod(pg_->value(col), nullptr);
+  return sqlite3_column_double(stmt_, col);
+}
 
 Transaction::Transaction(Database& db)
-    : db_(db), nested_(sqlite3_get_autocommit(db.handle()) == 0) {
-  db_.exec(nested_ ? "SAVEPOINT fw_nested" : "BEGIN IMMEDIATE");
+    : db_(db), nested_(db.in_transaction() || db.transaction_failed()) {
+  if (nested_) {
+    db_.exec("SAVEPOINT fw_nested");
+  } else {
+    db_.begin_write();
+  }
 }
 
 Transaction::~Transaction() {

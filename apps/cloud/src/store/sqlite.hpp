@@ -1,6 +1,8 @@
 #pragma once
-// Thin RAII layer over the SQLite C API: one owner per connection and statement,
+// Thin RAII layer over the database: one owner per connection and statement,
 // transactions that roll back unless committed, and only bound parameters.
+// SQLite by default; a PostgreSQL server (through libpq) when opened with a
+// postgresql:// address. Statements are written once, with `?` placeholders.
 //
 // A Database is shared by every thread of the service; each thread that uses it
 // gets its own connection to the file, so readers run side by side under WAL and
@@ -21,11 +23,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/errors.hpp"
+
 namespace ferrowin::cloud::store {
 
-struct SqliteError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+namespace pg {
+class Connection;
+}
 
 // Prepared statements of one connection kept for reuse, by their SQL text.
 // Preparing costs more than running most of our queries, and the same few
@@ -54,8 +58,9 @@ class StatementCache {
 
 class Database {
  public:
-  // Opens (creating if needed) a database; ":memory:" for tests. WAL and
-  // foreign keys are switched on for file databases.
+  // Opens (creating if needed) a database: a file path or "sqlite:PATH",
+  // ":memory:" for tests, or a postgresql:// address. WAL and foreign keys are
+  // switched on for SQLite files.
   // An in-memory database has a single connection, which all threads share
   // (serialised by SQLite): it serves single-threaded tests.
   explicit Database(const std::string& path);
@@ -63,11 +68,25 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  // The calling thread's connection, opened on first use.
+  // The calling thread's SQLite connection, opened on first use (SQLite only).
   sqlite3* handle() const;
   // The calling thread's statement cache; none for the shared in-memory
   // connection, whose statements several threads may use.
   StatementCache* statements() const;
+  bool is_postgres() const { return !conninfo_.empty(); }
+  // The calling thread's PostgreSQL connection, opened on first use.
+  pg::Connection& pg() const;
+  // Tells the calling thread's connection from the others.
+  const void* connection_key() const;
+  bool has_table(std::string_view name) const;
+  // Opens a transaction that changes data. Writers take turns, across every
+  // process sharing the database: see ARCHITECTURE.md.
+  void begin_write();
+  // The calling thread's connection holds an open, usable transaction.
+  bool in_transaction() const;
+  // PostgreSQL: a statement failed in the open transaction, which refuses
+  // everything but a rollback (to a savepoint) since. SQLite: never.
+  bool transaction_failed() const;
   // Runs SQL without parameters (schema, pragmas). Throws SqliteError.
   void exec(std::string_view sql);
   std::int64_t last_insert_rowid() const;
@@ -94,11 +113,13 @@ class Database {
   static int on_wal_commit(void* self, sqlite3*, const char*, int);
 
   std::string path_;
+  std::string conninfo_;  // set for PostgreSQL
   bool memory_ = false;
   std::uint64_t serial_;  // tells this instance from an earlier one at the same address
   std::unique_ptr<Connection> first_;  // the opening thread's connection
   mutable std::mutex mutex_;
   mutable std::map<std::thread::id, std::unique_ptr<Connection>> others_;
+  mutable std::map<std::thread::id, std::unique_ptr<pg::Connection>> pg_connections_;
   mutable std::atomic<std::uint64_t> generation_{0};
 };
 
@@ -140,15 +161,17 @@ class Statement {
   double real(int col) const;
 
  private:
+  struct Pg;
   sqlite3_stmt* stmt_ = nullptr;
   sqlite3* db_ = nullptr;
   StatementCache::Slot* slot_ = nullptr;  // where the statement goes back when done
+  std::unique_ptr<Pg> pg_;                // set instead of the SQLite members for PostgreSQL
 };
 
-// BEGIN IMMEDIATE on construction; rolls back in the destructor unless commit()
-// was called, so an exception or early return never leaves half a change. Inside
-// a transaction already open on this thread's connection (several requests
-// committed together) it is a savepoint of that transaction instead.
+// Opens a write transaction on construction (Database::begin_write); rolls back in the destructor
+// unless commit() was called, so an exception or early return never leaves half a change. Inside a
+// transaction already open on this thread's connection (several requests committed together) it is
+// a savepoint of that transaction instead.
 class Transaction {
  public:
   explicit Transaction(Database& db);

@@ -49,7 +49,35 @@ void Hub::changed(const std::string& user_id) {
   changed_now(user_id);
 }
 
+void Hub::publish(char kind, const std::string& user_id, const std::string& text) {
+  if (Relay* r = relay_.load(std::memory_order_acquire)) r->publish(kind, user_id, text);
+}
+
 void Hub::changed_now(const std::string& user_id) {
+  publish('c', user_id, "");
+  changed_here(user_id);
+}
+
+void Hub::from_elsewhere(char kind, const std::string& user_id, const std::string& text) {
+  if (kind == 'c') {
+    changed_here(user_id);
+  } else if (kind == 'm') {
+    send_here(user_id, text);
+  } else if (kind == 'r') {
+    revoke_here(text);
+  }
+}
+
+void Hub::changed_everyone() {
+  std::vector<std::string> users;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [user, list] : sockets_) users.push_back(user);
+  }
+  for (const auto& u : users) changed_here(u);
+}
+
+void Hub::changed_here(const std::string& user_id) {
   {
     // The first change opens the window; later ones ride along with it.
     std::lock_guard lock(mutex_);
@@ -70,6 +98,11 @@ void Hub::flush(const std::string& user_id) {
 }
 
 void Hub::send(const std::string& user_id, const std::string& message) {
+  publish('m', user_id, message);
+  send_here(user_id, message);
+}
+
+void Hub::send_here(const std::string& user_id, const std::string& message) {
   // Sockets are only written on the I/O thread; this may be called from any.
   boost::asio::post(ioc_, [this, user_id, message] {
     std::vector<std::shared_ptr<NoticeSocket>> to;
@@ -95,6 +128,11 @@ void Hub::later(std::chrono::milliseconds delay, std::function<void()> work) {
 }
 
 void Hub::session_revoked(const std::string& token_hash) {
+  publish('r', "", token_hash);
+  revoke_here(token_hash);
+}
+
+void Hub::revoke_here(const std::string& token_hash) {
   std::vector<std::shared_ptr<NoticeSocket>> to;
   {
     std::lock_guard lock(mutex_);

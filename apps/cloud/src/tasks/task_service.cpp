@@ -544,7 +544,10 @@ void TaskService::record_checkin(const std::string& user, std::string_view id, s
         .run();
   }
   const std::int64_t delta = (done ? 1 : 0) - (had_done ? 1 : 0);
-  Statement(db_, "UPDATE habits SET total_checkins = MAX(0, total_checkins + ?) WHERE id = ?")
+  Statement(db_, db_.is_postgres()
+                     ? "UPDATE habits SET total_checkins = GREATEST(0, total_checkins + ?) "
+                       "WHERE id = ?"
+                     : "UPDATE habits SET total_checkins = MAX(0, total_checkins + ?) WHERE id = ?")
       .bind(1, delta)
       .bind(2, id)
       .run();

@@ -5,9 +5,10 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { startService } from "./helpers.mjs";
+import { POSTGRES, startService } from "./helpers.mjs";
 
 const hasSqlite = (() => {
+  if (POSTGRES) return true;
   try {
     execFileSync("sqlite3", ["-version"], { stdio: "ignore" });
     return true;
@@ -27,10 +28,21 @@ before(async () => {
 });
 after(() => svc.stop());
 
-const sql = (text) =>
-  execFileSync("sqlite3", ["-cmd", ".timeout 10000", svc.db, text], {
-    encoding: "utf8",
-  });
+const sql = (text) => svc.sql(text);
+
+// A trigger refusing `when` rows of `on` (e.g. "INSERT", "NEW...").
+const refuse = (on, when) =>
+  POSTGRES
+    ? "CREATE FUNCTION refuse_travel() RETURNS trigger LANGUAGE plpgsql AS " +
+      "$$BEGIN RAISE EXCEPTION 'refused for the test'; END$$; " +
+      `CREATE TRIGGER refuse_travel BEFORE ${on} ON events FOR EACH ROW WHEN (${when}) ` +
+      "EXECUTE FUNCTION refuse_travel();"
+    : `CREATE TRIGGER refuse_travel BEFORE ${on} ON events WHEN ${when} ` +
+      "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END;";
+const allow = () =>
+  POSTGRES
+    ? "DROP TRIGGER refuse_travel ON events; DROP FUNCTION refuse_travel();"
+    : "DROP TRIGGER refuse_travel;";
 
 const travel = (body) => svc.call("POST", "/api/travel", { token: alex, body });
 const blocksOn = async (date) => {
@@ -55,14 +67,12 @@ const cases = [
   {
     name: "writing the new block fails",
     date: "2026-03-09",
-    trigger:
-      "BEFORE INSERT ON events WHEN NEW.description LIKE 'Added by Ferrowin%'",
+    trigger: ["INSERT", "NEW.description LIKE 'Added by Ferrowin%'"],
   },
   {
     name: "deleting the old block fails",
     date: "2026-03-10",
-    trigger:
-      "BEFORE DELETE ON events WHEN OLD.description LIKE 'Added by Ferrowin%'",
+    trigger: ["DELETE", "OLD.description LIKE 'Added by Ferrowin%'"],
   },
 ];
 
@@ -102,15 +112,13 @@ for (const c of cases) {
       assert.equal(before.length, 1);
       assert.equal(before[0].id, first.json.id);
 
-      sql(
-        `CREATE TRIGGER refuse_travel ${c.trigger} BEGIN SELECT RAISE(ABORT, 'refused for the test'); END;`,
-      );
+      sql(refuse(...c.trigger));
       try {
         const failed = await travel(request("drive"));
         assert.equal(failed.status, 500, failed.text);
         assert.deepEqual(await blocksOn(c.date), before);
       } finally {
-        sql("DROP TRIGGER refuse_travel;");
+        sql(allow());
       }
 
       // With the database willing again, the swap goes through whole.

@@ -45,7 +45,7 @@ depends=$(field Depends)
 echo "Depends: $depends"
 # Computed from the linked libraries: the app's web view and the service's
 # database both show up only when both executables were scanned.
-for library in libwebkit2gtk-4.1-0 libgtk-3-0 libsqlite3-0 libsodium23 libc6; do
+for library in libwebkit2gtk-4.1-0 libgtk-3-0 libsqlite3-0 libpq5 libsodium23 libc6; do
   check "Depends names $library" grep -q "\b$library\b" <<<"$depends"
 done
 check "the changelog's version is the package's" \

@@ -1,0 +1,199 @@
+// Several service instances on one PostgreSQL database: live-sync notices reach
+// a user's sockets whichever instance made the change, a killed instance loses
+// no write it acknowledged, and the database going away answers 503 until it
+// is back. Runs in the PostgreSQL pass of the suite.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import {
+  POSTGRES,
+  freshDatabase,
+  startService,
+  openSocket,
+  sleep,
+  tempDir,
+} from "./helpers.mjs";
+import { startCluster, createDatabase } from "./pg_cluster.mjs";
+
+const skip = !POSTGRES && "runs against PostgreSQL (with_postgres.mjs)";
+
+let a;
+let b;
+let ids;
+let alex;
+before(async () => {
+  if (skip) return;
+  const db = freshDatabase(tempDir());
+  a = await startService({ demo: false, db });
+  b = await startService({ demo: false, db });
+  ids = await a.hook("seed", { fixture: "demo" });
+  alex = await a.session("alex.morgan@example.com");
+});
+after(async () => {
+  await a?.stop();
+  await b?.stop();
+});
+
+const eventOn = (day, title) => ({
+  calendarId: ids.calendars.primary,
+  title,
+  allDay: false,
+  start: `${day}T09:00`,
+  end: `${day}T10:00`,
+  tz: "UTC",
+});
+
+const listed = async (svc, token, start, days) => {
+  const r = await svc.call(
+    "GET",
+    `/api/events?start=${start}&days=${days}&tz=UTC`,
+    { token },
+  );
+  assert.equal(r.status, 200, r.text);
+  return new Set(r.json.events.map((e) => e.id));
+};
+
+test(
+  "a change made through one instance reaches the user's socket on another, and only it",
+  { skip },
+  async () => {
+    const sam = await b.session("sam.rivera@example.net");
+    const onB = openSocket(b.base, alex);
+    const samOnB = openSocket(b.base, sam);
+    const onA = openSocket(a.base, alex);
+    await Promise.all([onB.opened, samOnB.opened, onA.opened]);
+
+    const t0 = Date.now();
+    const made = await a.call("POST", "/api/events", {
+      token: alex,
+      body: eventOn("2026-05-04", "From A"),
+    });
+    assert.equal(made.status, 201, made.text);
+    while (onB.frames.length === 0 && Date.now() - t0 < 1000) await sleep(10);
+    assert.deepEqual(
+      onB.frames,
+      [{ type: "changed" }],
+      "B's socket hears within a second",
+    );
+    await sleep(600);
+    assert.deepEqual(onB.frames, [{ type: "changed" }], "exactly one notice");
+    assert.deepEqual(
+      onA.frames,
+      [{ type: "changed" }],
+      "A's own socket hears it once",
+    );
+    assert.deepEqual(samOnB.frames, [], "another user's socket hears nothing");
+    assert.ok(
+      (await listed(b, alex, "2026-05-04", 1)).has(made.json.id),
+      "B reads it back",
+    );
+
+    // A session signed out through B closes its socket on A.
+    const short = await b.session("alex.morgan@example.com");
+    const doomed = openSocket(a.base, short);
+    await doomed.opened;
+    assert.equal(
+      (await b.call("POST", "/auth/logout", { token: short })).status < 300,
+      true,
+    );
+    const code = await Promise.race([
+      doomed.closed,
+      sleep(2000).then(() => "open"),
+    ]);
+    assert.notEqual(
+      code,
+      "open",
+      "the revoked session's socket on the other instance is closed",
+    );
+    for (const s of [onB, samOnB, onA]) s.ws.close();
+  },
+);
+
+test(
+  "killing an instance during a burst of 500 writes loses no acknowledged write",
+  { skip },
+  async () => {
+    const acked = [];
+    let sent = 0;
+    let killed = false;
+    const worker = async () => {
+      while (sent < 500) {
+        const n = sent++;
+        const day = `2026-06-${String(1 + (n % 28)).padStart(2, "0")}`;
+        try {
+          const r = await a.call("POST", "/api/events", {
+            token: alex,
+            body: eventOn(day, `Burst ${n}`),
+          });
+          if (r.status === 201) acked.push(r.json.id);
+        } catch {
+          // The connection died with the instance: not acknowledged.
+        }
+        if (!killed && acked.length >= 150) {
+          killed = true;
+          a.child.kill("SIGKILL");
+        }
+      }
+    };
+    await Promise.all(Array.from({ length: 16 }, worker));
+    assert.ok(killed, "the instance was killed mid-burst");
+    assert.ok(
+      acked.length >= 150 && acked.length < 500,
+      `acknowledged ${acked.length}`,
+    );
+    const seen = await listed(b, alex, "2026-06-01", 28);
+    const missing = acked.filter((id) => !seen.has(id));
+    assert.deepEqual(
+      missing,
+      [],
+      "every acknowledged write reads back through the survivor",
+    );
+  },
+);
+
+test(
+  "the database going away answers 503 and the service recovers when it returns",
+  { skip },
+  async () => {
+    const cluster = await startCluster();
+    let svc;
+    try {
+      svc = await startService({
+        demo: false,
+        db: createDatabase(cluster.url(), null),
+      });
+      await svc.hook("seed", { fixture: "demo" });
+      const token = await svc.session("alex.morgan@example.com");
+      const week = "/api/events?start=2026-03-02&days=7&tz=UTC";
+      assert.equal((await svc.call("GET", week, { token })).status, 200);
+
+      // The server stops under the service's open connections.
+      cluster.stop("immediate");
+      for (let i = 0; i < 3; i++) {
+        const r = await svc.call("GET", week, { token });
+        assert.equal(r.status, 503, r.text);
+        assert.match(r.json.error, /database is unavailable/);
+      }
+      const write = await svc.call("PUT", "/api/settings", {
+        token,
+        body: { defaultEventMinutes: 45 },
+      });
+      assert.equal(write.status, 503, write.text);
+
+      cluster.start();
+      let status = 0;
+      for (let i = 0; i < 50 && status !== 200; i++) {
+        status = (await svc.call("GET", week, { token })).status;
+        if (status !== 200) await sleep(200);
+      }
+      assert.equal(status, 200, "reads work again");
+      const again = await svc.call("PUT", "/api/settings", {
+        token,
+        body: { defaultEventMinutes: 45 },
+      });
+      assert.equal(again.status, 200, again.text);
+    } finally {
+      await svc?.stop();
+      cluster.remove();
+    }
+  },
+);
