@@ -8,9 +8,11 @@ pg_port=""
 pg_as_owner=()
 
 pg_cluster_start() {
+  # Under /tmp rather than $TMPDIR: a socket's path must stay short.
   pg_dir=$(mktemp -d /tmp/fw-pg-XXXXXX)
   chmod 755 "$pg_dir"
-  mkdir "$pg_dir/sock"
+  # Trust sign-in is safe only while nobody else can reach the socket.
+  mkdir -m 700 "$pg_dir/sock"
   if [ "$(id -u)" -eq 0 ]; then
     chown postgres: "$pg_dir" "$pg_dir/sock"
     pg_as_owner=(runuser -u postgres --)

@@ -43,7 +43,8 @@ export async function startCluster() {
   const dir = mkdtempSync(join(tmpdir(), "fw-pg-"));
   const data = join(dir, "data");
   const sock = join(dir, "sock");
-  mkdirSync(sock);
+  // Trust sign-in is safe only while nobody else can reach the socket.
+  mkdirSync(sock, { mode: 0o700 });
   if (asRoot) {
     const { uid, gid } = owner();
     chownSync(dir, uid, gid);
