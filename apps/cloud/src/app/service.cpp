@@ -179,17 +179,16 @@ Service::~Service() = default;
 Lane Service::lane(const http::Request& request) const {
   if (request.path.rfind("/_local/", 0) == 0) return Lane::kAlone;
   const std::string& m = request.method;
+  const http::Route* route = nullptr;
+  if (request.path.rfind("/api/", 0) == 0) {
+    if (auto seg = split_path(request.path)) route = api_routes_.match(m, *seg).route;
+  }
+  const http::Runs runs = route != nullptr ? route->runs : http::Runs::kByMethod;
+  if (runs == http::Runs::kWhereRead) return Lane::kHere;
+  if (runs == http::Runs::kBesideReads) return Lane::kRead;
   // Sign-in steps write state rows even on GET.
   if ((m == "GET" || m == "HEAD" || m == "OPTIONS") && request.path.rfind("/auth", 0) != 0) {
     return Lane::kRead;
-  }
-  if (request.path.rfind("/api/", 0) == 0) {
-    if (auto seg = split_path(request.path)) {
-      auto match = api_routes_.match(m, *seg);
-      if (match.route != nullptr && match.route->runs == http::Runs::kBesideReads) {
-        return Lane::kRead;
-      }
-    }
   }
   return Lane::kWrite;
 }

@@ -47,9 +47,10 @@ struct ServiceOptions {
   std::size_t reply_cache_bytes = std::size_t{64} * 1024 * 1024;
 };
 
-// Where a request runs: reads side by side; changes on the one writing thread,
-// committed together with the changes waiting beside them; the test surface alone.
-enum class Lane { kRead, kWrite, kAlone };
+// Where a request runs: reads side by side; quick reads on the thread that read
+// them; changes on the one writing thread, committed together with the changes
+// waiting beside them; the test surface alone.
+enum class Lane { kRead, kHere, kWrite, kAlone };
 
 class Service {
  public:

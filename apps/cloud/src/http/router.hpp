@@ -38,7 +38,11 @@ enum class Notice { kNone, kOnSuccess };
 // kBesideReads: a change that takes long but writes little (reading a
 // screenshot) runs beside the reads, committing its own rows, instead of
 // holding up every other change on the writing thread.
-enum class Runs { kByMethod, kBesideReads };
+// kWhereRead: a read answered in a fraction of a millisecond (a look-up in
+// memory, one small indexed query) runs on the thread that read the request:
+// handing it to a reading thread and back costs two wake-ups, which were most
+// of its time and all of its slow tail.
+enum class Runs { kByMethod, kBesideReads, kWhereRead };
 
 struct Route {
   std::string method;  // "GET", ...; "*" answers every method

@@ -13,10 +13,13 @@ using http::from_status;
 using http::Notice;
 
 void add_routes(http::Router& router, ReviewDeps& deps) {
-  router.add({"GET", "/api/annotations", [&deps](Call& c) {
+  // One index range of one user's rows, at most 800 days long.
+  router.add({"GET", "/api/annotations",
+              [&deps](Call& c) {
                 auto q = text::parse_query(c.request.query);
                 return from_result(list(deps.db, c.user, q["start"], q["days"], q["kind"]));
-              }});
+              },
+              Body::kIgnored, Notice::kNone, http::Runs::kWhereRead});
   router.add(
       {"PUT", "/api/annotations",
        [&deps](Call& c) { return from_status(put(deps.db, c.user, c.body, deps.clock.now_ms())); },

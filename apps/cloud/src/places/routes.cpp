@@ -25,15 +25,19 @@ const Response kMapsOff = Response::error(503, "maps_unavailable");
 void add_routes(http::Router& router, store::Database& db, const ServiceClock& clock,
                 const Knobs& knobs) {
   std::shared_ptr<const Gazetteer> gazetteer = Gazetteer::open(db);
-  router.add({"GET", "/api/places/autocomplete", [&db, &knobs, gazetteer](Call& c) {
+  router.add({"GET", "/api/places/autocomplete",
+              [&db, &knobs, gazetteer](Call& c) {
                 if (!knobs.maps) return kMapsOff;
                 return from_result(
                     autocomplete(db, *gazetteer, c.user, text::parse_query(c.request.query)));
-              }});
-  router.add({"GET", "/api/places/details", [&knobs, gazetteer](Call& c) {
+              },
+              http::Body::kIgnored, http::Notice::kNone, http::Runs::kWhereRead});
+  router.add({"GET", "/api/places/details",
+              [&knobs, gazetteer](Call& c) {
                 if (!knobs.maps) return kMapsOff;
                 return from_result(details(*gazetteer, text::parse_query(c.request.query)));
-              }});
+              },
+              http::Body::kIgnored, http::Notice::kNone, http::Runs::kWhereRead});
   router.add({"GET", "/api/places/reverse", [&knobs, gazetteer](Call& c) {
                 if (!knobs.maps) return kMapsOff;
                 return from_result(reverse(*gazetteer, text::parse_query(c.request.query)));

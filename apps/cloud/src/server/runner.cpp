@@ -42,6 +42,10 @@ void Runner::stop() {
 
 void Runner::submit(http::Request request, Done done) {
   const Lane lane = service_.lane(request);
+  if (lane == Lane::kHere) {
+    done(service_.handle(request));
+    return;
+  }
   if (lane == Lane::kRead) {
     boost::asio::post(readers_,
                       [this, request = std::move(request), done = std::move(done)]() mutable {
