@@ -63,10 +63,15 @@ export async function startService({
       () => reject(new Error("service did not start:\n" + log)),
       15000,
     );
+    let listening = false;
     child.stderr.on("data", (d) => {
       log += d;
+      // Only until the address is in: scanning the whole growing log on every
+      // request's line would cost the timed client more than the service.
+      if (listening) return;
       const m = /listening on http:\/\/127\.0\.0\.1:(\d+)/.exec(log);
       if (m) {
+        listening = true;
         clearTimeout(timer);
         resolve(Number(m[1]));
       }
