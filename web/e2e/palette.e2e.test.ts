@@ -144,6 +144,26 @@ describe("quick add", () => {
     ).toEqual(expect.arrayContaining(["view-month", "today"]));
   });
 
+  it("keeps the keyboard's row readable in the dark theme", async () => {
+    const { page } = await signedIn("en", { theme: "dark" });
+    await openPalette(page);
+    const active = page.locator("[role=option].active").first();
+    await active.waitFor();
+    // Relative luminance of a computed colour, whichever syntax Chromium prints.
+    const luminance = (css: string) => {
+      const n = (css.match(/[\d.]+/g) ?? []).map(Number);
+      const scale = css.startsWith("color(") ? 1 : 255;
+      const [r, g, b] = n.slice(0, 3).map((v) => v / scale);
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const { background, text } = await active.evaluate((el) => ({
+      background: getComputedStyle(el).backgroundColor,
+      text: getComputedStyle(el.querySelector(".palette-title") ?? el).color,
+    }));
+    expect(luminance(background)).toBeLessThan(0.3);
+    expect(luminance(text) - luminance(background)).toBeGreaterThan(0.4);
+  });
+
   it("opens on Control+K with Caps Lock on, not on the host's Control+Shift+K", async () => {
     const { page } = await signedIn();
     // Caps Lock turns the key into "K" without Shift.
