@@ -281,9 +281,10 @@ describe("moving events in the week grid", () => {
 describe("the popover from the grid", () => {
   it("deletes a writable event with the Delete key, but not a read-only one", async () => {
     const { page, token } = await signedInWeek();
+    // Counted once answered: the card leaves before the service has the request.
     const deletes: string[] = [];
-    page.on("request", (r) => {
-      if (r.method() === "DELETE") deletes.push(r.url());
+    page.on("response", (r) => {
+      if (r.request().method() === "DELETE") deletes.push(r.url());
     });
     await card(page, "Colleague: budget review").click();
     await page.waitForSelector(".event-popover");
@@ -297,7 +298,7 @@ describe("the popover from the grid", () => {
     await page.keyboard.press("Delete");
     await expect.poll(() => page.locator(".event-popover").count()).toBe(0);
     await expect.poll(() => card(page, "Quick check-in").count()).toBe(0);
-    expect(deletes).toHaveLength(1);
+    await expect.poll(() => deletes.length).toBe(1);
     await expect(stored(token, "Quick check-in")).rejects.toThrow(/no stored event/);
   });
 });

@@ -207,4 +207,22 @@ describe("refreshProfile", () => {
     await next;
     expect(s.get().profile?.userId).toBe("confirmed");
   });
+
+  test.each([
+    ["a 401", (s: ReturnType<typeof newSession>) => onUnauthorized(s)],
+    ["a sign-out", (s: ReturnType<typeof newSession>) => signOut(s)],
+  ])("an answer in flight across %s does not sign back in", async (_, leave) => {
+    const pending = heldReplies();
+    const s = newSession({ profile: named("before") });
+    const load = refreshProfile(s);
+    leave(s);
+    pending[0]!(json(named("before")));
+    await load;
+    expect(s.get().profile).toBeNull();
+    // Nor does one asked afterwards (it does not even ask): only a full load signs in.
+    const asked = pending.length;
+    await refreshProfile(s);
+    expect(pending.length).toBe(asked);
+    expect(s.get().profile).toBeNull();
+  });
 });

@@ -63,8 +63,13 @@ export function setLocalProfile(session: SessionStore, profile: Profile): void {
   session.set({ profile });
 }
 
-/** Quiet profile load: only a good answer changes anything. */
+/**
+ * Quiet profile load: only a good answer changes anything, and only while
+ * signed in. A quiet answer never signs the user back in after a 401 or a
+ * sign-out, even one asked before it.
+ */
 export async function refreshProfile(session: SessionStore): Promise<void> {
+  if (session.get().profile === null) return;
   const order = orderOf(session);
   order.asked += 1;
   const mine = order.asked;
@@ -72,7 +77,7 @@ export async function refreshProfile(session: SessionStore): Promise<void> {
     const reply = await fetch("/api/me");
     if (!reply.ok) return;
     const profile = (await reply.json()) as Profile;
-    if (mine < order.shown) return;
+    if (mine < order.shown || session.get().profile === null) return;
     order.shown = mine;
     // An unchanged profile keeps its identity so nothing derived from it re-renders.
     if (JSON.stringify(profile) === JSON.stringify(session.get().profile)) return;
@@ -86,12 +91,19 @@ export async function refreshProfile(session: SessionStore): Promise<void> {
 export function signOut(session: SessionStore): void {
   fetch("/auth/logout", { method: "POST" }).catch(() => undefined);
   clearSessionToken();
-  session.set({ profile: null });
-  resetAnalytics();
+  dropProfile(session);
 }
 
 /** A 401 anywhere: back to sign-in, keeping the stored token for the next sign-in to replace. */
 export function onUnauthorized(session: SessionStore): void {
+  dropProfile(session);
+}
+
+// Quiet loads asked before this point are stale from now on.
+function dropProfile(session: SessionStore): void {
+  const order = orderOf(session);
+  order.asked += 1;
+  order.shown = order.asked;
   session.set({ profile: null });
   resetAnalytics();
 }
