@@ -1,31 +1,19 @@
 // Tasks changed at the provider while the rail is open: the service's change
 // notice alone brings them into the rail, without a click or a refresh.
 import { describe, expect, it } from "vitest";
-import { seedLocalStorage, setupBrowser } from "./support/browser";
-import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
+import { setupBrowser } from "./support/browser";
+import { demoCloudForFile } from "./support/cloud";
+import { demoToken, openTasksRail, taskSnapshot } from "./support/tasks";
 
 const suite = setupBrowser();
 const cloud = demoCloudForFile();
 
-interface Snapshot {
-  lists: { id: string; title: string }[];
-  tasks: { id: string; title: string }[];
-}
-
 describe("changes made outside", () => {
   it("appear in the open rail as they land, and queued ones with the refresh button", async () => {
-    const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
-    const { page, context } = await suite.open({ viewport: { width: 1280, height: 900 } });
-    await seedLocalStorage(context, {
-      "desktop-token": token,
-      "tasks-open": "1",
-      "tasks-folded": "[]",
-    });
-    await page.goto(cloud.url);
+    const token = await demoToken(cloud);
+    const page = await openTasksRail(suite, cloud, token, { "tasks-folded": "[]" });
     await page.waitForSelector(".tasks-section--today");
-    const data = (await (
-      await fetch(`${cloud.url}/api/tasks`, { headers: { authorization: `Bearer ${token}` } })
-    ).json()) as Snapshot;
+    const data = await taskSnapshot(cloud, token);
     const inbox = data.lists.find((l) => l.title === "Inbox")?.id;
     const plants = data.tasks.find((t) => t.title === "Water the plants")?.id;
 

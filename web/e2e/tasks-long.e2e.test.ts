@@ -5,8 +5,9 @@
 // every row in order.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
-import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
+import { setupBrowser, steadyNow } from "./support/browser";
+import { demoCloudForFile } from "./support/cloud";
+import { demoToken, openTasksRail, taskSnapshot } from "./support/tasks";
 
 const suite = setupBrowser();
 const cloud = demoCloudForFile();
@@ -15,17 +16,7 @@ const LONG = 200;
 const UPCOMING = 60;
 const name = (i: number) => `Long list ${String(i).padStart(3, "0")}`;
 
-interface Snapshot {
-  lists: { id: string; title: string }[];
-  tasks: { id: string; title: string; status: string }[];
-}
-
-async function snapshot(token: string): Promise<Snapshot> {
-  const r = await fetch(`${cloud.url}/api/tasks`, {
-    headers: { authorization: `Bearer ${token}` },
-  });
-  return (await r.json()) as Snapshot;
-}
+const snapshot = (token: string) => taskSnapshot(cloud, token);
 
 /**
  * Adds LONG tasks without a due date (sorted by their orders, after the demo's
@@ -33,7 +24,7 @@ async function snapshot(token: string): Promise<Snapshot> {
  * the rail with every section unfolded.
  */
 async function openLongRail(): Promise<{ page: Page; token: string }> {
-  const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
+  const token = await demoToken(cloud);
   const inbox = (await snapshot(token)).lists.find((l) => l.title === "Inbox")?.id;
   const ahead = new Date(steadyNow().getTime() + 10 * 86_400_000).toISOString().slice(0, 10);
   const made = [
@@ -56,13 +47,7 @@ async function openLongRail(): Promise<{ page: Page; token: string }> {
         ),
     );
   }
-  const { page, context } = await suite.open({ viewport: { width: 1280, height: 900 } });
-  await seedLocalStorage(context, {
-    "desktop-token": token,
-    "tasks-open": "1",
-    "tasks-folded": "[]",
-  });
-  await page.goto(cloud.url);
+  const page = await openTasksRail(suite, cloud, token, { "tasks-folded": "[]" });
   await page.waitForSelector(".tasks-section--nodue .task-row");
   return { page, token };
 }

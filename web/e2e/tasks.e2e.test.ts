@@ -2,35 +2,21 @@
 // and reopening, adding through the composer, habits, folding and first sync.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { seedLocalStorage, setupBrowser } from "./support/browser";
-import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
+import { setupBrowser } from "./support/browser";
+import { demoCloudForFile } from "./support/cloud";
+import { demoToken, openTasksRail, taskSnapshot } from "./support/tasks";
 
 const suite = setupBrowser();
 const cloud = demoCloudForFile();
 
-interface Snapshot {
-  tasks: { id: string; title: string; status: string }[];
-  recentCompletions: { title: string; taskId?: string }[];
-  habits: { name: string; totalCheckIns: number }[];
-}
-
 async function openRail(
   preferences: Record<string, string> = {},
 ): Promise<{ page: Page; token: string }> {
-  const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
-  const { page, context } = await suite.open({ viewport: { width: 1280, height: 900 } });
-  await seedLocalStorage(context, { "desktop-token": token, "tasks-open": "1", ...preferences });
-  await page.goto(cloud.url);
-  await page.waitForSelector(".tasks-rail .tasks-rail-body > *");
-  return { page, token };
+  const token = await demoToken(cloud);
+  return { page: await openTasksRail(suite, cloud, token, preferences), token };
 }
 
-async function snapshot(token: string): Promise<Snapshot> {
-  const r = await fetch(`${cloud.url}/api/tasks`, {
-    headers: { authorization: `Bearer ${token}` },
-  });
-  return (await r.json()) as Snapshot;
-}
+const snapshot = (token: string) => taskSnapshot(cloud, token);
 
 const rowTitles = (page: Page, section: string) =>
   page.locator(`.tasks-section--${section} .task-row .task-title`).allTextContents();
@@ -148,7 +134,7 @@ describe("the tasks rail", () => {
   it("shows the first sync as pending, then the tasks", async () => {
     // Long enough that a slow machine still opens the rail inside the wait.
     await cloud.hook("tasks/knobs", { firstSyncDelayMs: 8000 });
-    const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
+    const token = await demoToken(cloud);
     const me = (await (
       await fetch(`${cloud.url}/api/me`, { headers: { authorization: `Bearer ${token}` } })
     ).json()) as { connections: { id: string }[] };

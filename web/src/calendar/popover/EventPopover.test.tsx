@@ -2,31 +2,13 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { CalendarEvent } from "../model";
+import { londonEvent } from "../model/testEvents";
 import { EventPopover } from "./EventPopover";
 import type { PopoverHandlers } from "./types";
 
 afterEach(cleanup);
 
-function event(over: Partial<CalendarEvent> = {}): CalendarEvent {
-  return {
-    id: "ev-1",
-    title: "Kick-off",
-    allDay: false,
-    startWall: "2026-05-05T10:00:00",
-    endWall: "2026-05-05T11:00:00",
-    startUtc: "2026-05-05T09:00:00Z",
-    endUtc: "2026-05-05T10:00:00Z",
-    startTz: "Europe/London",
-    status: "confirmed",
-    busy: true,
-    color: "#3366cc",
-    calendarId: "cal-1",
-    calendarSummary: "Work",
-    accountEmail: "me@example.com",
-    accessRole: "owner",
-    ...over,
-  };
-}
+const event = londonEvent;
 
 function show(ev: CalendarEvent, handlers: PopoverHandlers = {}) {
   const onClose = vi.fn();

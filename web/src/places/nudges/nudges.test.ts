@@ -1,29 +1,21 @@
 import { describe, expect, it } from "vitest";
 import type { CalendarEvent } from "../../calendar/model";
+import { londonEvent } from "../../calendar/model/testEvents";
 import { dueNudges, nudgeEligible, nudgeText } from "./nudges";
 
 const NOW = Date.parse("2026-05-05T09:00:00Z");
 const calendars = { hidden: new Set(["cal-hidden"]), informational: new Set(["cal-info"]) };
 
 function ev(over: Partial<CalendarEvent> = {}): CalendarEvent {
-  return {
+  return londonEvent({
     id: "e",
     title: "Standup",
-    allDay: false,
     startWall: "2026-05-05T10:05:00",
     endWall: "2026-05-05T10:30:00",
     startUtc: "2026-05-05T09:05:00Z",
     endUtc: "2026-05-05T09:30:00Z",
-    startTz: "Europe/London",
-    status: "confirmed",
-    busy: true,
-    color: "#3366cc",
-    calendarId: "cal-1",
-    calendarSummary: "Work",
-    accountEmail: "me@example.com",
-    accessRole: "owner",
     ...over,
-  };
+  });
 }
 
 describe("nudge eligibility", () => {
