@@ -156,10 +156,10 @@ const bench = {
 // their own formatters inside the timed mount.
 new Intl.DateTimeFormat("en", { weekday: "long", timeZone: "UTC" }).format(new Date(0));
 
-// Likewise the application has rendered its shell with React before any view
-// mounts, so React's own code is warm by then. The page renders a trivial tree
-// into the stage's root once at load (none of the views' code runs); a mount
-// then replaces it.
+// Likewise the application has rendered its shell, text and all, with React
+// before any view mounts, so React's own code and the page's font are warm by
+// then. The page renders one line of text into the stage's root at load (none
+// of the views' code runs); a mount then replaces it.
 const stage = document.getElementById("stage");
 if (stage) flushSync(() => rootFor(stage).render(<div className="bench-idle">Calendar</div>));
 
