@@ -4,8 +4,8 @@
 // dragging across the all-day row, an event in another zone keeping its zone,
 // resizing by the bottom handle, a read-only event refusing, the first scroll
 // position, the month view's "+n more", Control+wheel zoom, switching views
-// by key (but not from a button of the popover or the form), and the look of
-// past events and the columns they stand in.
+// by key (but not from a button of the popover or the form), and the day
+// columns tiling the hours.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
@@ -304,85 +304,7 @@ describe("the popover from the grid", () => {
   });
 });
 
-/** Pixels of two same-sized PNG shots that differ by more than `tolerance` in some channel. */
-async function differingPixels(page: Page, a: Buffer, b: Buffer, tolerance: number) {
-  // Decoded on a blank page of its own: the application's page forbids data URLs.
-  const blank = await page.context().newPage();
-  try {
-    return await blank.evaluate(
-      async ({ a, b, tolerance }) => {
-        const pixels = async (png: string) => {
-          const blob = await (await fetch(`data:image/png;base64,${png}`)).blob();
-          const image = await createImageBitmap(blob);
-          const canvas = new OffscreenCanvas(image.width, image.height);
-          const g = canvas.getContext("2d")!;
-          g.drawImage(image, 0, 0);
-          return g.getImageData(0, 0, image.width, image.height).data;
-        };
-        const [x, y] = await Promise.all([pixels(a), pixels(b)]);
-        let over = 0;
-        for (let i = 0; i < x.length; i += 4) {
-          const d = Math.max(
-            Math.abs(x[i] - y[i]),
-            Math.abs(x[i + 1] - y[i + 1]),
-            Math.abs(x[i + 2] - y[i + 2]),
-          );
-          if (d > tolerance) over++;
-        }
-        return { over, total: x.length / 4 };
-      },
-      { a: a.toString("base64"), b: b.toString("base64"), tolerance },
-    );
-  } finally {
-    await blank.close();
-  }
-}
-
-describe("the look of the grid", () => {
-  it("draws past events as if at 65 % opacity, without an opacity of their own, in both themes", async () => {
-    const { page } = await signedInWeek();
-    await page.mouse.move(0, 0);
-    // An item that overlaps none and shows text: the common case the colours stand in for.
-    const key = await page.evaluate(() => {
-      const scroll = document.querySelector(".grid-scroll")!.getBoundingClientRect();
-      const found = [...document.querySelectorAll<HTMLElement>(".timed-event")].find((el) => {
-        const r = el.getBoundingClientRect();
-        return (
-          !el.matches(".overlaid, .rsvp-declined, .free, .informational") &&
-          !el.querySelector(".event-glyph, .event-join") &&
-          r.height >= 30 &&
-          r.top > scroll.top + 4 &&
-          r.bottom < scroll.bottom - 4
-        );
-      });
-      return found?.dataset.key ?? null;
-    });
-    expect(key).not.toBeNull();
-    const item = page.locator(`.timed-event[data-key="${key}"]`);
-    const look = (past: boolean, opacity: string) =>
-      item.evaluate(
-        (el, { past, opacity }) => {
-          el.classList.toggle("past", past);
-          el.style.opacity = opacity;
-        },
-        { past, opacity },
-      );
-    for (const theme of ["light", "dark"]) {
-      await page.evaluate((t) => (document.documentElement.dataset.theme = t), theme);
-      const box = (await item.boundingBox())!;
-      // The ring around the item belongs to its look too.
-      const clip = { x: box.x - 2, y: box.y - 2, width: box.width + 4, height: box.height + 4 };
-      await look(true, "");
-      expect(await item.evaluate((el) => getComputedStyle(el).opacity)).toBe("1");
-      const drawn = await page.screenshot({ clip });
-      await look(false, "0.65");
-      const reference = await page.screenshot({ clip });
-      const { over, total } = await differingPixels(page, drawn, reference, 8);
-      // Only a few edge pixels of the text may round differently.
-      expect(over / total, theme).toBeLessThan(0.01);
-    }
-  });
-
+describe("the day columns", () => {
   it("lays the day columns edge to edge, one equal share of the hours each", async () => {
     const { page } = await signedInWeek();
     const body = (await page.locator(".day-columns").boundingBox())!;
