@@ -153,7 +153,7 @@ async function heapBytes(page) {
   return usedSize;
 }
 
-/** Drags an event of Monday across the week in 90 pointer moves; the time of each step. */
+/** Drags an event of Monday across the week in 90 pointer moves, each to a new slot; the time of each step. */
 function dragSteps(page) {
   return page.evaluate(async () => {
     const frame = () => new Promise((ok) => requestAnimationFrame(() => ok()));
@@ -189,9 +189,15 @@ function dragSteps(page) {
     await frame();
     const times = [];
     const count = 90;
+    // Every step moves the pointer 12 pixels up or down, more than the 11 of a
+    // 15-minute step at 44 pixels an hour, so every step proposes a new slot and
+    // draws a frame. A step that changes nothing draws no frame: its time would
+    // be the wait for the display's next beat, not work, and a smooth path that
+    // lingers near its turning points made a fifth of the steps such waits.
     for (let i = 1; i <= count; i++) {
       const x = x0 + ((columns.width * 6) / 7) * (i / count);
-      const y = y0 + Math.sin(i / 6) * 80;
+      const wave = i % 14 < 7 ? i % 14 : 14 - (i % 14);
+      const y = y0 + 12 * wave;
       const t0 = performance.now();
       window.dispatchEvent(new PointerEvent("pointermove", opts(x, y)));
       await frame();

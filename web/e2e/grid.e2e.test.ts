@@ -3,8 +3,9 @@
 // arrive within one frame, the drag's ghost and Escape, an all-day draft by
 // dragging across the all-day row, an event in another zone keeping its zone,
 // resizing by the bottom handle, a read-only event refusing, the first scroll
-// position, the month view's "+n more", Control+wheel zoom and switching views
-// by key (but not from a button of the popover or the form).
+// position, the month view's "+n more", Control+wheel zoom, switching views
+// by key (but not from a button of the popover or the form), and the day
+// columns tiling the hours.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
@@ -300,6 +301,23 @@ describe("the popover from the grid", () => {
     await expect.poll(() => card(page, "Quick check-in").count()).toBe(0);
     await expect.poll(() => deletes.length).toBe(1);
     await expect(stored(token, "Quick check-in")).rejects.toThrow(/no stored event/);
+  });
+});
+
+describe("the day columns", () => {
+  it("lays the day columns edge to edge, one equal share of the hours each", async () => {
+    const { page } = await signedInWeek();
+    const body = (await page.locator(".day-columns").boundingBox())!;
+    const boxes = await page
+      .locator(".day-column")
+      .evaluateAll((els) => els.map((el) => el.getBoundingClientRect().toJSON() as DOMRect));
+    expect(boxes).toHaveLength(7);
+    boxes.forEach((b, i) => {
+      expect(Math.abs(b.left - (body.x + (i * body.width) / 7))).toBeLessThan(0.5);
+      expect(Math.abs(b.width - body.width / 7)).toBeLessThan(0.5);
+      expect(b.top).toBe(body.y);
+      expect(b.height).toBe(body.height);
+    });
   });
 });
 

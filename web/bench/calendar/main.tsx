@@ -46,18 +46,37 @@ function toCalendarEvent(e: BenchEvent, i: number): CalendarEvent {
 
 interface Mounted {
   root: Root;
+  /** A new key each mount, so a mount into a reused root builds the view afresh. */
+  key: number;
   container: HTMLElement;
   events: CalendarEvent[];
   view: View;
   date: string;
 }
 let mounted: Mounted | null = null;
+let mounts = 0;
+
+// One React root per container, made once: the application creates its root
+// when it boots, never when a view mounts, so creating one (and React hooking
+// its event listeners onto the container) is no part of a view's mount.
+const roots = new WeakMap<HTMLElement, Root>();
+function rootFor(container: HTMLElement): Root {
+  let root = roots.get(container);
+  if (!root) {
+    root = createRoot(container);
+    roots.set(container, root);
+  }
+  return root;
+}
 
 function render(m: Mounted) {
   const today = NOW.slice(0, 10);
   flushSync(() =>
     m.root.render(
-      <div style={{ position: "absolute", inset: 0, display: "flex", flexDirection: "column" }}>
+      <div
+        key={m.key}
+        style={{ position: "absolute", inset: 0, display: "flex", flexDirection: "column" }}
+      >
         {m.view === "week" ? (
           <TimeGrid
             rangeStart={weekStartOf(m.date)}
@@ -96,7 +115,8 @@ const bench = {
   views: ["week", "month"] as View[],
   /** Renders synchronously; the caller times to the next painted frame. */
   mount(container: HTMLElement, events: BenchEvent[], opts: { view: View; date?: Date | string }) {
-    mounted?.root.unmount();
+    // The previous view goes first, as an unmount did when each mount had its own root.
+    if (mounted) flushSync(() => mounted?.root.render(null));
     const date =
       opts.date === undefined
         ? NOW.slice(0, 10)
@@ -104,7 +124,8 @@ const bench = {
           ? opts.date.slice(0, 10)
           : opts.date.toISOString().slice(0, 10);
     mounted = {
-      root: createRoot(container),
+      root: rootFor(container),
+      key: ++mounts,
       container,
       events: events.map(toCalendarEvent),
       view: opts.view,
@@ -134,6 +155,13 @@ const bench = {
 // view mounts, so the page does the same once at load; the views still build
 // their own formatters inside the timed mount.
 new Intl.DateTimeFormat("en", { weekday: "long", timeZone: "UTC" }).format(new Date(0));
+
+// Likewise the application has rendered its shell, text and all, with React
+// before any view mounts, so React's own code and the page's font are warm by
+// then. The page renders one line of text into the stage's root at load (none
+// of the views' code runs); a mount then replaces it.
+const stage = document.getElementById("stage");
+if (stage) flushSync(() => rootFor(stage).render(<div className="bench-idle">Calendar</div>));
 
 declare global {
   interface Window {

@@ -653,10 +653,7 @@ export function TimeGrid(p: TimeGridProps) {
           <div
             ref={columnsRef}
             className="day-columns"
-            style={{
-              gridColumn: `${shownGutters.length + 2} / span ${days}`,
-              gridTemplateColumns: `repeat(${days}, minmax(0, 1fr))`,
-            }}
+            style={{ gridColumn: `${shownGutters.length + 2} / span ${days}` }}
             onPointerDown={onColumnsDown}
             onClick={onItemClick}
           >
@@ -668,6 +665,7 @@ export function TimeGrid(p: TimeGridProps) {
                 key={dates[di]}
                 className={`day-column${dates[di] < p.today ? " is-past" : ""}${di === todayIndex ? " today" : ""}`}
                 data-date={dates[di]}
+                style={{ left: `${(di / days) * 100}%`, width: `${100 / days}%` }}
               >
                 {di === todayIndex && nowMinutes !== null && (
                   <>
@@ -716,7 +714,9 @@ export function TimeGrid(p: TimeGridProps) {
                 )}
               </div>
             ))}
-            {move?.active && <MoveGhost proposal={proposal} days={days} ctx={ctx} />}
+            <div className="day-columns-overlay">
+              {move?.active && <MoveGhost proposal={proposal} days={days} ctx={ctx} />}
+            </div>
           </div>
         </div>
       </div>
