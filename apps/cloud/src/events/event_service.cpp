@@ -123,20 +123,6 @@ EventService::EventService(store::Database& db, Clock now, std::size_t reply_cac
       rng_(std::random_device{}()),
       reply_budget_(reply_cache_bytes) {}
 
-store::Statement& EventService::prepared(const std::string& sql) {
-  store::Statement* st = nullptr;
-  {
-    // The map is shared; each statement belongs to the calling thread's connection
-    // and is only used by that thread.
-    std::lock_guard lock(statements_mutex_);
-    auto& slot = statements_[db_.connection_key()][sql];
-    if (!slot) slot = std::make_unique<store::Statement>(db_, sql);
-    st = slot.get();
-  }
-  st->reset();
-  return *st;
-}
-
 std::string EventService::new_id() {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -223,27 +209,21 @@ EventService::Listing EventService::collect(std::string_view user_id, const Quer
   // All-day spans are widened by a day on each side; widen the window likewise.
   const std::int64_t lo = b - 86400, hi = f + 86400;
 
-  Statement& calendars_q = prepared(kCalendarsSql);
-  Statement& short_q = prepared(std::string("SELECT ") + kEventColumns +
-                                " FROM events WHERE calendar_id = ?1 AND long_span = 0 AND "
-                                "span_start >= ?2 AND span_start < ?3 AND span_end >= ?4");
-  Statement& long_q = prepared(std::string("SELECT ") + kEventColumns +
-                               " FROM events WHERE calendar_id = ?1 AND long_span = 1 AND "
-                               "span_start < ?2 AND span_end >= ?3");
-  Statement& exceptions_q = prepared(kExceptionsSql);
-  Statement& guests_q =
-      prepared("SELECT ical_uid, occurrence, email, name, status, organizer FROM attendees " +
+  // The store keeps these prepared on the calling thread's connection.
+  Statement calendars_q(db_, kCalendarsSql);
+  Statement short_q(db_, std::string("SELECT ") + kEventColumns +
+                             " FROM events WHERE calendar_id = ?1 AND long_span = 0 AND "
+                             "span_start >= ?2 AND span_start < ?3 AND span_end >= ?4");
+  Statement long_q(db_, std::string("SELECT ") + kEventColumns +
+                            " FROM events WHERE calendar_id = ?1 AND long_span = 1 AND "
+                            "span_start < ?2 AND span_end >= ?3");
+  Statement exceptions_q(db_, kExceptionsSql);
+  Statement guests_q(
+      db_, "SELECT ical_uid, occurrence, email, name, status, organizer FROM attendees " +
                std::string(db_.is_postgres()
                                ? "WHERE ical_uid IN (SELECT json_array_elements_text(?1::json)) "
                                : "WHERE ical_uid IN (SELECT value FROM json_each(?1)) ") +
                "ORDER BY ical_uid, occurrence, position, rowid");
-  // A statement left stepping would hold its read snapshot between requests.
-  struct ResetAll {
-    std::vector<Statement*> all;
-    ~ResetAll() {
-      for (Statement* st : all) st->reset();
-    }
-  } reset_all{{&calendars_q, &short_q, &long_q, &exceptions_q, &guests_q}};
   Listing out;
   out.cals = user_calendars(calendars_q, user_id);
   auto& items = out.items;

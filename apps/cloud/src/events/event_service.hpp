@@ -113,8 +113,6 @@ class EventService {
                                    std::int64_t from, std::int64_t to);
   // The listing as JSON text.
   Result<std::string> compute_list(std::string_view user_id, const Query& query);
-  // Statements of the window query, prepared once per connection (per thread).
-  store::Statement& prepared(const std::string& sql);
   std::string now_text() const;
   std::int64_t now_ms() const;
 
@@ -124,8 +122,6 @@ class EventService {
   std::mutex rng_mutex_;
   std::mt19937_64 rng_;
   SeriesExpander expander_;
-  std::mutex statements_mutex_;
-  std::map<const void*, std::map<std::string, std::unique_ptr<store::Statement>>> statements_;
   // Window answers by request, valid while no commit happened since they were
   // read (the database's generation); dropped oldest first beyond the budget.
   struct Reply {
