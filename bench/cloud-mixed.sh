@@ -6,52 +6,17 @@
 # per second, p50 and p99 of the load, the lone reader's p99, and then checks the
 # database: every acknowledged create not targeted by a DELETE must be there.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${FERROWIN_BUILD_DIR:-$root/build}"
-cloud="${FERROWIN_CLOUD_BIN:-$build/apps/cloud/ferrowin-cloud}"
-seed="$(dirname "$cloud")/src/events/ferrowin-cloud-bench-seed"
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 seconds="${CLOUD_MIXED_SECONDS:-60}"
-for tool in "$cloud" "$seed"; do
-  [[ -x "$tool" ]] || { echo "$tool is missing: build first" >&2; exit 1; }
-done
-command -v wrk >/dev/null || { echo "wrk is missing (Debian package wrk)" >&2; exit 1; }
 
-work="$(mktemp -d)"
-cloud_pid=""
-stop_cloud() {
-  if [[ -n "$cloud_pid" ]]; then
-    kill "$cloud_pid" 2>/dev/null || true
-    wait "$cloud_pid" 2>/dev/null || true
-    cloud_pid=""
-  fi
-}
-trap 'stop_cloud; rm -rf "$work"' EXIT
-
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')"
-url="http://127.0.0.1:$port"
-start_cloud() {
-  "$cloud" --listen "127.0.0.1:$port" --db "$work/cloud.sqlite" "$@" 2>>"$work/cloud.log" &
-  cloud_pid=$!
-  for _ in $(seq 1 100); do
-    curl -s -o /dev/null "$url/api/me" && return 0
-    sleep 0.1
-  done
-  echo "ferrowin-cloud did not start" >&2
-  cat "$work/cloud.log" >&2
-  exit 1
-}
-mint() {
-  curl -sf -X POST -H 'content-type: application/json' -d "{\"email\":\"$1\"}" \
-    "$url/_local/session" | python3 -c 'import json,sys; print(json.load(sys.stdin)["token"])'
-}
-
-start_cloud --test-hooks
+start_cloud "$work/cloud.sqlite" --test-hooks
 token="$(mint bench@example.com)"
 reader_token="$(mint reader@example.com)"
 for i in $(seq 1 19); do mint "other$i@example.com" >/dev/null; done
-stop_cloud
+stop_clouds
 "$seed" --db "$work/cloud.sqlite" --email bench@example.com --total 100000 --week 2026-03-02 >/dev/null
-start_cloud
+start_cloud "$work/cloud.sqlite"
 calendar="$(curl -sf -H "Authorization: Bearer $token" "$url/api/me" | python3 -c '
 import json, sys
 cals = [c for a in json.load(sys.stdin)["accounts"] for c in a["calendars"]]
@@ -142,7 +107,7 @@ PY
 reader_pid=$!
 out="$(wrk -t4 -c32 -d"${seconds}s" -s "$work/mixed.lua" -H "Authorization: Bearer $token" "$url")"
 wait "$reader_pid"
-stop_cloud
+stop_clouds
 
 val() { awk -v k="$1" '$1 == k {print $2}' <<<"$out"; }
 rps="$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")"

@@ -8,63 +8,11 @@
 # notice on A's own socket (both include the 250 ms coalescing window, so the
 # relay's own cost is the difference).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${FERROWIN_BUILD_DIR:-$root/build}"
-cloud="${FERROWIN_CLOUD_BIN:-$build/apps/cloud/ferrowin-cloud}"
-seed="$(dirname "$cloud")/src/events/ferrowin-cloud-bench-seed"
-for tool in "$cloud" "$seed"; do
-  if [[ ! -x "$tool" ]]; then
-    echo "$tool is missing: build first" >&2
-    exit 1
-  fi
-done
-command -v wrk >/dev/null || { echo "wrk is missing (Debian package wrk)" >&2; exit 1; }
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 # shellcheck source=scripts/pg-cluster.sh
 source "$root/scripts/pg-cluster.sh"
-
-work="$(mktemp -d)"
-pids=()
-stop_clouds() {
-  for p in "${pids[@]}"; do
-    kill "$p" 2>/dev/null || true
-    wait "$p" 2>/dev/null || true
-  done
-  pids=()
-}
-trap 'stop_clouds; pg_cluster_remove; rm -rf "$work"' EXIT
-
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
-}
-# start_cloud DB [ARGS...]: starts one more instance; its address is in $url.
-start_cloud() {
-  local db=$1
-  shift
-  local port
-  port="$(free_port)"
-  url="http://127.0.0.1:$port"
-  "$cloud" --listen "127.0.0.1:$port" --db "$db" "$@" 2>>"$work/cloud.log" &
-  pids+=($!)
-  for _ in $(seq 1 150); do
-    if curl -s -o /dev/null "$url/api/me"; then return 0; fi
-    sleep 0.1
-  done
-  echo "ferrowin-cloud did not start; its log:" >&2
-  cat "$work/cloud.log" >&2
-  exit 1
-}
-mint() {
-  curl -sf -X POST -H 'content-type: application/json' -d "{\"email\":\"$1\"}" \
-    "$url/_local/session" | python3 -c 'import json,sys; print(json.load(sys.stdin)["token"])'
-}
-to_ms() {  # wrk prints 812.00us, 1.23ms or 1.05s
-  python3 -c '
-import re, sys
-v = sys.argv[1]
-m = re.match(r"([0-9.]+)(us|ms|s)$", v)
-n, unit = float(m.group(1)), m.group(2)
-print(round(n / 1000 if unit == "us" else n * 1000 if unit == "s" else n, 3))' "$1"
-}
+bench_on_exit=pg_cluster_remove
 
 path="/api/events?start=2026-03-02&days=7&tz=Europe%2FLondon"
 # week NAME DB [ARGS...]: seeds DB with 100,000 events and prints NAME's figures.

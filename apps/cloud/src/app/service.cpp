@@ -224,6 +224,29 @@ http::Response Service::handle(const http::Request& request) {
   return r;
 }
 
+std::optional<http::Response> Service::kept(const http::Request& request) {
+  if (request.method != "GET" || request.path.rfind("/api/", 0) != 0) return std::nullopt;
+  std::shared_lock shared(state_mutex_);
+  if (options_.test_hooks && faults_.any()) return std::nullopt;
+  try {
+    if (!hosts_.allows_host(request.header("host"))) return std::nullopt;
+    auto seg = split_path(request.path);
+    if (!seg || !text::valid_params(text::parse_query(request.query))) return std::nullopt;
+    auto match = api_routes_.match(request.method, *seg);
+    if (match.route == nullptr || !match.route->kept) return std::nullopt;
+    auto session = authenticate(request);
+    if (!session) return std::nullopt;
+    const json body = nullptr;
+    http::Call call{request, match.params, body, session->user_id};
+    Response r = match.route->kept(call);
+    if (r.status == 0) return std::nullopt;
+    add_cors(r, request.header("origin"));
+    return r;
+  } catch (const std::exception&) {
+    return std::nullopt;  // the usual lane reports it
+  }
+}
+
 http::Response Service::route(const http::Request& request) {
   const std::string& m = request.method;
   if (m == "OPTIONS") {

@@ -60,6 +60,10 @@ class Service {
   Service& operator=(const Service&) = delete;
 
   http::Response handle(const http::Request& request);
+  // The answer handle() would give, when the request's route keeps it in
+  // memory (Route::kept); nothing otherwise, and nothing that handle() would
+  // answer differently (no session, a fault rule, a refused host).
+  std::optional<http::Response> kept(const http::Request& request);
   Lane lane(const http::Request& request) const;
   // The session behind a socket handshake's `?token=`, or nothing.
   // `?token=` first; else the session cookie, only on a same-origin handshake.

@@ -35,6 +35,9 @@ class JsonText {
 
  private:
   void separate();
+  // Objects and arrays differ only in their brackets.
+  JsonText& open(char bracket);
+  JsonText& close(char bracket);
 
   std::string out_;
   // One entry per open object or array: true until its first member is written.

@@ -20,6 +20,7 @@ Result<json> EventService::rsvp(std::string_view user_id, std::string_view id, c
     return bad_request("The response must be accepted, tentative or declined.");
   }
   store::Transaction tx(db_);
+  store::KeyedChanges keyed(db_);
   FW_TRY(target, resolve(db_, expander_, user_id, id));
   if (!target.cal.writable()) return read_only();
   auto guests = load_guests(db_, target.row.ical_uid, target.occurrence);
@@ -100,6 +101,7 @@ void EventService::decline_conflicts(std::string_view user_id, const CalendarInf
                     "UPDATE attendees SET status = 'declined' WHERE ical_uid = ?1 AND "
                     "occurrence = '*' AND lower(email) = lower(?2) AND status = 'needsAction'");
   for (const std::string& uid : uids) {
+    db_.note_changed(guests_key(uid));
     decline.reset();
     decline.bind(1, uid).bind(2, cal.account_email).run();
   }
@@ -112,6 +114,7 @@ Result<json> EventService::auto_decline(std::string_view user_id, std::string_vi
   }
   const bool on = body["autoDecline"].get<bool>();
   store::Transaction tx(db_);
+  store::KeyedChanges keyed(db_);
   FW_TRY(target, resolve(db_, expander_, user_id, id));
   if (!target.cal.writable()) return read_only();
   const EventRow view = target.view();

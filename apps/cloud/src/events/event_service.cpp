@@ -123,20 +123,6 @@ EventService::EventService(store::Database& db, Clock now, std::size_t reply_cac
       rng_(std::random_device{}()),
       reply_budget_(reply_cache_bytes) {}
 
-store::Statement& EventService::prepared(const std::string& sql) {
-  store::Statement* st = nullptr;
-  {
-    // The map is shared; each statement belongs to the calling thread's connection
-    // and is only used by that thread.
-    std::lock_guard lock(statements_mutex_);
-    auto& slot = statements_[db_.connection_key()][sql];
-    if (!slot) slot = std::make_unique<store::Statement>(db_, sql);
-    st = slot.get();
-  }
-  st->reset();
-  return *st;
-}
-
 std::string EventService::new_id() {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -171,44 +157,72 @@ Result<std::shared_ptr<const std::string>> EventService::list_text(std::string_v
                                                                    std::string_view days,
                                                                    std::string_view tz) {
   FW_TRY(q, parse_query(start, days, tz));
-  std::string key = std::string(user_id) + '\n' + std::string(start) + '\n' +
-                    std::to_string(q.count) + '\n' + std::string(q.zone->name());
-  // Read before the data: an answer is only kept under the generation it was
-  // computed in, and a commit in between moves the generation on.
-  const std::uint64_t generation = db_.generation();
-  {
-    std::lock_guard lock(replies_mutex_);
-    if (generation == replies_generation_) {
-      if (auto hit = replies_.find(key); hit != replies_.end()) {
-        reply_ages_.splice(reply_ages_.end(), reply_ages_, hit->second.age);
-        return hit->second.text;
-      }
-    }
+  std::vector<std::string> reads;
+  // Inside a write transaction the data may differ from what others see, and
+  // may yet be rolled back: neither served from nor kept for them.
+  if (reply_budget_ == 0 || db_.in_transaction()) {
+    FW_TRY(reply, compute_list(user_id, q, reads));
+    return std::make_shared<const std::string>(std::move(reply));
   }
-  FW_TRY(reply, compute_list(user_id, q));
+  std::string key = reply_key(user_id, start, q);
+  // Taken before the data is read: commits not in place by then are checked
+  // against the answer later.
+  const std::uint64_t mark = db_.change_mark();
+  if (auto kept = find_kept(key, mark)) return kept;
+  FW_TRY(reply, compute_list(user_id, q, reads));
   auto text = std::make_shared<const std::string>(std::move(reply));
-  // Keys and map nodes cost memory too, not only the text.
-  const std::size_t cost = text->size() + 2 * key.size() + 128;
+  std::sort(reads.begin(), reads.end());
+  reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
+  // Keys, read keys and map nodes cost memory too, not only the text.
+  std::size_t cost = text->size() + 2 * key.size() + 128;
+  for (const std::string& r : reads) cost += r.size() + sizeof(std::string);
   std::lock_guard lock(replies_mutex_);
-  if (generation != replies_generation_) {
-    if (generation < replies_generation_) return text;  // already out of date
-    replies_.clear();
-    reply_ages_.clear();
-    reply_bytes_ = 0;
-    replies_generation_ = generation;
-  }
   // An answer bigger than a quarter of the budget would push out most others.
   if (cost > reply_budget_ / 4 || replies_.count(key) != 0) return text;
   while (reply_bytes_ + cost > reply_budget_ && !reply_ages_.empty()) {
     auto oldest = replies_.find(reply_ages_.front());
-    reply_bytes_ -= oldest->second.text->size() + 2 * oldest->first.size() + 128;
+    reply_bytes_ -= oldest->second.cost;
     replies_.erase(oldest);
     reply_ages_.pop_front();
   }
   reply_ages_.push_back(key);
-  replies_.emplace(std::move(key), Reply{text, std::prev(reply_ages_.end())});
+  replies_.emplace(std::move(key),
+                   Reply{text, std::prev(reply_ages_.end()), mark, std::move(reads), cost});
   reply_bytes_ += cost;
   return text;
+}
+
+std::string EventService::reply_key(std::string_view user_id, std::string_view start,
+                                    const Query& q) {
+  return std::string(user_id) + '\n' + std::string(start) + '\n' + std::to_string(q.count) + '\n' +
+         std::string(q.zone->name());
+}
+
+std::shared_ptr<const std::string> EventService::find_kept(const std::string& key,
+                                                           std::uint64_t mark) {
+  std::lock_guard lock(replies_mutex_);
+  auto hit = replies_.find(key);
+  if (hit == replies_.end()) return nullptr;
+  Reply& r = hit->second;
+  if (!db_.changed_since(r.checked, r.reads)) {
+    r.checked = std::max(r.checked, mark);
+    reply_ages_.splice(reply_ages_.end(), reply_ages_, r.age);
+    return r.text;
+  }
+  reply_bytes_ -= r.cost;
+  reply_ages_.erase(r.age);
+  replies_.erase(hit);
+  return nullptr;
+}
+
+std::shared_ptr<const std::string> EventService::kept_text(std::string_view user_id,
+                                                           std::string_view start,
+                                                           std::string_view days,
+                                                           std::string_view tz) {
+  if (reply_budget_ == 0 || db_.in_transaction()) return nullptr;
+  auto q = parse_query(start, days, tz);
+  if (!q.ok()) return nullptr;
+  return find_kept(reply_key(user_id, start, q.value()), db_.change_mark());
 }
 
 const std::vector<Guest>* EventService::Listing::guests_of(const Item& item) const {
@@ -223,27 +237,21 @@ EventService::Listing EventService::collect(std::string_view user_id, const Quer
   // All-day spans are widened by a day on each side; widen the window likewise.
   const std::int64_t lo = b - 86400, hi = f + 86400;
 
-  Statement& calendars_q = prepared(kCalendarsSql);
-  Statement& short_q = prepared(std::string("SELECT ") + kEventColumns +
-                                " FROM events WHERE calendar_id = ?1 AND long_span = 0 AND "
-                                "span_start >= ?2 AND span_start < ?3 AND span_end >= ?4");
-  Statement& long_q = prepared(std::string("SELECT ") + kEventColumns +
-                               " FROM events WHERE calendar_id = ?1 AND long_span = 1 AND "
-                               "span_start < ?2 AND span_end >= ?3");
-  Statement& exceptions_q = prepared(kExceptionsSql);
-  Statement& guests_q =
-      prepared("SELECT ical_uid, occurrence, email, name, status, organizer FROM attendees " +
+  // The store keeps these prepared on the calling thread's connection.
+  Statement calendars_q(db_, kCalendarsSql);
+  Statement short_q(db_, std::string("SELECT ") + kEventColumns +
+                             " FROM events WHERE calendar_id = ?1 AND long_span = 0 AND "
+                             "span_start >= ?2 AND span_start < ?3 AND span_end >= ?4");
+  Statement long_q(db_, std::string("SELECT ") + kEventColumns +
+                            " FROM events WHERE calendar_id = ?1 AND long_span = 1 AND "
+                            "span_start < ?2 AND span_end >= ?3");
+  Statement exceptions_q(db_, kExceptionsSql);
+  Statement guests_q(
+      db_, "SELECT ical_uid, occurrence, email, name, status, organizer FROM attendees " +
                std::string(db_.is_postgres()
                                ? "WHERE ical_uid IN (SELECT json_array_elements_text(?1::json)) "
                                : "WHERE ical_uid IN (SELECT value FROM json_each(?1)) ") +
                "ORDER BY ical_uid, occurrence, position, rowid");
-  // A statement left stepping would hold its read snapshot between requests.
-  struct ResetAll {
-    std::vector<Statement*> all;
-    ~ResetAll() {
-      for (Statement* st : all) st->reset();
-    }
-  } reset_all{{&calendars_q, &short_q, &long_q, &exceptions_q, &guests_q}};
   Listing out;
   out.cals = user_calendars(calendars_q, user_id);
   auto& items = out.items;
@@ -370,8 +378,11 @@ Result<EventService::Query> EventService::parse_query(std::string_view start, st
   return Query{*first, count, zone};
 }
 
-Result<std::string> EventService::compute_list(std::string_view user_id, const Query& query) {
+Result<std::string> EventService::compute_list(std::string_view user_id, const Query& query,
+                                               std::vector<std::string>& reads) {
   const Listing listing = collect(user_id, query);
+  for (const CalendarInfo& cal : listing.cals) reads.push_back(calendar_key(cal.id));
+  for (const Listing::Item& item : listing.items) reads.push_back(guests_key(item.row.ical_uid));
   const Window w = make_window(query.first, query.count, *query.zone);
   const std::vector<Guest> none;
   JsonText out(listing.items.size() * 512 + 64);

@@ -62,17 +62,22 @@ class EventService {
   EventService(store::Database& db, Clock now,
                std::size_t reply_cache_bytes = kDefaultReplyCacheBytes);
   // Set once, before the service answers requests; the answer is kept with the
-  // rest of the window reply, which is dropped on any commit.
+  // rest of the window reply, which any commit other than an event write drops.
   void set_completions(CompletionsFn completions) { completions_ = std::move(completions); }
 
   // GET /api/events?start&days&tz: {events, completions}.
   Result<nlohmann::json> list(std::string_view user_id, std::string_view start,
                               std::string_view days, std::string_view tz);
-  // The same answer as its JSON text, kept for repeated requests while no
-  // change has been committed.
+  // The same answer as its JSON text, kept for repeated requests until a
+  // commit changes one of the calendars or guest lists it shows (any commit but
+  // an event write counts as changing all of them).
   Result<std::shared_ptr<const std::string>> list_text(std::string_view user_id,
                                                        std::string_view start,
                                                        std::string_view days, std::string_view tz);
+  // The kept answer of list_text, if one is kept and still current; never
+  // computes one.
+  std::shared_ptr<const std::string> kept_text(std::string_view user_id, std::string_view start,
+                                               std::string_view days, std::string_view tz);
   // Bytes of window answers held now (for tests).
   std::size_t cached_bytes() const;
   // How many series walks were spared because the rule was known to have ended.
@@ -111,10 +116,12 @@ class EventService {
   void decline_conflicts(std::string_view user_id, const CalendarInfo& cal, const Timing& away);
   void decline_repeating_conflicts(std::string_view user_id, const CalendarInfo& cal,
                                    std::int64_t from, std::int64_t to);
-  // The listing as JSON text.
-  Result<std::string> compute_list(std::string_view user_id, const Query& query);
-  // Statements of the window query, prepared once per connection (per thread).
-  store::Statement& prepared(const std::string& sql);
+  static std::string reply_key(std::string_view user_id, std::string_view start, const Query& q);
+  // The kept answer under `key` if still current, given a change mark taken now.
+  std::shared_ptr<const std::string> find_kept(const std::string& key, std::uint64_t mark);
+  // The listing as JSON text; adds the keys of what it read to `reads`.
+  Result<std::string> compute_list(std::string_view user_id, const Query& query,
+                                   std::vector<std::string>& reads);
   std::string now_text() const;
   std::int64_t now_ms() const;
 
@@ -124,19 +131,20 @@ class EventService {
   std::mutex rng_mutex_;
   std::mt19937_64 rng_;
   SeriesExpander expander_;
-  std::mutex statements_mutex_;
-  std::map<const void*, std::map<std::string, std::unique_ptr<store::Statement>>> statements_;
-  // Window answers by request, valid while no commit happened since they were
-  // read (the database's generation); dropped oldest first beyond the budget.
+  // Window answers by request, valid while no commit since `checked` (a
+  // store::Database change mark) changed what they read; dropped oldest first
+  // beyond the budget.
   struct Reply {
     std::shared_ptr<const std::string> text;
     std::list<std::string>::iterator age;
+    std::uint64_t checked;
+    std::vector<std::string> reads;  // sorted keys
+    std::size_t cost;
   };
   mutable std::mutex replies_mutex_;
   std::size_t reply_budget_;
   std::map<std::string, Reply, std::less<>> replies_;
   std::list<std::string> reply_ages_;  // oldest first
-  std::uint64_t replies_generation_ = 0;
   std::size_t reply_bytes_ = 0;
 };
 

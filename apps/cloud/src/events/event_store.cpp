@@ -133,7 +133,20 @@ std::vector<CalendarInfo> user_calendars(Statement& st, std::string_view user_id
   return out;
 }
 
+std::string calendar_key(std::string_view calendar_id) {
+  return "calendar " + std::string(calendar_id);
+}
+
+std::string guests_key(std::string_view ical_uid) { return "guests " + std::string(ical_uid); }
+
+void note_event_calendar(store::Database& db, std::string_view event_id) {
+  Statement q(db, "SELECT calendar_id FROM events WHERE id = ?1");
+  q.bind(1, event_id);
+  if (q.step()) db.note_changed(calendar_key(q.text(0)));
+}
+
 void insert_event(store::Database& db, EventRow row) {
+  db.note_changed(calendar_key(row.calendar_id));
   prepare_spans(row);
   Statement st(db, std::string("INSERT INTO events (") + kEventColumns +
                        ", long_span) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
@@ -144,6 +157,9 @@ void insert_event(store::Database& db, EventRow row) {
 }
 
 void save_event(store::Database& db, EventRow row) {
+  // A move leaves the old calendar as well.
+  note_event_calendar(db, row.id);
+  db.note_changed(calendar_key(row.calendar_id));
   prepare_spans(row);
   // A moved occurrence may lie outside the rule's own run; keep it reachable.
   if (row.rrule) {
@@ -234,6 +250,7 @@ std::vector<ExceptionRow> load_exceptions(Statement& st, std::string_view series
 }
 
 void save_exception(store::Database& db, const ExceptionRow& e) {
+  note_event_calendar(db, e.series_id);
   static constexpr const char* kColumns =
       "(series_id, original_start, cancelled, "
       "title, all_day, start_wall, end_wall, start_tz, end_tz, start_utc, end_utc, "
@@ -313,6 +330,7 @@ std::vector<Guest> load_guests(Statement& st, const std::string& ical_uid,
 
 void replace_guests(store::Database& db, const std::string& ical_uid, const std::string& occurrence,
                     const std::vector<Guest>& guests) {
+  db.note_changed(guests_key(ical_uid));
   Statement del(db, "DELETE FROM attendees WHERE ical_uid = ?1 AND occurrence = ?2");
   del.bind(1, ical_uid).bind(2, occurrence).run();
   // A guest named twice keeps the later entry.

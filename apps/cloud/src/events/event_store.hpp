@@ -56,6 +56,15 @@ std::vector<CalendarInfo> user_calendars(const store::Database& db, std::string_
 std::vector<CalendarInfo> user_calendars(store::Statement& st, std::string_view user_id);
 extern const char* const kCalendarsSql;
 
+// What a kept window answer depends on, as store::Database::note_changed names
+// it: the events (and their exceptions) of one calendar, and the guest list of
+// one iCalendar uid, which every copy of the meeting in any calendar shows.
+std::string calendar_key(std::string_view calendar_id);
+std::string guests_key(std::string_view ical_uid);
+// Notes the calendar an event is stored in now, if any.
+void note_event_calendar(store::Database& db, std::string_view event_id);
+
+// The writes below note what they change (inside a store::KeyedChanges scope).
 void insert_event(store::Database& db, EventRow row);
 void save_event(store::Database& db, EventRow row);
 std::optional<EventRow> load_event(const store::Database& db, std::string_view id);

@@ -43,6 +43,7 @@ Result<Timing> patched_timing(const EventWrite& w, const Timing& current) {
 Result<json> EventService::create(std::string_view user_id, const json& body) {
   FW_TRY(w, parse_event_write(body, true));
   store::Transaction tx(db_);
+  store::KeyedChanges keyed(db_);
   const auto cals = user_calendars(db_, user_id);
   auto cal = find_calendar(cals, *w.calendar_id);
   if (!cal) return not_found("The chosen calendar was not found.");
@@ -94,6 +95,7 @@ Result<json> EventService::create(std::string_view user_id, const json& body) {
 Result<json> EventService::update(std::string_view user_id, std::string_view id, const json& body) {
   FW_TRY(w, parse_event_write(body, false));
   store::Transaction tx(db_);
+  store::KeyedChanges keyed(db_);
   FW_TRY(target, resolve(db_, expander_, user_id, id));
   if (!target.cal.writable()) return read_only();
   const std::string now = now_text();
@@ -171,6 +173,7 @@ Result<json> EventService::update(std::string_view user_id, std::string_view id,
 
 Status EventService::remove(std::string_view user_id, std::string_view id) {
   store::Transaction tx(db_);
+  store::KeyedChanges keyed(db_);
   FW_TRY(target, resolve(db_, expander_, user_id, id));
   if (!target.cal.writable()) return read_only();
   if (target.occ) {
@@ -181,6 +184,8 @@ Status EventService::remove(std::string_view user_id, std::string_view id) {
     ex.updated_at = now_text();
     save_exception(db_, ex);
   } else {
+    db_.note_changed(calendar_key(target.row.calendar_id));
+    db_.note_changed(guests_key(target.row.ical_uid));
     Statement(db_, "DELETE FROM event_exceptions WHERE series_id = ?1")
         .bind(1, target.row.id)
         .run();

@@ -13,7 +13,8 @@ using http::from_status;
 using http::Notice;
 
 void add_routes(http::Router& router, EventService& events) {
-  router.add({"GET", "/api/events", [&events](Call& c) {
+  router.add({"GET", "/api/events",
+              [&events](Call& c) {
                 auto q = text::parse_query(c.request.query);
                 auto listed = events.list_text(c.user, q["start"], q["days"], q["tz"]);
                 if (!listed.ok()) {
@@ -21,6 +22,17 @@ void add_routes(http::Router& router, EventService& events) {
                 }
                 http::Response r;
                 r.body = *listed.value();
+                return r;
+              },
+              Body::kIgnored, Notice::kNone, http::Runs::kByMethod,
+              [&events](Call& c) {
+                auto q = text::parse_query(c.request.query);
+                http::Response r;
+                r.status = 0;
+                if (auto text = events.kept_text(c.user, q["start"], q["days"], q["tz"])) {
+                  r.status = 200;
+                  r.body = *text;
+                }
                 return r;
               }});
   router.add({"POST", "/api/events",

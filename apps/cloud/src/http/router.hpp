@@ -52,6 +52,10 @@ struct Route {
   // kOnSuccess: a 2xx answer tells the signed-in user's clients to refetch.
   Notice notice = Notice::kNone;
   Runs runs = Runs::kByMethod;
+  // Optional, for reads: answers from memory alone (a kept reply) on the thread
+  // that read the request, or with status 0 when nothing is kept; the request
+  // then runs in its lane. A kept reply waits behind no queue of reads.
+  Handler kept = {};
 };
 
 class Router {

@@ -47,6 +47,10 @@ void Runner::submit(http::Request request, Done done) {
     return;
   }
   if (lane == Lane::kRead) {
+    if (auto r = service_.kept(request)) {
+      done(std::move(*r));
+      return;
+    }
     boost::asio::post(readers_,
                       [this, request = std::move(request), done = std::move(done)]() mutable {
                         done(service_.handle(request));

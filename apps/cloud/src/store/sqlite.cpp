@@ -1,5 +1,6 @@
 #include "store/sqlite.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -20,12 +21,16 @@ std::atomic<std::uint64_t> next_serial{1};
 constexpr std::size_t kMaxCachedTexts = 512;
 // Statements kept per text: one per nesting level that is really used.
 constexpr std::size_t kMaxIdlePerText = 4;
+// Commits remembered with their keys: a kept answer older than these is
+// recomputed, which a second or two of heavy writing reaches.
+constexpr std::size_t kMaxLoggedCommits = 4096;
 
 // The connection the calling thread used last, so the common case takes no lock.
 struct LastUsed {
   std::uint64_t serial = 0;
   sqlite3* db = nullptr;
   StatementCache* statements = nullptr;
+  void* connection = nullptr;  // the Database's Connection holding db
 };
 thread_local LastUsed last_used;
 
@@ -85,14 +90,14 @@ Database::Database(const std::string& where)
     return;
   }
   first_ = std::make_unique<Connection>();
-  first_->db.reset(open_connection());
+  open_connection(*first_);
   if (!memory_) {
     pragma(first_->db.get(), "PRAGMA journal_mode = WAL");
   }
-  last_used = {serial_, first_->db.get(), memory_ ? nullptr : &first_->statements};
+  last_used = {serial_, first_->db.get(), memory_ ? nullptr : &first_->statements, first_.get()};
 }
 
-sqlite3* Database::open_connection() const {
+void Database::open_connection(Connection& c) const {
   // The shared in-memory connection is serialised by SQLite; file connections
   // each stay on one thread.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
@@ -103,30 +108,72 @@ sqlite3* Database::open_connection() const {
     sqlite3_close(db);
     throw SqliteError("cannot open database " + path_ + ": " + msg);
   }
-  try {
-    sqlite3_busy_timeout(db, 5000);
-    pragma(db, "PRAGMA foreign_keys = ON");
-    // FULL keeps every acknowledged commit across a power cut, not just a crash.
-    if (!memory_) pragma(db, "PRAGMA synchronous = FULL");
-  } catch (...) {
-    sqlite3_close(db);
-    throw;
-  }
-  sqlite3_commit_hook(db, &Database::on_commit, const_cast<Database*>(this));
-  sqlite3_wal_hook(db, &Database::on_wal_commit, const_cast<Database*>(this));
-  return db;
+  c.db.reset(db);
+  sqlite3_busy_timeout(db, 5000);
+  pragma(db, "PRAGMA foreign_keys = ON");
+  // FULL keeps every acknowledged commit across a power cut, not just a crash.
+  if (!memory_) pragma(db, "PRAGMA synchronous = FULL");
+  c.owner = this;
+  c.changes.accounted = sqlite3_total_changes64(db);
+  sqlite3_commit_hook(db, &Database::on_commit, &c);
+  sqlite3_rollback_hook(db, &Database::on_rollback, &c);
+  sqlite3_wal_hook(db, &Database::on_wal_commit, &c);
 }
 
-int Database::on_commit(void* self) {
-  static_cast<Database*>(self)->generation_.fetch_add(1, std::memory_order_acq_rel);
+int Database::on_commit(void* connection) {
+  auto& c = *static_cast<Connection*>(connection);
+  const Database& self = *c.owner;
+  self.generation_.fetch_add(1, std::memory_order_acq_rel);
+  if (self.memory_) return 0;
+  Changes& ch = c.changes;
+  // Rows changed after the last scope closed were named by no one.
+  if (ch.depth == 0 && sqlite3_total_changes64(c.db.get()) != ch.accounted) ch.unkeyed = true;
+  Commit commit{0, ch.unkeyed || ch.keys.empty(), {}};
+  if (!commit.everything) {
+    // Kept until the commit is in place: a commit that fails here may be
+    // retried, and must then name these keys again.
+    commit.keys = ch.keys;
+    std::sort(commit.keys.begin(), commit.keys.end());
+    commit.keys.erase(std::unique(commit.keys.begin(), commit.keys.end()), commit.keys.end());
+  }
+  std::lock_guard lock(self.log_mutex_);
+  if (ch.logged != 0) self.under_way_.erase(ch.logged);  // a retry supersedes it
+  commit.serial = self.next_commit_++;
+  ch.logged = commit.serial;
+  self.under_way_.insert(commit.serial);
+  self.log_.push_back(std::move(commit));
+  if (self.log_.size() > kMaxLoggedCommits) {
+    self.log_floor_ = self.log_.front().serial;
+    if (self.under_way_.erase(self.log_floor_) != 0) self.lost_track_ = true;
+    self.log_.pop_front();
+  }
   return 0;  // go ahead with the commit
 }
 
-int Database::on_wal_commit(void* self, sqlite3* db, const char* schema, int pages) {
-  static_cast<Database*>(self)->generation_.fetch_add(1, std::memory_order_acq_rel);
+void Database::settle(Changes& changes) const {
+  if (changes.logged != 0) {
+    std::lock_guard lock(log_mutex_);
+    under_way_.erase(changes.logged);
+  }
+  changes.logged = 0;
+  changes.unkeyed = false;
+  changes.keys.clear();
+}
+
+int Database::on_wal_commit(void* connection, sqlite3* db, const char* schema, int pages) {
+  auto& c = *static_cast<Connection*>(connection);
+  c.changes.accounted = sqlite3_total_changes64(db);
+  c.owner->settle(c.changes);
+  c.owner->generation_.fetch_add(1, std::memory_order_acq_rel);
   // A WAL hook replaces the automatic checkpoint; keep its usual threshold.
   if (pages >= 1000) sqlite3_wal_checkpoint(db, schema);
   return SQLITE_OK;
+}
+
+void Database::on_rollback(void* connection) {
+  auto& c = *static_cast<Connection*>(connection);
+  c.changes.accounted = sqlite3_total_changes64(c.db.get());
+  c.owner->settle(c.changes);
 }
 
 Database::Connection& Database::connection() const {
@@ -135,7 +182,7 @@ Database::Connection& Database::connection() const {
   auto& slot = others_[std::this_thread::get_id()];
   if (!slot) {
     slot = std::make_unique<Connection>();
-    slot->db.reset(open_connection());
+    open_connection(*slot);
   }
   return *slot;
 }
@@ -152,6 +199,33 @@ pg::Connection& Database::pg() const {
 const void* Database::connection_key() const {
   if (is_postgres()) return &pg();
   return handle();
+}
+
+std::uint64_t Database::change_mark() const {
+  if (is_postgres() || memory_) return generation();
+  std::lock_guard lock(log_mutex_);
+  // Everything before the oldest commit still under way is in place.
+  return under_way_.empty() ? next_commit_ : *under_way_.begin();
+}
+
+bool Database::changed_since(std::uint64_t mark, const std::vector<std::string>& keys) const {
+  if (is_postgres() || memory_) return generation() != mark;
+  std::lock_guard lock(log_mutex_);
+  if (lost_track_ || mark <= log_floor_) return true;
+  for (auto it = log_.rbegin(); it != log_.rend() && it->serial >= mark; ++it) {
+    if (it->everything) return true;
+    for (const std::string& key : it->keys) {
+      if (std::binary_search(keys.begin(), keys.end(), key)) return true;
+    }
+  }
+  return false;
+}
+
+void Database::note_changed(std::string key) {
+  if (is_postgres() || memory_) return;
+  handle();
+  Changes& ch = static_cast<Connection*>(last_used.connection)->changes;
+  if (ch.depth > 0) ch.keys.push_back(std::move(key));
 }
 
 bool Database::has_table(std::string_view name) const {
@@ -176,7 +250,7 @@ sqlite3* Database::handle() const {
   if (is_postgres()) throw std::logic_error("no SQLite connection behind a PostgreSQL store");
   if (last_used.serial == serial_) return last_used.db;
   Connection& c = connection();
-  last_used = {serial_, c.db.get(), memory_ ? nullptr : &c.statements};
+  last_used = {serial_, c.db.get(), memory_ ? nullptr : &c.statements, &c};
   return last_used.db;
 }
 
@@ -370,6 +444,24 @@ std::int64_t Statement::int64(int col) const {
 double Statement::real(int col) const {
   if (pg_) return std::strtod(pg_->value(col), nullptr);
   return sqlite3_column_double(stmt_, col);
+}
+
+KeyedChanges::KeyedChanges(Database& db) {
+  if (db.is_postgres() || db.memory_) return;
+  db.handle();
+  connection_ = static_cast<Database::Connection*>(last_used.connection);
+  Database::Changes& ch = connection_->changes;
+  // Rows changed before this scope, outside any other, were named by no one.
+  if (ch.depth == 0 && sqlite3_total_changes64(connection_->db.get()) != ch.accounted) {
+    ch.unkeyed = true;
+  }
+  ++ch.depth;
+}
+
+KeyedChanges::~KeyedChanges() {
+  if (connection_ == nullptr) return;
+  Database::Changes& ch = connection_->changes;
+  if (--ch.depth == 0) ch.accounted = sqlite3_total_changes64(connection_->db.get());
 }
 
 Transaction::Transaction(Database& db)

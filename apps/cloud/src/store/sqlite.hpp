@@ -12,10 +12,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -95,21 +97,54 @@ class Database {
   // after it is in place: an answer computed from data read while this stayed
   // the same is still current.
   std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
+  // A mark to take before reading data for an answer kept across commits: the
+  // answer stays current while changed_since(mark, keys) is false.
+  std::uint64_t change_mark() const;
+  // Whether a commit that was not in place when `mark` was taken may have
+  // changed data read under any of `keys` (sorted). Commits made inside
+  // KeyedChanges scopes are logged with the keys their code named; every other
+  // commit, and every commit on PostgreSQL (where other instances write too) or
+  // in memory, counts as changing everything.
+  bool changed_since(std::uint64_t mark, const std::vector<std::string>& keys) const;
+  // Names what the calling thread's open KeyedChanges scope changes.
+  void note_changed(std::string key);
 
  private:
   struct CloseConnection {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
   };
+  friend class KeyedChanges;
+  // What the open transaction of one connection changed, by key: rows changed
+  // outside a KeyedChanges scope (found by the connection's change count) make
+  // the whole commit count as changing everything.
+  struct Changes {
+    std::int64_t accounted = 0;  // the change count already judged
+    int depth = 0;               // KeyedChanges scopes open
+    bool unkeyed = false;
+    std::vector<std::string> keys;
+    std::uint64_t logged = 0;  // the commit under way, once logged
+  };
   // A connection with its statements. Members go in reverse order, so the
   // statements are finalised before the connection closes.
   struct Connection {
+    const Database* owner = nullptr;
     std::unique_ptr<sqlite3, CloseConnection> db;
     StatementCache statements;
+    Changes changes;
+  };
+  // A commit with what it changed; `everything` when that is not known.
+  struct Commit {
+    std::uint64_t serial;  // in the order commits started
+    bool everything;
+    std::vector<std::string> keys;  // sorted
   };
 
   Connection& connection() const;
-  sqlite3* open_connection() const;
-  static int on_commit(void* self);
+  void open_connection(Connection& c) const;
+  static int on_commit(void* connection);
+  static void on_rollback(void* connection);
+  // The connection's logged commit is in place or undone.
+  void settle(Changes& changes) const;
   static int on_wal_commit(void* self, sqlite3*, const char*, int);
 
   std::string path_;
@@ -121,6 +156,30 @@ class Database {
   mutable std::map<std::thread::id, std::unique_ptr<Connection>> others_;
   mutable std::map<std::thread::id, std::unique_ptr<pg::Connection>> pg_connections_;
   mutable std::atomic<std::uint64_t> generation_{0};
+  // Recent commits of this SQLite file by this process, oldest first. Commits
+  // with serials up to log_floor_ have left the log; those in under_way_ have
+  // started and are not in place yet. Once a commit leaves the log unsettled
+  // (the file is not in WAL mode) no answer can be vouched for any more.
+  mutable std::mutex log_mutex_;
+  mutable std::deque<Commit> log_;
+  mutable std::set<std::uint64_t> under_way_;
+  mutable std::uint64_t next_commit_ = 1;
+  mutable std::uint64_t log_floor_ = 0;
+  mutable bool lost_track_ = false;
+};
+
+// Marks the changes made while it lives, on the calling thread's connection, as
+// described by the keys given to Database::note_changed: code that opens one
+// promises to name every key its changes touch. Scopes nest.
+class KeyedChanges {
+ public:
+  explicit KeyedChanges(Database& db);
+  ~KeyedChanges();
+  KeyedChanges(const KeyedChanges&) = delete;
+  KeyedChanges& operator=(const KeyedChanges&) = delete;
+
+ private:
+  Database::Connection* connection_ = nullptr;  // none on PostgreSQL and in memory
 };
 
 class Statement {

@@ -39,6 +39,10 @@ class FaultRules {
   // Requests on several threads count down one rule without losing a count.
   std::optional<FaultRule> take(std::string_view method, std::string_view path);
   nlohmann::json describe() const;
+  bool any() const {
+    std::lock_guard lock(mutex_);
+    return !rules_.empty();
+  }
 
  private:
   mutable std::mutex mutex_;

@@ -1,0 +1,178 @@
+// Window answers kept across commits: a commit that changed what an answer
+// shows must never let the old answer out again, whoever made it; one that did
+// not leaves the answer kept. A second service without a cache on the same
+// database is the truth each kept answer is held against.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "events/event_service.hpp"
+#include "events/event_store.hpp"
+#include "events/schema.hpp"
+
+namespace ferrowin::cloud::events {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kCoreTables = R"sql(
+CREATE TABLE users (id TEXT PRIMARY KEY, created_at TEXT NOT NULL);
+CREATE TABLE accounts (id TEXT PRIMARY KEY, user_id TEXT NOT NULL REFERENCES users(id),
+  email TEXT NOT NULL, display_name TEXT NOT NULL DEFAULT '', is_primary INTEGER NOT NULL,
+  needs_reauth INTEGER NOT NULL DEFAULT 0, last_synced_at INTEGER, grants TEXT NOT NULL DEFAULT '',
+  added_at TEXT NOT NULL DEFAULT '');
+CREATE TABLE calendars (id TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts(id),
+  summary TEXT NOT NULL, color TEXT NOT NULL, access_role TEXT NOT NULL,
+  is_primary INTEGER NOT NULL DEFAULT 0, hidden INTEGER NOT NULL DEFAULT 0,
+  informational INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE contacts (user_id TEXT NOT NULL, email TEXT NOT NULL, name TEXT NOT NULL DEFAULT '',
+  source TEXT NOT NULL DEFAULT 'seed', last_used INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (user_id, email));
+INSERT INTO users VALUES ('u1', '2026-01-01T00:00:00Z'), ('u2', '2026-01-01T00:00:00Z');
+INSERT INTO accounts (id, user_id, email, is_primary) VALUES
+  ('acc1', 'u1', 'ana@example.com', 1), ('acc2', 'u2', 'bo@example.com', 1);
+INSERT INTO calendars (id, account_id, summary, color, access_role, is_primary) VALUES
+  ('cal1', 'acc1', 'Ana', '#3366ff', 'owner', 1),
+  ('cal2', 'acc2', 'Bo', '#ff6633', 'owner', 1);
+)sql";
+
+class KeptAnswers : public ::testing::Test {
+ protected:
+  KeptAnswers()
+      : path_(temp_path()),
+        db_(path_.string()),
+        kept_(db_, [this] { return now_; }),
+        fresh_(
+            db_, [this] { return now_; }, 0) {
+    db_.exec(kCoreTables);
+    db_.exec(schema_v1());
+    now_ = date::sys_days{date::year{2026} / 3 / 1};
+  }
+  ~KeptAnswers() override {
+    std::error_code ignored;
+    for (const char* end : {"", "-wal", "-shm"}) {
+      std::filesystem::remove(path_.string() + end, ignored);
+    }
+  }
+
+  static std::filesystem::path temp_path() {
+    std::random_device rd;
+    return std::filesystem::temp_directory_path() /
+           ("ferrowin-kept-" + std::to_string(rd()) + std::to_string(rd()) + ".sqlite");
+  }
+
+  std::shared_ptr<const std::string> week(const char* user) {
+    auto r = kept_.list_text(user, "2026-03-02", "7", "Europe/London");
+    EXPECT_TRUE(r.ok());
+    return r.ok() ? r.value() : nullptr;
+  }
+  std::string truth(const char* user) {
+    auto r = fresh_.list_text(user, "2026-03-02", "7", "Europe/London");
+    EXPECT_TRUE(r.ok());
+    return r.ok() ? *r.value() : "";
+  }
+
+  static json timed(const char* cal, const char* title, const char* day) {
+    return {{"calendarId", cal},
+            {"title", title},
+            {"allDay", false},
+            {"busy", true},
+            {"start", std::string(day) + "T10:00"},
+            {"end", std::string(day) + "T11:00"},
+            {"tz", "Europe/London"}};
+  }
+  std::string create(const char* user, const json& body) {
+    auto r = kept_.create(user, body);
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().error);
+    return r.ok() ? r.value().value("id", "") : "";
+  }
+
+  std::filesystem::path path_;
+  store::Database db_;
+  std::chrono::system_clock::time_point now_;
+  EventService kept_;
+  EventService fresh_;
+};
+
+TEST_F(KeptAnswers, EveryChangeToWhatAnAnswerShowsReachesIt) {
+  // A meeting Ana organises with Bo as a guest, and Bo's copy of it (same
+  // iCalendar uid) in Bo's own calendar, as a synced invitation arrives.
+  json meeting = timed("cal1", "Planning", "2026-03-03");
+  meeting["attendees"] = {"bo@example.com"};
+  const std::string ana_meeting = create("u1", meeting);
+  auto copy = load_event(db_, ana_meeting);
+  ASSERT_TRUE(copy);
+  copy->id = "bocopy";
+  copy->calendar_id = "cal2";
+  insert_event(db_, *copy);
+  const std::string bo_own = create("u2", timed("cal2", "Gym", "2026-03-04"));
+
+  struct Case {
+    const char* what;
+    const char* reader;  // whose kept answer must follow
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"the owner adds an event", "u1",
+       [&] { create("u1", timed("cal1", "Dentist", "2026-03-05")); }},
+      {"the owner renames one", "u1",
+       [&] {
+         ASSERT_TRUE(kept_.update("u1", ana_meeting, {{"title", "Plans"}}).ok());
+       }},
+      {"a guest in another user's calendar answers the shared meeting", "u1",
+       [&] {
+         ASSERT_TRUE(kept_.rsvp("u2", "bocopy", {{"response", "accepted"}}).ok());
+       }},
+      {"the organizer changes the guest list the other user's copy shows", "u2",
+       [&] {
+         ASSERT_TRUE(
+             kept_.update("u1", ana_meeting, {{"attendees", {"bo@example.com", "cy@example.com"}}})
+                 .ok());
+       }},
+      {"the other user deletes an event", "u2",
+       [&] { ASSERT_TRUE(kept_.remove("u2", bo_own).ok()); }},
+      {"a change outside the event writes (a calendar's colour)", "u1",
+       [&] { db_.exec("UPDATE calendars SET color = '#000000' WHERE id = 'cal1'"); }},
+      {"one transaction: a change outside the event writes, then another user's event", "u1",
+       [&] {
+         db_.begin_write();
+         db_.exec("UPDATE calendars SET summary = 'Ana A.' WHERE id = 'cal1'");
+         create("u2", timed("cal2", "Swim", "2026-03-06"));
+         db_.exec("COMMIT");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = *week(c.reader);
+    ASSERT_EQ(*week(c.reader), before);  // kept
+    c.change();
+    const std::string after = truth(c.reader);
+    ASSERT_NE(after, before) << "the change must show in the answer";
+    EXPECT_EQ(*week(c.reader), after);
+  }
+}
+
+TEST_F(KeptAnswers, AnotherUsersEventWriteKeepsTheAnswer) {
+  create("u1", timed("cal1", "Dentist", "2026-03-03"));
+  const auto first = week("u1");
+  const std::string id = create("u2", timed("cal2", "Gym", "2026-03-03"));
+  ASSERT_TRUE(kept_.update("u2", id, {{"title", "Swim"}}).ok());
+  ASSERT_TRUE(kept_.remove("u2", id).ok());
+  EXPECT_EQ(week("u1"), first);  // the same kept text, not recomputed
+  create("u1", timed("cal1", "Lunch", "2026-03-04"));
+  EXPECT_NE(*week("u1"), *first);
+}
+
+TEST_F(KeptAnswers, AnswersReadInsideAWriteAreNeverKept) {
+  // Read from a transaction that is then rolled back: the event never existed.
+  db_.begin_write();
+  create("u1", timed("cal1", "Dentist", "2026-03-03"));
+  EXPECT_NE(week("u1")->find("Dentist"), std::string::npos);
+  db_.exec("ROLLBACK");
+  EXPECT_EQ(week("u1")->find("Dentist"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ferrowin::cloud::events
