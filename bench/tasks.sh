@@ -2,38 +2,12 @@
 # GET /api/tasks against a real ferrowin-cloud whose demo user has 5,000 tasks
 # and 50 habits: median and p99 latency over one connection, 300 requests.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${FERROWIN_BUILD_DIR:-$root/build}"
-cloud="${FERROWIN_CLOUD_BIN:-$build/apps/cloud/ferrowin-cloud}"
-[[ -x "$cloud" ]] || { echo "$cloud is missing: build first" >&2; exit 1; }
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 
-work="$(mktemp -d)"
-cloud_pid=""
-stop_cloud() {
-  if [[ -n "$cloud_pid" ]]; then
-    kill "$cloud_pid" 2>/dev/null || true
-    wait "$cloud_pid" 2>/dev/null || true
-    cloud_pid=""
-  fi
-}
-trap 'stop_cloud; rm -rf "$work"' EXIT
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')"
-url="http://127.0.0.1:$port"
-start_cloud() {
-  "$cloud" --listen "127.0.0.1:$port" --db "$work/cloud.sqlite" --demo --test-hooks 2>>"$work/cloud.log" &
-  cloud_pid=$!
-  for _ in $(seq 1 100); do
-    if curl -s -o /dev/null "$url/api/me"; then return 0; fi
-    sleep 0.1
-  done
-  echo "ferrowin-cloud did not start" >&2
-  exit 1
-}
-
-start_cloud
-token="$(curl -sf -X POST -H 'content-type: application/json' -d '{"email":"alex.morgan@example.com"}' \
-  "$url/_local/session" | python3 -c 'import json,sys; print(json.load(sys.stdin)["token"])')"
-stop_cloud
+start_cloud "$work/cloud.sqlite" --demo --test-hooks
+token="$(mint alex.morgan@example.com)"
+stop_clouds
 python3 - "$work/cloud.sqlite" <<'PY'
 import sqlite3, sys, datetime
 db = sqlite3.connect(sys.argv[1])
@@ -50,7 +24,7 @@ db.executemany("INSERT INTO habits (id, connection_id, provider_habit_id, name, 
                [(f"hb_bench{i}", conn, f"hbp{i}", f"Habit {i}", "FREQ=DAILY", 100 + i) for i in range(50 - have)])
 db.commit()
 PY
-start_cloud
+start_cloud "$work/cloud.sqlite" --demo --test-hooks
 python3 - "$url" "$token" <<'PY'
 import http.client, sys, time, urllib.parse
 u = urllib.parse.urlparse(sys.argv[1])
