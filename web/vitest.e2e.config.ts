@@ -10,5 +10,8 @@ export default defineConfig({
     passWithNoTests: true,
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // A page on a busy two-core machine may take seconds to show what a poll
+    // waits for; one second (the default) fails tests that would pass.
+    expect: { poll: { timeout: 10_000 } },
   },
 });

@@ -103,7 +103,7 @@ describe("day log", () => {
   it("a refused save shows the toast and brings the day back", async () => {
     const { page, token } = await signedIn("2026-03-04T10:00:00Z");
     expect(await mark(page, "2026-03-03").textContent()).toBe("🙂");
-    await cloud.hook("faults", { method: "PUT", path: "/api/annotations", status: 500, count: 1 });
+    await cloud.hook("faults", { method: "PUT", path: "/api/annotations", status: 500, times: 1 });
     await mark(page, "2026-03-03").click();
     await page.locator(".day-log-popover .day-log-face[aria-label='Rough']").click();
     await page.locator(".toast-text", { hasText: "Couldn't save the day log; reverted" }).waitFor();
