@@ -11,25 +11,14 @@
 #include "events/event_service.hpp"
 #include "events/event_store.hpp"
 #include "events/schema.hpp"
+#include "events/tests/core_tables.hpp"
 
 namespace ferrowin::cloud::events {
 namespace {
 
 using nlohmann::json;
 
-constexpr const char* kCoreTables = R"sql(
-CREATE TABLE users (id TEXT PRIMARY KEY, created_at TEXT NOT NULL);
-CREATE TABLE accounts (id TEXT PRIMARY KEY, user_id TEXT NOT NULL REFERENCES users(id),
-  email TEXT NOT NULL, display_name TEXT NOT NULL DEFAULT '', is_primary INTEGER NOT NULL,
-  needs_reauth INTEGER NOT NULL DEFAULT 0, last_synced_at INTEGER, grants TEXT NOT NULL DEFAULT '',
-  added_at TEXT NOT NULL DEFAULT '');
-CREATE TABLE calendars (id TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts(id),
-  summary TEXT NOT NULL, color TEXT NOT NULL, access_role TEXT NOT NULL,
-  is_primary INTEGER NOT NULL DEFAULT 0, hidden INTEGER NOT NULL DEFAULT 0,
-  informational INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE contacts (user_id TEXT NOT NULL, email TEXT NOT NULL, name TEXT NOT NULL DEFAULT '',
-  source TEXT NOT NULL DEFAULT 'seed', last_used INTEGER NOT NULL DEFAULT 0,
-  PRIMARY KEY (user_id, email));
+constexpr const char* kCoreRows = R"sql(
 INSERT INTO users VALUES ('u1', '2026-01-01T00:00:00Z'), ('u2', '2026-01-01T00:00:00Z');
 INSERT INTO accounts (id, user_id, email, is_primary) VALUES
   ('acc1', 'u1', 'ana@example.com', 1), ('acc2', 'u2', 'bo@example.com', 1);
@@ -46,7 +35,8 @@ class KeptAnswers : public ::testing::Test {
         kept_(db_, [this] { return now_; }),
         fresh_(
             db_, [this] { return now_; }, 0) {
-    db_.exec(kCoreTables);
+    db_.exec(test::kCoreTables);
+    db_.exec(kCoreRows);
     db_.exec(schema_v1());
     now_ = date::sys_days{date::year{2026} / 3 / 1};
   }

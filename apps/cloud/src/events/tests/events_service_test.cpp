@@ -5,6 +5,7 @@
 
 #include "events/event_service.hpp"
 #include "events/schema.hpp"
+#include "events/tests/core_tables.hpp"
 #include "events/time_forms.hpp"
 
 namespace ferrowin::cloud::events {
@@ -12,20 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-// The accounts and calendars the event queries join, as the core module creates them.
-constexpr const char* kCoreTables = R"sql(
-CREATE TABLE users (id TEXT PRIMARY KEY, created_at TEXT NOT NULL);
-CREATE TABLE accounts (id TEXT PRIMARY KEY, user_id TEXT NOT NULL REFERENCES users(id),
-  email TEXT NOT NULL, display_name TEXT NOT NULL DEFAULT '', is_primary INTEGER NOT NULL,
-  needs_reauth INTEGER NOT NULL DEFAULT 0, last_synced_at INTEGER, grants TEXT NOT NULL DEFAULT '',
-  added_at TEXT NOT NULL DEFAULT '');
-CREATE TABLE calendars (id TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts(id),
-  summary TEXT NOT NULL, color TEXT NOT NULL, access_role TEXT NOT NULL,
-  is_primary INTEGER NOT NULL DEFAULT 0, hidden INTEGER NOT NULL DEFAULT 0,
-  informational INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE contacts (user_id TEXT NOT NULL, email TEXT NOT NULL, name TEXT NOT NULL DEFAULT '',
-  source TEXT NOT NULL DEFAULT 'seed', last_used INTEGER NOT NULL DEFAULT 0,
-  PRIMARY KEY (user_id, email));
+constexpr const char* kCoreRows = R"sql(
 INSERT INTO contacts VALUES ('u1', 'kai@example.com', 'Kai Sato', 'seed', 1),
   ('u1', 'kim.a@example.com', 'Kim', 'seed', 1), ('u1', 'kim.b@example.com', 'Kim', 'seed', 1);
 INSERT INTO users VALUES ('u1', '2026-01-01T00:00:00Z'), ('u2', '2026-01-01T00:00:00Z');
@@ -44,7 +32,8 @@ INSERT INTO calendars (id, account_id, summary, color, access_role, is_primary) 
 class EventsService : public ::testing::Test {
  protected:
   EventsService() : db_(":memory:"), svc_(db_, [this] { return now_; }) {
-    db_.exec(kCoreTables);
+    db_.exec(test::kCoreTables);
+    db_.exec(kCoreRows);
     db_.exec(schema_v1());
     now_ = date::sys_days{date::year{2026} / 3 / 1};
   }
