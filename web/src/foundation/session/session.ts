@@ -77,7 +77,8 @@ export async function refreshProfile(session: SessionStore): Promise<void> {
     const reply = await fetch("/api/me");
     if (!reply.ok) return;
     const profile = (await reply.json()) as Profile;
-    if (mine < order.shown || session.get().profile === null) return;
+    // A sign-out or 401 since the request counts as newer (see dropProfile).
+    if (mine < order.shown) return;
     order.shown = mine;
     // An unchanged profile keeps its identity so nothing derived from it re-renders.
     if (JSON.stringify(profile) === JSON.stringify(session.get().profile)) return;
