@@ -237,21 +237,26 @@ EventService::Listing EventService::collect(std::string_view user_id, const Quer
   // All-day spans are widened by a day on each side; widen the window likewise.
   const std::int64_t lo = b - 86400, hi = f + 86400;
 
-  // The store keeps these prepared on the calling thread's connection.
+  // Built once: the store keeps them prepared on each thread's connection by text.
+  static const std::string kShortSql = std::string("SELECT ") + kEventColumns +
+                                       " FROM events WHERE calendar_id = ?1 AND long_span = 0 AND "
+                                       "span_start >= ?2 AND span_start < ?3 AND span_end >= ?4";
+  static const std::string kLongSql = std::string("SELECT ") + kEventColumns +
+                                      " FROM events WHERE calendar_id = ?1 AND long_span = 1 AND "
+                                      "span_start < ?2 AND span_end >= ?3";
+  static const auto guests_sql = [](const char* ids) {
+    return std::string(
+               "SELECT ical_uid, occurrence, email, name, status, organizer FROM attendees "
+               "WHERE ical_uid IN (SELECT ") +
+           ids + ") ORDER BY ical_uid, occurrence, position, rowid";
+  };
+  static const std::string kGuestsSql[2] = {guests_sql("value FROM json_each(?1)"),
+                                            guests_sql("json_array_elements_text(?1::json)")};
   Statement calendars_q(db_, kCalendarsSql);
-  Statement short_q(db_, std::string("SELECT ") + kEventColumns +
-                             " FROM events WHERE calendar_id = ?1 AND long_span = 0 AND "
-                             "span_start >= ?2 AND span_start < ?3 AND span_end >= ?4");
-  Statement long_q(db_, std::string("SELECT ") + kEventColumns +
-                            " FROM events WHERE calendar_id = ?1 AND long_span = 1 AND "
-                            "span_start < ?2 AND span_end >= ?3");
+  Statement short_q(db_, kShortSql);
+  Statement long_q(db_, kLongSql);
   Statement exceptions_q(db_, kExceptionsSql);
-  Statement guests_q(
-      db_, "SELECT ical_uid, occurrence, email, name, status, organizer FROM attendees " +
-               std::string(db_.is_postgres()
-                               ? "WHERE ical_uid IN (SELECT json_array_elements_text(?1::json)) "
-                               : "WHERE ical_uid IN (SELECT value FROM json_each(?1)) ") +
-               "ORDER BY ical_uid, occurrence, position, rowid");
+  Statement guests_q(db_, kGuestsSql[db_.is_postgres() ? 1 : 0]);
   Listing out;
   out.cals = user_calendars(calendars_q, user_id);
   auto& items = out.items;
