@@ -6,6 +6,7 @@
 // `name: value` lines and each figure's ratio to its budget. Each case also
 // reports the renderer main thread's CPU time for one traced mount: on a busy
 // machine the wall-clock figures grow with the load, the CPU time much less.
+// Every tab is fresh, but timed only once its page load has settled (`settle`).
 // Usage: node bench/calendar-run.mjs <built page dir>
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
