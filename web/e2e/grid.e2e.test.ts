@@ -5,7 +5,8 @@
 // resizing by the bottom handle, a read-only event refusing, the first scroll
 // position, the month view's "+n more", Control+wheel zoom, switching views
 // by key (but not from a button of the popover or the form), the day
-// columns tiling the hours, and items that clip their lines rather than scroll.
+// columns tiling the hours, items that clip their lines rather than scroll,
+// and items dropping their text when their columns grow too narrow.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
@@ -353,6 +354,19 @@ describe("the items", () => {
     expect(found.moved).toBe(0);
     expect(found.cut).toBeGreaterThan(0);
     expect(found.inside).toBe(true);
+  });
+
+  it("drop their text when the window narrows their columns too far, and get it back", async () => {
+    const { page } = await signedInWeek();
+    const bare = () =>
+      page
+        .locator(".time-grid .timed-event")
+        .evaluateAll((items) => items.filter((el) => el.childElementCount === 0).length);
+    const wide = await bare();
+    await page.setViewportSize({ width: 640, height: 800 });
+    await expect.poll(bare).toBeGreaterThan(wide);
+    await page.setViewportSize({ width: 1600, height: 900 });
+    await expect.poll(bare).toBeLessThanOrEqual(wide);
   });
 });
 
