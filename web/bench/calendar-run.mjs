@@ -6,8 +6,9 @@
 // `name: value` lines and each figure's ratio to its budget. Each case also
 // reports the renderer main thread's CPU time for one traced mount: on a busy
 // machine the wall-clock figures grow with the load, the CPU time much less.
+// Every tab is fresh, but timed only once its page load has settled (`settle`).
 // Usage: node bench/calendar-run.mjs <built page dir>
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { createServer } from "node:http";
 import { extname, join, normalize, resolve } from "node:path";
@@ -95,10 +96,67 @@ const browser = await chromium.launch({
 });
 const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
 
+/** CPU time in clock ticks, by process, of every process started under this one (Chromium's). */
+function browserTicks() {
+  const children = new Map();
+  const ticks = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${name}/stat`, "utf8");
+    } catch {
+      continue; // gone meanwhile
+    }
+    // Fields after the command's closing parenthesis: state, ppid, ... utime (12th), stime (13th).
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    const parent = Number(fields[1]);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(Number(name));
+    ticks.set(Number(name), Number(fields[11]) + Number(fields[12]));
+  }
+  const mine = new Map();
+  const stack = [process.pid];
+  while (stack.length > 0) {
+    for (const child of children.get(stack.pop()) ?? []) {
+      mine.set(child, ticks.get(child) ?? 0);
+      stack.push(child);
+    }
+  }
+  return mine;
+}
+
+/**
+ * Waits until Chromium's processes have used at most 20 ms of CPU over a quarter
+ * second (10 s at most). A tab's page load leaves work running after its script
+ * has run (compiling the page's code, collecting its garbage, presenting its
+ * first frame), and the browser starts pages of its own in its first seconds;
+ * without this wait that work fell inside the timed mounts, on a machine with
+ * two cores.
+ */
+async function settle() {
+  if (!existsSync("/proc/self/stat")) return;
+  const until = Date.now() + 10_000;
+  let before = browserTicks();
+  while (Date.now() < until) {
+    await new Promise((ok) => setTimeout(ok, 250));
+    const now = browserTicks();
+    let used = 0;
+    for (const [pid, t] of now) used += t - (before.get(pid) ?? 0);
+    if (used <= 2) return;
+    before = now;
+  }
+}
+
+/** A new tab with the page loaded, its first frame drawn and the browser idle; no view has mounted. */
 async function freshPage() {
   const page = await context.newPage();
   await page.goto(url);
   await page.waitForFunction(() => window.calendarBench !== undefined);
+  await page.evaluate(
+    () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(() => ok()))),
+  );
+  await settle();
   return page;
 }
 

@@ -4,8 +4,9 @@
 // dragging across the all-day row, an event in another zone keeping its zone,
 // resizing by the bottom handle, a read-only event refusing, the first scroll
 // position, the month view's "+n more", Control+wheel zoom, switching views
-// by key (but not from a button of the popover or the form), and the day
-// columns tiling the hours.
+// by key (but not from a button of the popover or the form), the day
+// columns tiling the hours, items that clip their lines rather than scroll,
+// and items dropping their text when their columns grow too narrow.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
@@ -318,6 +319,54 @@ describe("the day columns", () => {
       expect(b.top).toBe(body.y);
       expect(b.height).toBe(body.height);
     });
+  });
+});
+
+describe("the items", () => {
+  it("keep their lines in place when asked to scroll, cutting a long title inside the item", async () => {
+    const { page } = await signedInWeek();
+    // Narrow columns, so that some titles are wider than their items.
+    await page.setViewportSize({ width: 900, height: 800 });
+    const found = await page.locator(".time-grid .timed-event").evaluateAll((items) => {
+      const lines = items.flatMap((el) => [el, ...Array.from(el.children)]) as HTMLElement[];
+      // A scroll container would move its lines (as focusing a link inside it
+      // does); a clipped item stays as drawn.
+      for (const el of lines) {
+        el.scrollTop = 20;
+        el.scrollLeft = 20;
+      }
+      const cut = lines.filter(
+        (el) => el.classList.contains("event-title") && el.scrollWidth > el.clientWidth + 1,
+      );
+      const inside = cut.every((title) => {
+        const item = title.closest(".timed-event")!.getBoundingClientRect();
+        const r = title.getBoundingClientRect();
+        return r.left >= item.left - 0.5 && r.right <= item.right + 0.5;
+      });
+      return {
+        lines: lines.length,
+        moved: lines.filter((el) => el.scrollTop !== 0 || el.scrollLeft !== 0).length,
+        cut: cut.length,
+        inside,
+      };
+    });
+    expect(found.lines).toBeGreaterThan(10);
+    expect(found.moved).toBe(0);
+    expect(found.cut).toBeGreaterThan(0);
+    expect(found.inside).toBe(true);
+  });
+
+  it("drop their text when the window narrows their columns too far, and get it back", async () => {
+    const { page } = await signedInWeek();
+    const bare = () =>
+      page
+        .locator(".time-grid .timed-event")
+        .evaluateAll((items) => items.filter((el) => el.childElementCount === 0).length);
+    const wide = await bare();
+    await page.setViewportSize({ width: 640, height: 800 });
+    await expect.poll(bare).toBeGreaterThan(wide);
+    await page.setViewportSize({ width: 1600, height: 900 });
+    await expect.poll(bare).toBeLessThanOrEqual(wide);
   });
 });
 

@@ -403,7 +403,15 @@ export function TimeGrid(p: TimeGridProps) {
   useLayoutEffect(() => {
     const el = columnsRef.current;
     if (!el) return;
-    const measure = () => setColumnWidth(Math.floor(el.clientWidth / days));
+    // The observer also reports the size it starts with, in the first frame;
+    // a width already known must not queue another render of the grid then.
+    let known: number | null = null;
+    const measure = () => {
+      const width = Math.floor(el.clientWidth / days);
+      if (width === known) return;
+      known = width;
+      setColumnWidth(width);
+    };
     measure();
     if (typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(measure);
