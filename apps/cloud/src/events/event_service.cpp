@@ -187,7 +187,8 @@ Result<std::shared_ptr<const std::string>> EventService::list_text(std::string_v
   }
   reply_ages_.push_back(key);
   replies_.emplace(std::move(key),
-                   Reply{text, std::prev(reply_ages_.end()), mark, std::move(reads), cost});
+                   Reply{text, std::prev(reply_ages_.end()), mark, std::move(reads), read_span(q),
+                         cost});
   reply_bytes_ += cost;
   return text;
 }
@@ -204,7 +205,7 @@ std::shared_ptr<const std::string> EventService::find_kept(const std::string& ke
   auto hit = replies_.find(key);
   if (hit == replies_.end()) return nullptr;
   Reply& r = hit->second;
-  if (!db_.changed_since(r.checked, r.reads)) {
+  if (!db_.changed_since(r.checked, r.reads, r.window)) {
     r.checked = std::max(r.checked, mark);
     reply_ages_.splice(reply_ages_.end(), reply_ages_, r.age);
     return r.text;
@@ -231,11 +232,18 @@ const std::vector<Guest>* EventService::Listing::guests_of(const Item& item) con
   return it == guests.end() ? nullptr : &it->second;
 }
 
+store::Span EventService::read_span(const Query& q) {
+  const Window w = make_window(q.first, q.count, *q.zone);
+  // All-day spans are widened by a day on each side; widen the window likewise.
+  return {epoch(w.begin) - 86400, epoch(w.end) + 86400 - 1};
+}
+
 EventService::Listing EventService::collect(std::string_view user_id, const Query& q) {
   const Window w = make_window(q.first, q.count, *q.zone);
-  const std::int64_t b = epoch(w.begin), f = epoch(w.end);
-  // All-day spans are widened by a day on each side; widen the window likewise.
-  const std::int64_t lo = b - 86400, hi = f + 86400;
+  const std::int64_t b = epoch(w.begin);
+  // Rows are read when their stored span meets [lo, hi).
+  const store::Span reads = read_span(q);
+  const std::int64_t lo = reads.first, hi = reads.last + 1;
 
   // Built once: the store keeps them prepared on each thread's connection by text.
   static const std::string kShortSql = std::string("SELECT ") + kEventColumns +

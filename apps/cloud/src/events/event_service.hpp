@@ -112,6 +112,9 @@ class EventService {
   static Result<Query> parse_query(std::string_view start, std::string_view days,
                                    std::string_view tz);
   Listing collect(std::string_view user_id, const Query& q);
+  // The stored spans (span_start, span_end) collect reads rows by: those meeting
+  // this range.
+  static store::Span read_span(const Query& q);
   std::string new_id();
   void decline_conflicts(std::string_view user_id, const CalendarInfo& cal, const Timing& away);
   void decline_repeating_conflicts(std::string_view user_id, const CalendarInfo& cal,
@@ -139,6 +142,7 @@ class EventService {
     std::list<std::string>::iterator age;
     std::uint64_t checked;
     std::vector<std::string> reads;  // sorted keys
+    store::Span window;     // the stored spans its rows were read by
     std::size_t cost;
   };
   mutable std::mutex replies_mutex_;

@@ -139,6 +139,8 @@ std::string calendar_key(std::string_view calendar_id) {
 
 std::string guests_key(std::string_view ical_uid) { return "guests " + std::string(ical_uid); }
 
+store::Span stored_span(const Timing& t) { return {t.span_start, t.span_end}; }
+
 void note_event_calendar(store::Database& db, std::string_view event_id) {
   Statement q(db, "SELECT calendar_id FROM events WHERE id = ?1");
   q.bind(1, event_id);
@@ -146,8 +148,8 @@ void note_event_calendar(store::Database& db, std::string_view event_id) {
 }
 
 void insert_event(store::Database& db, EventRow row) {
-  db.note_changed(calendar_key(row.calendar_id));
   prepare_spans(row);
+  db.note_changed(calendar_key(row.calendar_id), stored_span(row.timing));
   Statement st(db, std::string("INSERT INTO events (") + kEventColumns +
                        ", long_span) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
                        "?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, "
@@ -157,9 +159,10 @@ void insert_event(store::Database& db, EventRow row) {
 }
 
 void save_event(store::Database& db, EventRow row) {
-  // A move leaves the old calendar as well.
-  note_event_calendar(db, row.id);
-  db.note_changed(calendar_key(row.calendar_id));
+  // A move leaves the old calendar and the old times as well.
+  Statement was(db, "SELECT calendar_id, span_start, span_end FROM events WHERE id = ?1");
+  was.bind(1, row.id);
+  if (was.step()) db.note_changed(calendar_key(was.text(0)), {was.int64(1), was.int64(2)});
   prepare_spans(row);
   // A moved occurrence may lie outside the rule's own run; keep it reachable.
   if (row.rrule) {
@@ -179,6 +182,7 @@ void save_event(store::Database& db, EventRow row) {
       row.timing.span_end = std::max(row.timing.span_end, t.span_end);
     }
   }
+  db.note_changed(calendar_key(row.calendar_id), stored_span(row.timing));
   Statement st(db,
                "UPDATE events SET calendar_id = ?2, ical_uid = ?3, title = ?4, all_day = ?5, "
                "start_wall = ?6, end_wall = ?7, start_tz = ?8, end_tz = ?9, start_utc = ?10, "

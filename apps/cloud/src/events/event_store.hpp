@@ -61,6 +61,10 @@ extern const char* const kCalendarsSql;
 // one iCalendar uid, which every copy of the meeting in any calendar shows.
 std::string calendar_key(std::string_view calendar_id);
 std::string guests_key(std::string_view ical_uid);
+// The times a stored row is found at by window reads (span_start, span_end):
+// what a write to the row can change under its calendar's key. A series' span
+// covers every occurrence and moved exception it lists.
+store::Span stored_span(const Timing& t);
 // Notes the calendar an event is stored in now, if any.
 void note_event_calendar(store::Database& db, std::string_view event_id);
 

@@ -184,7 +184,7 @@ Status EventService::remove(std::string_view user_id, std::string_view id) {
     ex.updated_at = now_text();
     save_exception(db_, ex);
   } else {
-    db_.note_changed(calendar_key(target.row.calendar_id));
+    db_.note_changed(calendar_key(target.row.calendar_id), stored_span(target.row.timing));
     db_.note_changed(guests_key(target.row.ical_uid));
     Statement(db_, "DELETE FROM event_exceptions WHERE series_id = ?1")
         .bind(1, target.row.id)

@@ -134,8 +134,12 @@ void for_each_occurrence(const std::string& rule, LocalSeconds first_wall, bool 
   std::unique_ptr<icalrecur_iterator, IterDeleter> it(
       icalrecur_iterator_new(parsed->rec, to_ical(first_wall, all_day)));
   if (!it) return;
-  // Jumping ahead keeps a window years after the first occurrence cheap.
-  if (from && *from > first_wall && parsed->rec.count == 0) {
+  // Jumping ahead keeps a window years after the first occurrence cheap. A jump
+  // restarts an hourly or minutely interval's count at the new start, losing
+  // its phase: those walk from the first occurrence.
+  const bool keeps_phase =
+      parsed->rec.freq > ICAL_HOURLY_RECURRENCE || parsed->rec.interval <= 1;
+  if (from && *from > first_wall && parsed->rec.count == 0 && keeps_phase) {
     icalrecur_iterator_set_start(it.get(), to_ical(*from, all_day));
   }
   for (int step = 0; step < kMaxSteps; ++step) {
@@ -234,18 +238,34 @@ void SeriesExpander::each(const std::string& rule, LocalSeconds first_wall, bool
       }
     }
     bool any = false;
-    bool stopped = false;
-    for_each_occurrence(
-        rule, first_wall, all_day, zone,
-        [&](const Occurrence& o) {
-          any = true;
-          stopped = !visit(o);
-          return !stopped;
-        },
-        from);
+    bool ended = false;
+    std::int64_t index = chunk_index(start);
+    for (int hop = 0; hop < kMaxChunkHops; ++hop) {
+      const auto chunk = chunk_at(key, rule, first_wall, all_day, zone, index);
+      if (!chunk) {
+        // Too dense to keep (stored before such rules were refused): walk on.
+        const LocalSeconds on = std::max(start, LocalSeconds{std::chrono::seconds(
+                                                    index * kChunkSeconds)});
+        for_each_occurrence(
+            rule, first_wall, all_day, zone,
+            [&](const Occurrence& o) { return o.wall < on || visit(o); }, on);
+        return;
+      }
+      for (const Occurrence& o : chunk->occurrences) {
+        if (o.wall < start) continue;
+        any = true;
+        if (!visit(o)) return;
+      }
+      if (!chunk->next) {
+        ended = true;
+        break;
+      }
+      // The chunks in between hold nothing.
+      index = chunk_index(chunk->next->wall);
+    }
     // The walk ran out on its own without one occurrence: nothing from `start`
     // on, nor from any later wall.
-    if (!any && !stopped) {
+    if (!any && ended) {
       std::lock_guard lock(mutex_);
       if (exhausted_.size() >= kMaxRules) exhausted_.clear();
       auto [it, fresh] = exhausted_.emplace(std::move(key), start);
@@ -274,6 +294,42 @@ void SeriesExpander::each(const std::string& rule, LocalSeconds first_wall, bool
     if (from && o.wall < *from) continue;
     if (!visit(o)) return;
   }
+}
+
+std::int64_t SeriesExpander::chunk_index(LocalSeconds wall) {
+  const std::int64_t t = wall.time_since_epoch().count();
+  return t / kChunkSeconds - (t % kChunkSeconds < 0 ? 1 : 0);
+}
+
+std::shared_ptr<const SeriesExpander::Chunk> SeriesExpander::chunk_at(
+    const std::string& key, const std::string& rule, LocalSeconds first_wall, bool all_day,
+    const date::time_zone* zone, std::int64_t index) {
+  constexpr std::size_t kMaxChunks = 4096;
+  std::string chunk_key = key + '#' + std::to_string(index);
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = chunks_.find(chunk_key); it != chunks_.end()) return it->second;
+  }
+  // Walked outside the lock: two threads may both walk a new chunk once.
+  auto chunk = std::make_shared<Chunk>();
+  const LocalSeconds begin{std::chrono::seconds(index * kChunkSeconds)};
+  const LocalSeconds end = begin + std::chrono::seconds(kChunkSeconds);
+  for_each_occurrence(
+      rule, first_wall, all_day, zone,
+      [&](const Occurrence& o) {
+        if (o.wall < begin) return true;
+        if (o.wall >= end) {
+          chunk->next = o;
+          return false;
+        }
+        chunk->occurrences.push_back(o);
+        return chunk->occurrences.size() <= kMaxChunkOccurrences;
+      },
+      begin);
+  if (chunk->occurrences.size() > kMaxChunkOccurrences) return nullptr;
+  std::lock_guard lock(mutex_);
+  if (chunks_.size() >= kMaxChunks) chunks_.clear();
+  return chunks_.emplace(std::move(chunk_key), std::move(chunk)).first->second;
 }
 
 std::size_t SeriesExpander::spared_walks() const {

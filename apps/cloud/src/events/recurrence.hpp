@@ -67,8 +67,25 @@ class SeriesExpander {
   std::size_t spared_walks() const;
 
  private:
+  // Occurrences of an endless or UNTIL rule are walked and kept a chunk of walls
+  // at a time: windows over the same weeks share one walk, and a jump far past
+  // the first occurrence is paid once per chunk.
+  static constexpr std::int64_t kChunkSeconds = 28 * 86400;
+  static constexpr int kMaxChunkHops = 1000;
+  static constexpr std::size_t kMaxChunkOccurrences = 2 * kMaxOccurrencesPerWindow;
+  struct Chunk {
+    std::vector<Occurrence> occurrences;  // walls within the chunk, in order
+    std::optional<Occurrence> next;       // the first one after it; none when the rule ends
+  };
+  static std::int64_t chunk_index(LocalSeconds wall);
+  // Null when the chunk holds too many occurrences to keep.
+  std::shared_ptr<const Chunk> chunk_at(const std::string& key, const std::string& rule,
+                                        LocalSeconds first_wall, bool all_day,
+                                        const date::time_zone* zone, std::int64_t index);
+
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<const std::vector<Occurrence>>> counted_;
+  std::map<std::string, std::shared_ptr<const Chunk>> chunks_;
   // Rule key → the earliest wall from which the rule is known to produce nothing.
   std::map<std::string, LocalSeconds> exhausted_;
   std::size_t spared_ = 0;

@@ -21,7 +21,7 @@ void add_routes(http::Router& router, EventService& events) {
                   return http::Response::error(listed.error().status, listed.error().error);
                 }
                 http::Response r;
-                r.body = *listed.value();
+                r.shared_body = std::move(listed.value());
                 return r;
               },
               Body::kIgnored, Notice::kNone, http::Runs::kByMethod,
@@ -31,7 +31,7 @@ void add_routes(http::Router& router, EventService& events) {
                 r.status = 0;
                 if (auto text = events.kept_text(c.user, q["start"], q["days"], q["tz"])) {
                   r.status = 200;
-                  r.body = *text;
+                  r.shared_body = std::move(text);
                 }
                 return r;
               }});

@@ -88,4 +88,18 @@ CREATE INDEX attendees_event ON attendees(ical_uid, occurrence);
   return sql;
 }
 
+// A window listing reads every column of the rows it finds. Holding them in the
+// index it scans keeps one calendar's week on a few neighbouring pages, where
+// the table scatters rows written at different times over as many pages as
+// rows, each a lookup of its own.
+const std::string& schema_v9() {
+  static const std::string sql = R"sql(
+CREATE INDEX events_window ON events(calendar_id, long_span, span_start, span_end, id,
+  ical_uid, title, all_day, start_wall, end_wall, start_tz, end_tz, start_utc, end_utc, rrule,
+  status, busy, event_type, auto_decline_mode, color, meeting_url, location, place_id,
+  place_name, lat, lng, description, organizer_email, travel_for_event_id, updated_at);
+)sql";
+  return sql;
+}
+
 }  // namespace ferrowin::cloud::events

@@ -2,6 +2,7 @@
 // Transport-neutral request and reply, so routing and every handler can be tested
 // without sockets. The network layer converts to and from Beast messages.
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -28,7 +29,14 @@ struct Response {
   std::string content_type = "application/json";
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // A body shared with a cache of answers, sent without a copy; `body` is unused
+  // while this is set.
+  std::shared_ptr<const std::string> shared_body;
   int delay_ms = 0;  // set by fault rules: hold the reply back this long
+
+  std::string_view text() const {
+    return shared_body ? std::string_view(*shared_body) : std::string_view(body);
+  }
 
   static Response json(int status, const nlohmann::json& value) {
     Response r;

@@ -52,23 +52,35 @@ void log_line(std::string_view method, std::string_view target, int status, Cloc
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-bhttp::response<bhttp::string_body> to_beast(http::Response&& r, unsigned version, bool keep_alive,
-                                             bool head) {
-  bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(r.status), version};
+// A reply on its way out: the Beast message points into the body it keeps.
+struct Outgoing {
+  http::Response source;
+  bhttp::response<bhttp::span_body<const char>> message;
+};
+
+std::shared_ptr<Outgoing> to_beast(http::Response&& r, unsigned version, bool keep_alive,
+                                   bool head) {
+  auto out = std::make_shared<Outgoing>();
+  out->source = std::move(r);
+  const http::Response& src = out->source;
+  auto& res = out->message;
+  res.result(static_cast<bhttp::status>(src.status));
+  res.version(version);
   res.set(bhttp::field::server, "ferrowin-cloud");
-  if (!r.content_type.empty()) res.set(bhttp::field::content_type, r.content_type);
+  if (!src.content_type.empty()) res.set(bhttp::field::content_type, src.content_type);
   res.set(bhttp::field::cache_control, "no-store");
-  for (const auto& [k, v] : r.headers) {
+  for (const auto& [k, v] : src.headers) {
     if (k == "Cache-Control")
       res.set(bhttp::field::cache_control, v);
     else
       res.insert(k, v);
   }
   res.keep_alive(keep_alive);
-  res.body() = std::move(r.body);
+  const std::string_view text = src.text();
+  res.body() = {text.data(), text.size()};
   res.prepare_payload();
-  if (head) res.body().clear();
-  return res;
+  if (head) res.body() = {};
+  return out;
 }
 
 class WsSession : public sync::NoticeSocket, public std::enable_shared_from_this<WsSession> {
@@ -333,13 +345,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       r.set_header("Vary", "Origin");
     }
     log_line(method, target, r.status, t0_);
-    auto res = std::make_shared<bhttp::response<bhttp::string_body>>(
-        to_beast(std::move(r), version, keep_alive, head));
+    auto out = to_beast(std::move(r), version, keep_alive, head);
     stream_.expires_after(std::chrono::seconds(30));
-    bhttp::async_write(stream_, *res,
-                       [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
+    bhttp::async_write(stream_, out->message,
+                       [self = shared_from_this(), out](beast::error_code ec, std::size_t) {
                          if (ec) return;
-                         if (res->need_eof()) {
+                         if (out->message.need_eof()) {
                            beast::error_code ignored;
                            self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
                            return;

@@ -139,6 +139,11 @@ std::vector<Migration> all_migrations() {
   list.push_back({6, "tasks", tasks::schema_v1()});
   list.push_back({7, "journal", journal::schema_v1()});
   list.push_back({8, "quickadd-usage", capture::schema_v1()});
+#if FERROWIN_WITH_EVENTS
+  // PostgreSQL caps an index entry at a third of a page, which a long
+  // description would exceed; it reads rows in place well enough.
+  list.push_back({9, "events-window-index", events::schema_v9(), "SELECT 1;"});
+#endif
   return list;
 }
 

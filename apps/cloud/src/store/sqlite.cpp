@@ -208,24 +208,27 @@ std::uint64_t Database::change_mark() const {
   return under_way_.empty() ? next_commit_ : *under_way_.begin();
 }
 
-bool Database::changed_since(std::uint64_t mark, const std::vector<std::string>& keys) const {
+bool Database::changed_since(std::uint64_t mark, const std::vector<std::string>& keys,
+                             Span read) const {
   if (is_postgres() || memory_) return generation() != mark;
   std::lock_guard lock(log_mutex_);
   if (lost_track_ || mark <= log_floor_) return true;
   for (auto it = log_.rbegin(); it != log_.rend() && it->serial >= mark; ++it) {
     if (it->everything) return true;
-    for (const std::string& key : it->keys) {
-      if (std::binary_search(keys.begin(), keys.end(), key)) return true;
+    for (const Change& change : it->keys) {
+      if (change.span.meets(read) && std::binary_search(keys.begin(), keys.end(), change.key)) {
+        return true;
+      }
     }
   }
   return false;
 }
 
-void Database::note_changed(std::string key) {
+void Database::note_changed(std::string key, Span span) {
   if (is_postgres() || memory_) return;
   handle();
   Changes& ch = static_cast<Connection*>(last_used.connection)->changes;
-  if (ch.depth > 0) ch.keys.push_back(std::move(key));
+  if (ch.depth > 0) ch.keys.push_back({std::move(key), span});
 }
 
 bool Database::has_table(std::string_view name) const {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,15 @@ class StatementCache {
   std::unordered_map<std::string, Slot, Hash, std::equal_to<>> idle_;
 };
 
+// A closed range of seconds since the epoch that a change touches or a read
+// looks at under one key; the default is all time.
+struct Span {
+  std::int64_t first = std::numeric_limits<std::int64_t>::min();
+  std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  bool meets(const Span& other) const { return first <= other.last && other.first <= last; }
+  friend auto operator<=>(const Span&, const Span&) = default;
+};
+
 class Database {
  public:
   // Opens (creating if needed) a database: a file path or "sqlite:PATH",
@@ -98,16 +108,18 @@ class Database {
   // the same is still current.
   std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
   // A mark to take before reading data for an answer kept across commits: the
-  // answer stays current while changed_since(mark, keys) is false.
+  // answer stays current while changed_since(mark, keys, span) is false.
   std::uint64_t change_mark() const;
   // Whether a commit that was not in place when `mark` was taken may have
-  // changed data read under any of `keys` (sorted). Commits made inside
+  // changed data read under any of `keys` (sorted) within `read`. Commits made inside
   // KeyedChanges scopes are logged with the keys their code named; every other
   // commit, and every commit on PostgreSQL (where other instances write too) or
   // in memory, counts as changing everything.
-  bool changed_since(std::uint64_t mark, const std::vector<std::string>& keys) const;
-  // Names what the calling thread's open KeyedChanges scope changes.
-  void note_changed(std::string key);
+  bool changed_since(std::uint64_t mark, const std::vector<std::string>& keys,
+                     Span read = {}) const;
+  // Names what the calling thread's open KeyedChanges scope changes: data under
+  // `key`, as far as it lies within `span`.
+  void note_changed(std::string key, Span span = {});
 
  private:
   struct CloseConnection {
@@ -117,11 +129,16 @@ class Database {
   // What the open transaction of one connection changed, by key: rows changed
   // outside a KeyedChanges scope (found by the connection's change count) make
   // the whole commit count as changing everything.
+  struct Change {
+    std::string key;
+    Span span;
+    friend auto operator<=>(const Change&, const Change&) = default;
+  };
   struct Changes {
     std::int64_t accounted = 0;  // the change count already judged
     int depth = 0;               // KeyedChanges scopes open
     bool unkeyed = false;
-    std::vector<std::string> keys;
+    std::vector<Change> keys;
     std::uint64_t logged = 0;  // the commit under way, once logged
   };
   // A connection with its statements. Members go in reverse order, so the
@@ -136,7 +153,7 @@ class Database {
   struct Commit {
     std::uint64_t serial;  // in the order commits started
     bool everything;
-    std::vector<std::string> keys;  // sorted
+    std::vector<Change> keys;  // sorted
   };
 
   Connection& connection() const;

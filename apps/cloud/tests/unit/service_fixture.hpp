@@ -55,7 +55,7 @@ class ServiceTest : public ::testing::Test {
     if (!token.empty()) r.headers["authorization"] = "Bearer " + token;
     for (auto& [k, v] : headers) r.headers[k] = v;
     http::Response res = service->handle(r);
-    auto parsed = nlohmann::json::parse(res.body, nullptr, false);
+    auto parsed = nlohmann::json::parse(res.text(), nullptr, false);
     return {res.status, parsed.is_discarded() ? nlohmann::json() : parsed, res};
   }
 

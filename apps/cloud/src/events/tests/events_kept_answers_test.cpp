@@ -98,6 +98,7 @@ TEST_F(KeptAnswers, EveryChangeToWhatAnAnswerShowsReachesIt) {
   copy->calendar_id = "cal2";
   insert_event(db_, *copy);
   const std::string bo_own = create("u2", timed("cal2", "Gym", "2026-03-04"));
+  const std::string haircut = create("u1", timed("cal1", "Haircut", "2026-03-05"));
 
   struct Case {
     const char* what;
@@ -123,6 +124,47 @@ TEST_F(KeptAnswers, EveryChangeToWhatAnAnswerShowsReachesIt) {
        }},
       {"the other user deletes an event", "u2",
        [&] { ASSERT_TRUE(kept_.remove("u2", bo_own).ok()); }},
+      {"the owner moves an event from a later week into this one", "u1",
+       [&] {
+         const std::string later = create("u1", timed("cal1", "Later", "2026-03-17"));
+         ASSERT_TRUE(kept_.update("u1", later,
+                                  {{"allDay", false},
+                                   {"start", "2026-03-06T09:00"},
+                                   {"end", "2026-03-06T09:30"},
+                                   {"tz", "America/New_York"}})
+                         .ok());
+       }},
+      {"the owner moves an event out of this week", "u1",
+       [&] {
+         ASSERT_TRUE(kept_.update("u1", haircut,
+                                  {{"allDay", false},
+                                   {"start", "2026-04-07T10:00"},
+                                   {"end", "2026-04-07T11:00"},
+                                   {"tz", "Europe/London"}})
+                         .ok());
+       }},
+      {"a weekly series that began weeks before", "u1",
+       [&] {
+         json series = timed("cal1", "Standup", "2026-01-06");
+         series["recurrence"] = {"RRULE:FREQ=WEEKLY"};
+         create("u1", series);
+       }},
+      {"an all-day event on the window's last day", "u1",
+       [&] {
+         create("u1", {{"calendarId", "cal1"},
+                       {"title", "Away"},
+                       {"allDay", true},
+                       {"start", "2026-03-08"},
+                       {"end", "2026-03-09"}});
+       }},
+      {"an event late on the last day in a zone far behind", "u1",
+       [&] {
+         json late = timed("cal1", "Late call", "2026-03-08");
+         late["start"] = "2026-03-08T16:30";
+         late["end"] = "2026-03-08T17:00";
+         late["tz"] = "America/Los_Angeles";
+         create("u1", late);
+       }},
       {"a change outside the event writes (a calendar's colour)", "u1",
        [&] { db_.exec("UPDATE calendars SET color = '#000000' WHERE id = 'cal1'"); }},
       {"one transaction: a change outside the event writes, then another user's event", "u1",
@@ -153,6 +195,30 @@ TEST_F(KeptAnswers, AnotherUsersEventWriteKeepsTheAnswer) {
   EXPECT_EQ(week("u1"), first);  // the same kept text, not recomputed
   create("u1", timed("cal1", "Lunch", "2026-03-04"));
   EXPECT_NE(*week("u1"), *first);
+}
+
+TEST_F(KeptAnswers, WritesToOtherWeeksOfTheSameCalendarKeepTheAnswer) {
+  create("u1", timed("cal1", "Dentist", "2026-03-03"));
+  const auto first = week("u1");
+  // Outside the window as reads widen it (a day each side): the next Tuesday,
+  // an all-day event three days after the window, the Thursday before.
+  const std::string id = create("u1", timed("cal1", "Gym", "2026-03-10"));
+  create("u1", {{"calendarId", "cal1"},
+                {"title", "Trip"},
+                {"allDay", true},
+                {"start", "2026-03-12"},
+                {"end", "2026-03-13"}});
+  create("u1", timed("cal1", "Review", "2026-02-26"));
+  ASSERT_TRUE(kept_.update("u1", id, {{"title", "Swim"}}).ok());
+  ASSERT_TRUE(kept_.update("u1", id,
+                           {{"allDay", false},
+                            {"start", "2026-03-11T08:00"},
+                            {"end", "2026-03-11T09:00"},
+                            {"tz", "Europe/London"}})
+                  .ok());
+  ASSERT_TRUE(kept_.remove("u1", id).ok());
+  EXPECT_EQ(week("u1"), first);  // the same kept text, not recomputed
+  EXPECT_EQ(*first, truth("u1"));
 }
 
 TEST_F(KeptAnswers, AnswersReadInsideAWriteAreNeverKept) {

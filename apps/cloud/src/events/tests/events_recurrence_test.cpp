@@ -74,5 +74,62 @@ TEST(EventsRecurrence, ChecksTheRuleLine) {
   }
 }
 
+// The expander keeps walks by chunk of walls and jumps ahead to a window; what
+// it visits from any start must be what a walk from the first occurrence finds
+// from there, cold or warm, across chunk edges, gaps of years, the rule's end,
+// and intervals whose phase a jump must keep.
+TEST(EventsRecurrence, ExpanderVisitsWhatAWalkFromTheStartVisits) {
+  struct Case {
+    const char* rule;
+    const char* first;
+    bool all_day;
+    const char* tz;
+  };
+  const Case cases[] = {
+      {"FREQ=DAILY;INTERVAL=2", "2021-03-01T08:00", false, "Europe/London"},
+      {"FREQ=WEEKLY;BYDAY=MO,WE", "2021-03-03T17:30", false, "America/New_York"},
+      {"FREQ=MONTHLY;BYDAY=-1FR", "2024-01-26T23:30", false, "Asia/Tokyo"},
+      {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", "2024-02-29", true, nullptr},
+      {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU;UNTIL=20261020T225959Z", "2026-01-06T10:00", false,
+       "Europe/Berlin"},
+      {"FREQ=HOURLY;INTERVAL=5", "2026-03-01T00:00", false, "Europe/London"},
+      {"FREQ=MINUTELY;INTERVAL=45", "2026-10-01T00:10", false, "UTC"},
+      {"FREQ=MONTHLY;INTERVAL=3;BYMONTHDAY=15", "2025-11-15T12:00", false, "Europe/Paris"},
+      {"FREQ=YEARLY;INTERVAL=2", "2019-03-08", true, nullptr},
+      {"FREQ=DAILY;INTERVAL=9", "2026-01-01T06:00", false, "America/Los_Angeles"},
+  };
+  const char* starts[] = {"2020-01-01T00:00", "2026-03-08T00:30", "2026-03-29T01:00",
+                          "2026-10-19T12:00", "2027-02-27T00:00", "2031-06-15T09:00"};
+  SeriesExpander expander;
+  for (const Case& c : cases) {
+    const date::time_zone* zone = c.tz ? find_zone(c.tz) : nullptr;
+    const LocalSeconds first =
+        c.all_day ? LocalSeconds{date::local_days{*parse_date(c.first)}.time_since_epoch()}
+                  : *parse_wall(c.first);
+    for (const char* s : starts) {
+      const LocalSeconds from = *parse_wall(s);
+      // Enough to run over several chunks for the frequent rules.
+      const std::size_t limit = 40;
+      std::vector<std::string> walked, kept;
+      for_each_occurrence(c.rule, first, c.all_day, zone, [&](const Occurrence& o) {
+        if (o.wall >= from) walked.push_back(format_wall(o.wall) + format_instant(o.instant));
+        return walked.size() < limit;
+      });
+      for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(std::string(c.rule) + " from " + s + (round ? " (kept)" : " (cold)"));
+        kept.clear();
+        expander.each(
+            c.rule, first, c.all_day, zone,
+            [&](const Occurrence& o) {
+              kept.push_back(format_wall(o.wall) + format_instant(o.instant));
+              return kept.size() < limit;
+            },
+            from);
+        EXPECT_EQ(kept, walked);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ferrowin::cloud::events
