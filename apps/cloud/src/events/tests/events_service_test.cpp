@@ -540,9 +540,10 @@ TEST_F(EventsService, BadInputIsRefusedAndChangesNothing) {
   auto long_title = svc_.create("u1", with("title", std::string(10000, 'x')));
   EXPECT_EQ(long_title.error().status, 400);
 
-  for (const char* id : {"'; DROP TABLE events;--", "../../etc/passwd", "ev%2F..", "",
-                         "x' OR '1'='1", "unknown", "evnothing_20260302T090000Z",
-                         (sid + "_2026").c_str(), (sid + "_20260302T090000Z/..").c_str()}) {
+  // Strings, not pointers: the ids built from `sid` are temporaries.
+  for (const std::string& id : std::vector<std::string>{
+           "'; DROP TABLE events;--", "../../etc/passwd", "ev%2F..", "", "x' OR '1'='1", "unknown",
+           "evnothing_20260302T090000Z", sid + "_2026", sid + "_20260302T090000Z/.."}) {
     EXPECT_EQ(svc_.update("u1", id, {{"title", "x"}}).error().status, 404) << id;
     EXPECT_EQ(svc_.remove("u1", id).error().status, 404) << id;
     EXPECT_EQ(svc_.rsvp("u1", id, {{"response", "accepted"}}).error().status, 404) << id;
