@@ -37,10 +37,13 @@ fuzz-cloud: build
 
 # The cloud service built with the address and undefined-behaviour sanitizers,
 # then its unit tests, black-box suite and a short fuzzing run against that build.
+# The dynamic-type (vptr) check is left out: its runtime opens a pipe to probe
+# memory, and the black-box suite fills the service's descriptor table on
+# purpose, where every such probe fails and is reported as a bad object.
 SAN_BUILD ?= build-sanitize
 sanitize-cloud:
 	cmake -S apps/cloud -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j 2 --timeout 600
