@@ -186,9 +186,8 @@ Result<std::shared_ptr<const std::string>> EventService::list_text(std::string_v
     reply_ages_.pop_front();
   }
   reply_ages_.push_back(key);
-  replies_.emplace(std::move(key),
-                   Reply{text, std::prev(reply_ages_.end()), mark, std::move(reads), read_span(q),
-                         cost});
+  replies_.emplace(std::move(key), Reply{text, std::prev(reply_ages_.end()), mark, std::move(reads),
+                                         read_span(make_window(q.first, q.count, *q.zone)), cost});
   reply_bytes_ += cost;
   return text;
 }
@@ -232,8 +231,7 @@ const std::vector<Guest>* EventService::Listing::guests_of(const Item& item) con
   return it == guests.end() ? nullptr : &it->second;
 }
 
-store::Span EventService::read_span(const Query& q) {
-  const Window w = make_window(q.first, q.count, *q.zone);
+store::Span EventService::read_span(const Window& w) {
   // All-day spans are widened by a day on each side; widen the window likewise.
   return {epoch(w.begin) - 86400, epoch(w.end) + 86400 - 1};
 }
@@ -242,7 +240,7 @@ EventService::Listing EventService::collect(std::string_view user_id, const Quer
   const Window w = make_window(q.first, q.count, *q.zone);
   const std::int64_t b = epoch(w.begin);
   // Rows are read when their stored span meets [lo, hi).
-  const store::Span reads = read_span(q);
+  const store::Span reads = read_span(w);
   const std::int64_t lo = reads.first, hi = reads.last + 1;
 
   // Built once: the store keeps them prepared on each thread's connection by text.

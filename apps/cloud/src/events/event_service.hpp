@@ -114,7 +114,7 @@ class EventService {
   Listing collect(std::string_view user_id, const Query& q);
   // The stored spans (span_start, span_end) collect reads rows by: those meeting
   // this range.
-  static store::Span read_span(const Query& q);
+  static store::Span read_span(const Window& w);
   std::string new_id();
   void decline_conflicts(std::string_view user_id, const CalendarInfo& cal, const Timing& away);
   void decline_repeating_conflicts(std::string_view user_id, const CalendarInfo& cal,
@@ -142,7 +142,7 @@ class EventService {
     std::list<std::string>::iterator age;
     std::uint64_t checked;
     std::vector<std::string> reads;  // sorted keys
-    store::Span window;     // the stored spans its rows were read by
+    store::Span window;              // the stored spans its rows were read by
     std::size_t cost;
   };
   mutable std::mutex replies_mutex_;
