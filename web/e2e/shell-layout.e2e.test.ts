@@ -138,7 +138,11 @@ describe("main layout", () => {
     await page.waitForSelector(".sidebar", { state: "detached" });
     expect(await page.evaluate(() => localStorage.getItem("sidebar"))).toBe("closed");
 
-    await page.mouse.move(3, 400);
+    // At the height of the grid's now chip, which once covered the strip.
+    const chip = await page.locator(".now-chip").boundingBox();
+    const y = chip ? chip.y + chip.height / 2 : 400;
+    await page.mouse.move(700, y);
+    await page.mouse.move(3, y, { steps: 4 });
     await page.waitForSelector(".sidebar-peek");
     await page.mouse.move(700, 400);
     await page.waitForSelector(".sidebar-peek", { state: "detached" });
@@ -150,6 +154,9 @@ describe("main layout", () => {
     expect(await page.locator(".sidebar-peek").count()).toBe(0);
     await page.keyboard.press("Escape");
     await page.waitForSelector(".shortcuts-help", { state: "detached" });
+    // The pointer never left the strip: moving along it asks again.
+    await page.mouse.move(4, 320);
+    await page.waitForSelector(".sidebar-peek");
   });
 
   it("moves a hidden calendar below the visible ones and drops its informational switch", async () => {

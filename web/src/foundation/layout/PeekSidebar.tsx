@@ -51,6 +51,18 @@ export function PeekSidebar({
     }, PEEK_HIDE_DELAY_MS);
   };
 
+  const scheduleShow = () => {
+    clearTimeout(timers.current.show);
+    timers.current.show = setTimeout(() => {
+      timers.current.show = undefined;
+      if (overlayOpen()) return;
+      const bar = rootRef.current?.querySelector(".topbar");
+      const top = bar ? bar.getBoundingClientRect().bottom : FALLBACK_PEEK_TOP;
+      rootRef.current?.style.setProperty("--peek-top", `${top || FALLBACK_PEEK_TOP}px`);
+      setPeek("open");
+    }, PEEK_SHOW_DELAY_MS);
+  };
+
   return (
     <>
       <div
@@ -58,17 +70,17 @@ export function PeekSidebar({
         aria-hidden="true"
         onMouseEnter={() => {
           cancelHide();
-          clearTimeout(timers.current.show);
-          timers.current.show = setTimeout(() => {
-            if (overlayOpen()) return;
-            const bar = rootRef.current?.querySelector(".topbar");
-            const top = bar ? bar.getBoundingClientRect().bottom : FALLBACK_PEEK_TOP;
-            rootRef.current?.style.setProperty("--peek-top", `${top || FALLBACK_PEEK_TOP}px`);
-            setPeek("open");
-          }, PEEK_SHOW_DELAY_MS);
+          scheduleShow();
+        }}
+        // A pointer that rested on the strip while an overlay was open, or
+        // that was already there when the strip appeared, gets no new enter:
+        // moving on the strip asks again.
+        onMouseMove={() => {
+          if (peekRef.current === "closed" && timers.current.show === undefined) scheduleShow();
         }}
         onMouseLeave={() => {
           clearTimeout(timers.current.show);
+          timers.current.show = undefined;
           if (peekRef.current !== "closed") startHide();
         }}
       />

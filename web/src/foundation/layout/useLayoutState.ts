@@ -47,6 +47,7 @@ export function useLayoutState(): LayoutState {
 
   const toggleSidebar = useCallback(() => {
     clearTimeout(peekTimers.current.show);
+    peekTimers.current.show = undefined;
     clearTimeout(peekTimers.current.hide);
     setPeek("closed");
     setSidebarOpen((open) => {
