@@ -106,7 +106,7 @@ void write_event(JsonText& out, const EventRow& r, const CalendarInfo& cal,
 struct EventService::Listing {
   struct Item {
     EventRow row;
-    std::size_t cal;  // index into cals
+    std::size_t cal = 0;  // index into cals
     std::string occurrence;
   };
   std::vector<CalendarInfo> cals;
@@ -258,6 +258,8 @@ EventService::Listing EventService::collect(std::string_view user_id, const Quer
   };
   static const std::string kGuestsSql[2] = {guests_sql("value FROM json_each(?1)"),
                                             guests_sql("json_array_elements_text(?1::json)")};
+  // Declared first: its transaction ends after the statements are put back.
+  const store::ReadSnapshot snapshot(db_);
   Statement calendars_q(db_, kCalendarsSql);
   Statement short_q(db_, kShortSql);
   Statement long_q(db_, kLongSql);
@@ -266,20 +268,34 @@ EventService::Listing EventService::collect(std::string_view user_id, const Quer
   Listing out;
   out.cals = user_calendars(calendars_q, user_id);
   auto& items = out.items;
+  items.reserve(64);
+  std::vector<EventRow> series;
   for (std::size_t cal = 0; cal < out.cals.size(); ++cal) {
     const std::string& calendar_id = out.cals[cal].id;
-    std::vector<EventRow> rows;
+    series.clear();
+    // Plain rows are read where they are listed (rows are large to move);
+    // series are set aside to be expanded.
+    const auto take_rows = [&](Statement& st) {
+      while (st.step()) {
+        Listing::Item& item = items.emplace_back();
+        read_event(st, item.row);
+        if (item.row.rrule) {
+          series.push_back(std::move(item.row));
+        } else if (overlaps(item.row, w)) {
+          item.cal = cal;
+          item.occurrence = kAllOccurrences;
+          continue;
+        }
+        items.pop_back();
+      }
+    };
     short_q.reset();
     short_q.bind(1, calendar_id).bind(2, lo - kShortSpan).bind(3, hi).bind(4, lo);
-    while (short_q.step()) rows.push_back(read_event(short_q));
+    take_rows(short_q);
     long_q.reset();
     long_q.bind(1, calendar_id).bind(2, hi).bind(3, lo);
-    while (long_q.step()) rows.push_back(read_event(long_q));
-    for (EventRow& row : rows) {
-      if (!row.rrule) {
-        if (overlaps(row, w)) items.push_back({std::move(row), cal, kAllOccurrences});
-        continue;
-      }
+    take_rows(long_q);
+    for (EventRow& row : series) {
       std::map<std::string, ExceptionRow> exceptions;
       for (auto& ex : load_exceptions(exceptions_q, row.id)) {
         exceptions.emplace(ex.original_start, std::move(ex));
@@ -351,7 +367,11 @@ EventService::Listing EventService::collect(std::string_view user_id, const Quer
       }
     }
   }
-  std::sort(items.begin(), items.end(), [](const Listing::Item& a, const Listing::Item& b) {
+  // Items are large: sort their places, then move each once.
+  std::vector<std::uint32_t> order(items.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t i, std::uint32_t j) {
+    const Listing::Item &a = items[i], &b = items[j];
     const Timing &x = a.row.timing, &y = b.row.timing;
     if (x.all_day != y.all_day) return x.all_day;
     const std::string& kx = x.all_day ? x.start_wall : *x.start_utc;
@@ -359,12 +379,18 @@ EventService::Listing EventService::collect(std::string_view user_id, const Quer
     if (kx != ky) return kx < ky;
     return a.row.id < b.row.id;
   });
+  std::vector<Listing::Item> sorted;
+  sorted.reserve(items.size());
+  for (std::uint32_t i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
   // Guests of every listed meeting in one query: an occurrence's own list, if it
   // has one, replaces the series' list.
   auto& guests = out.guests;
-  json uids = json::array();
-  for (const Listing::Item& item : items) uids.push_back(item.row.ical_uid);
-  guests_q.bind(1, uids.dump());
+  JsonText uids(items.size() * 48 + 2);
+  uids.begin_array();
+  for (const Listing::Item& item : items) uids.string(item.row.ical_uid);
+  uids.end_array();
+  guests_q.bind(1, uids.take());
   while (guests_q.step()) {
     guests[{guests_q.text(0), guests_q.text(1)}].push_back(
         {guests_q.opt_text(2), guests_q.text(3), guests_q.text(4), guests_q.int64(5) != 0});

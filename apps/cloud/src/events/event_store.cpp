@@ -81,6 +81,11 @@ const char* const kEventColumns =
 
 EventRow read_event(const Statement& st) {
   EventRow r;
+  read_event(st, r);
+  return r;
+}
+
+void read_event(const Statement& st, EventRow& r) {
   r.id = st.text(0);
   r.calendar_id = st.text(1);
   r.ical_uid = st.text(2);
@@ -110,7 +115,6 @@ EventRow read_event(const Statement& st) {
   r.updated_at = st.text(26);
   r.timing.span_start = st.int64(27);
   r.timing.span_end = st.int64(28);
-  return r;
 }
 
 const char* const kCalendarsSql =

@@ -74,6 +74,8 @@ void save_event(store::Database& db, EventRow row);
 std::optional<EventRow> load_event(const store::Database& db, std::string_view id);
 // Reads an event row from a statement selecting kEventColumns.
 EventRow read_event(const store::Statement& st);
+// The same into a row already in place; every member is assigned.
+void read_event(const store::Statement& st, EventRow& into);
 extern const char* const kEventColumns;
 
 std::vector<ExceptionRow> load_exceptions(const store::Database& db, std::string_view series_id);

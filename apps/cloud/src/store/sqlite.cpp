@@ -467,6 +467,24 @@ KeyedChanges::~KeyedChanges() {
   if (--ch.depth == 0) ch.accounted = sqlite3_total_changes64(connection_->db.get());
 }
 
+ReadSnapshot::ReadSnapshot(const Database& db) {
+  if (db.is_postgres() || db.memory_ || db.in_transaction()) return;
+  // Deferred: the snapshot is taken by the first read.
+  Statement(db, "BEGIN").run();
+  db_ = &db;
+}
+
+ReadSnapshot::~ReadSnapshot() {
+  if (db_ == nullptr) return;
+  // Ending a transaction that only read cannot fail short of a broken
+  // connection; a rollback then still leaves it usable.
+  try {
+    Statement(*db_, "COMMIT").run();
+  } catch (const std::exception&) {
+    sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
 Transaction::Transaction(Database& db)
     : db_(db), nested_(db.in_transaction() || db.transaction_failed()) {
   if (nested_) {

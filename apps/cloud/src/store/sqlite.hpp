@@ -126,6 +126,7 @@ class Database {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
   };
   friend class KeyedChanges;
+  friend class ReadSnapshot;
   // What the open transaction of one connection changed, by key: rows changed
   // outside a KeyedChanges scope (found by the connection's change count) make
   // the whole commit count as changing everything.
@@ -260,6 +261,22 @@ class Transaction {
   Database& db_;
   bool nested_ = false;
   bool done_ = false;
+};
+
+// Several reads from one state of the data, on the calling thread's SQLite
+// connection. Besides agreeing with each other, the reads keep the connection's
+// page cache between them: a read that starts after another connection's commit
+// finds its cache emptied. Does nothing on PostgreSQL, in memory, or inside a
+// transaction already open.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(const Database& db);
+  ~ReadSnapshot();
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  const Database* db_ = nullptr;
 };
 
 }  // namespace ferrowin::cloud::store

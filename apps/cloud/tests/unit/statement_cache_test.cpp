@@ -1,6 +1,7 @@
 // Reused prepared statements must behave exactly like freshly prepared ones:
 // no bindings carried over, no read snapshot kept open by a statement left
-// mid-way, nested use of one text, and a changed schema.
+// mid-way, nested use of one text, and a changed schema. Read snapshots over
+// several statements.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -96,6 +97,30 @@ TEST_F(StatementCacheTest, AFailedStepLeavesTheStatementUsable) {
   insert.bind(1, 20).bind(2, "twenty");
   insert.run();
   EXPECT_EQ(value(20), "twenty");
+}
+
+TEST_F(StatementCacheTest, ReadsInASnapshotAgreeAndTheNextReadSeesNewCommits) {
+  {
+    const ReadSnapshot snapshot(*db_);
+    EXPECT_EQ(value(1), "one");
+    // A commit by another connection between two reads of the snapshot.
+    std::thread([&] { Statement(*db_, "UPDATE t SET v = 'uno' WHERE k = 1").run(); }).join();
+    EXPECT_EQ(value(1), "one");
+  }
+  EXPECT_FALSE(db_->in_transaction());
+  EXPECT_EQ(value(1), "uno");
+}
+
+TEST_F(StatementCacheTest, ASnapshotInsideATransactionLeavesItOpen) {
+  Transaction tx(*db_);
+  Statement(*db_, "UPDATE t SET v = 'uno' WHERE k = 1").run();
+  {
+    const ReadSnapshot snapshot(*db_);
+    EXPECT_EQ(value(1), "uno");
+  }
+  ASSERT_TRUE(db_->in_transaction());
+  tx.commit();
+  EXPECT_EQ(value(1), "uno");
 }
 
 }  // namespace
