@@ -1,6 +1,8 @@
 #include "core/json_text.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "core/text.hpp"
@@ -11,8 +13,24 @@ namespace {
 // Text that nlohmann would copy unchanged between the quotes: valid UTF-8 with no
 // quote, backslash or control character.
 bool copies_verbatim(std::string_view s) {
+  // Eight bytes at a time while they are plain: no byte below 0x20 or from
+  // 0x80, no quote, no backslash. A word that may hold any other byte goes to
+  // the byte loop, which decides.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto has_byte = [](std::uint64_t w, unsigned char b) {
+    const std::uint64_t x = w ^ (kOnes * b);
+    return (x - kOnes) & ~x & kHighs;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, 8);
+    const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHighs;
+    if ((below_space | (w & kHighs) | has_byte(w, '"') | has_byte(w, '\\')) != 0) break;
+  }
   bool ascii = true;
-  for (unsigned char c : s) {
+  for (unsigned char c : s.substr(i)) {
     if (c < 0x20 || c == '"' || c == '\\') return false;
     if (c >= 0x80) ascii = false;
   }

@@ -35,6 +35,19 @@ TEST(JsonText, StringsPrintAsTheLibraryPrintsThem) {
   }
 }
 
+TEST(JsonText, ABytePrintedSpeciallyIsFoundAtAnyPlaceInALongString) {
+  const std::vector<std::string> specials = {
+      "\"", "\\", "\n", std::string(1, '\0'), "\x1f", "\x7f", "\xc3\xa9", "\xff", "\xe2\x82"};
+  for (const std::string& special : specials) {
+    for (std::size_t at = 0; at <= 19; ++at) {
+      const std::string s = std::string(at, 'a') + special + std::string(19 - at, 'z');
+      JsonText out;
+      out.string(s);
+      EXPECT_EQ(out.take(), dump(json(s))) << at << " " << s;
+    }
+  }
+}
+
 TEST(JsonText, NumbersPrintAsTheLibraryPrintsThem) {
   for (double d :
        {0.0, -0.0, 1.0, -3.0, 2.5, 0.1, 1e14, 999999999999999.0, 1e15, 1e16, 1e20, -1e300, 1.0 / 3,
