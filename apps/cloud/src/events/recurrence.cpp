@@ -137,8 +137,7 @@ void for_each_occurrence(const std::string& rule, LocalSeconds first_wall, bool 
   // Jumping ahead keeps a window years after the first occurrence cheap. A jump
   // restarts an hourly or minutely interval's count at the new start, losing
   // its phase: those walk from the first occurrence.
-  const bool keeps_phase =
-      parsed->rec.freq > ICAL_HOURLY_RECURRENCE || parsed->rec.interval <= 1;
+  const bool keeps_phase = parsed->rec.freq > ICAL_HOURLY_RECURRENCE || parsed->rec.interval <= 1;
   if (from && *from > first_wall && parsed->rec.count == 0 && keeps_phase) {
     icalrecur_iterator_set_start(it.get(), to_ical(*from, all_day));
   }
@@ -244,8 +243,8 @@ void SeriesExpander::each(const std::string& rule, LocalSeconds first_wall, bool
       const auto chunk = chunk_at(key, rule, first_wall, all_day, zone, index);
       if (!chunk) {
         // Too dense to keep (stored before such rules were refused): walk on.
-        const LocalSeconds on = std::max(start, LocalSeconds{std::chrono::seconds(
-                                                    index * kChunkSeconds)});
+        const LocalSeconds on =
+            std::max(start, LocalSeconds{std::chrono::seconds(index * kChunkSeconds)});
         for_each_occurrence(
             rule, first_wall, all_day, zone,
             [&](const Occurrence& o) { return o.wall < on || visit(o); }, on);
