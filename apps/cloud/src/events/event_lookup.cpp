@@ -27,6 +27,12 @@ std::string lower(std::string s) {
   return s;
 }
 
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return std::tolower(x) == std::tolower(y);
+  });
+}
+
 std::optional<CalendarInfo> find_calendar(const std::vector<CalendarInfo>& cals,
                                           std::string_view id) {
   for (const auto& c : cals) {

@@ -19,6 +19,8 @@ inline constexpr int kMaxDays = 62;
 ApiError read_only();
 ApiError unknown_event();
 std::string lower(std::string s);
+// Equal as lower() would leave them, without copying.
+bool same_ignoring_case(std::string_view a, std::string_view b);
 
 // An event addressed by id: a single event, a series master, or one occurrence.
 struct Target {

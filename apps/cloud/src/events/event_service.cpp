@@ -57,10 +57,12 @@ void write_event(JsonText& out, const EventRow& r, const CalendarInfo& cal,
                  const std::vector<Guest>& guests) {
   const Timing& t = r.timing;
   const auto present = [](const std::optional<std::string>& v) { return v && !v->empty(); };
-  const std::string self_email = lower(cal.account_email);
+  const auto is_self = [&](const Guest& g) {
+    return g.email && same_ignoring_case(*g.email, cal.account_email);
+  };
   const std::string* response = nullptr;
   for (const Guest& g : guests) {
-    if (g.email && lower(*g.email) == self_email) response = &g.status;
+    if (is_self(g)) response = &g.status;
   }
   const bool timed = !t.all_day;
   const bool placed = present(r.place_id);
@@ -70,7 +72,7 @@ void write_event(JsonText& out, const EventRow& r, const CalendarInfo& cal,
   out.key("allDay").boolean(t.all_day);
   if (!guests.empty()) {
     out.key("attendees").begin_array();
-    for (const Guest& g : guests) write_guest(out, g, g.email && lower(*g.email) == self_email);
+    for (const Guest& g : guests) write_guest(out, g, is_self(g));
     out.end_array();
   }
   if (present(r.auto_decline_mode)) out.key("autoDeclineMode").string(*r.auto_decline_mode);

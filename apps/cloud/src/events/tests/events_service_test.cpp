@@ -296,6 +296,23 @@ TEST_F(EventsService, OccurrenceMovedToAnotherWeekTravelsWithItsId) {
   EXPECT_EQ(events("2026-03-09", 7, "UTC")[0]["id"], second);
 }
 
+TEST_F(EventsService, AnInvitedAccountKnowsItselfInTheGuestListWhateverTheCase) {
+  json body = timed("cal1", "Review", "2026-03-02T09:00", "2026-03-02T09:30", "UTC");
+  body["attendees"] = {"Ana.Work@Example.COM", "lee@example.com"};
+  create(body);
+  json invited;
+  for (const auto& e : events("2026-03-02", 1, "UTC")) {
+    if (e["calendarId"] == "cal2") invited = e;
+  }
+  ASSERT_TRUE(invited.is_object());
+  EXPECT_EQ(invited["responseStatus"], "needsAction");
+  std::vector<std::string> selves;
+  for (const auto& a : invited["attendees"]) {
+    if (a.value("self", false)) selves.push_back(a["email"]);
+  }
+  EXPECT_EQ(selves, std::vector<std::string>{"Ana.Work@Example.COM"});
+}
+
 TEST_F(EventsService, InvitationsToOtherAccountsAndAnsweringOneOccurrence) {
   json body = timed("cal1", "Standup", "2026-03-02T09:00", "2026-03-02T09:15", "UTC");
   body["attendees"] = {"ana.work@example.com", "lee@example.com"};
