@@ -127,20 +127,22 @@ TEST_F(KeptAnswers, EveryChangeToWhatAnAnswerShowsReachesIt) {
       {"the owner moves an event from a later week into this one", "u1",
        [&] {
          const std::string later = create("u1", timed("cal1", "Later", "2026-03-17"));
-         ASSERT_TRUE(kept_.update("u1", later,
-                                  {{"allDay", false},
-                                   {"start", "2026-03-06T09:00"},
-                                   {"end", "2026-03-06T09:30"},
-                                   {"tz", "America/New_York"}})
+         ASSERT_TRUE(kept_
+                         .update("u1", later,
+                                 {{"allDay", false},
+                                  {"start", "2026-03-06T09:00"},
+                                  {"end", "2026-03-06T09:30"},
+                                  {"tz", "America/New_York"}})
                          .ok());
        }},
       {"the owner moves an event out of this week", "u1",
        [&] {
-         ASSERT_TRUE(kept_.update("u1", haircut,
-                                  {{"allDay", false},
-                                   {"start", "2026-04-07T10:00"},
-                                   {"end", "2026-04-07T11:00"},
-                                   {"tz", "Europe/London"}})
+         ASSERT_TRUE(kept_
+                         .update("u1", haircut,
+                                 {{"allDay", false},
+                                  {"start", "2026-04-07T10:00"},
+                                  {"end", "2026-04-07T11:00"},
+                                  {"tz", "Europe/London"}})
                          .ok());
        }},
       {"a weekly series that began weeks before", "u1",
@@ -210,11 +212,12 @@ TEST_F(KeptAnswers, WritesToOtherWeeksOfTheSameCalendarKeepTheAnswer) {
                 {"end", "2026-03-13"}});
   create("u1", timed("cal1", "Review", "2026-02-26"));
   ASSERT_TRUE(kept_.update("u1", id, {{"title", "Swim"}}).ok());
-  ASSERT_TRUE(kept_.update("u1", id,
-                           {{"allDay", false},
-                            {"start", "2026-03-11T08:00"},
-                            {"end", "2026-03-11T09:00"},
-                            {"tz", "Europe/London"}})
+  ASSERT_TRUE(kept_
+                  .update("u1", id,
+                          {{"allDay", false},
+                           {"start", "2026-03-11T08:00"},
+                           {"end", "2026-03-11T09:00"},
+                           {"tz", "Europe/London"}})
                   .ok());
   ASSERT_TRUE(kept_.remove("u1", id).ok());
   EXPECT_EQ(week("u1"), first);  // the same kept text, not recomputed
