@@ -5,8 +5,8 @@
 
 #include "core/crypto.hpp"
 #include "core/instant.hpp"
-#include "core/text.hpp"
 #include "core/json_text.hpp"
+#include "core/text.hpp"
 #include "tasks/repeat.hpp"
 
 namespace ferrowin::cloud::tasks {
