@@ -163,7 +163,7 @@ Result<std::shared_ptr<const std::string>> EventService::list_text(std::string_v
   // Inside a write transaction the data may differ from what others see, and
   // may yet be rolled back: neither served from nor kept for them.
   if (reply_budget_ == 0 || db_.in_transaction()) {
-    FW_TRY(reply, compute_list(user_id, q, reads));
+    FW_TRY(reply, compute_list(user_id, make_window(q.first, q.count, *q.zone), reads));
     return std::make_shared<const std::string>(std::move(reply));
   }
   std::string key = reply_key(user_id, start, q);
@@ -171,7 +171,9 @@ Result<std::shared_ptr<const std::string>> EventService::list_text(std::string_v
   // against the answer later.
   const std::uint64_t mark = db_.change_mark();
   if (auto kept = find_kept(key, mark)) return kept;
-  FW_TRY(reply, compute_list(user_id, q, reads));
+  // Worked out once a kept answer is ruled out: kept answers never need it.
+  const Window w = make_window(q.first, q.count, *q.zone);
+  FW_TRY(reply, compute_list(user_id, w, reads));
   auto text = std::make_shared<const std::string>(std::move(reply));
   std::sort(reads.begin(), reads.end());
   reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
@@ -189,7 +191,7 @@ Result<std::shared_ptr<const std::string>> EventService::list_text(std::string_v
   }
   reply_ages_.push_back(key);
   replies_.emplace(std::move(key), Reply{text, std::prev(reply_ages_.end()), mark, std::move(reads),
-                                         read_span(make_window(q.first, q.count, *q.zone)), cost});
+                                         read_span(w), cost});
   reply_bytes_ += cost;
   return text;
 }
@@ -238,8 +240,7 @@ store::Span EventService::read_span(const Window& w) {
   return {epoch(w.begin) - 86400, epoch(w.end) + 86400 - 1};
 }
 
-EventService::Listing EventService::collect(std::string_view user_id, const Query& q) {
-  const Window w = make_window(q.first, q.count, *q.zone);
+EventService::Listing EventService::collect(std::string_view user_id, const Window& w) {
   const std::int64_t b = epoch(w.begin);
   // Rows are read when their stored span meets [lo, hi).
   const store::Span reads = read_span(w);
@@ -417,12 +418,11 @@ Result<EventService::Query> EventService::parse_query(std::string_view start, st
   return Query{*first, count, zone};
 }
 
-Result<std::string> EventService::compute_list(std::string_view user_id, const Query& query,
+Result<std::string> EventService::compute_list(std::string_view user_id, const Window& w,
                                                std::vector<std::string>& reads) {
-  const Listing listing = collect(user_id, query);
+  const Listing listing = collect(user_id, w);
   for (const CalendarInfo& cal : listing.cals) reads.push_back(calendar_key(cal.id));
   for (const Listing::Item& item : listing.items) reads.push_back(guests_key(item.row.ical_uid));
-  const Window w = make_window(query.first, query.count, *query.zone);
   const std::vector<Guest> none;
   JsonText out(listing.items.size() * 512 + 64);
   out.begin_object().key("completions");
@@ -444,7 +444,7 @@ Result<std::string> EventService::compute_list(std::string_view user_id, const Q
 Result<std::vector<EventSpan>> EventService::spans(std::string_view user_id, std::string_view start,
                                                    std::string_view days, std::string_view tz) {
   FW_TRY(query, parse_query(start, days, tz));
-  Listing listing = collect(user_id, query);
+  Listing listing = collect(user_id, make_window(query.first, query.count, *query.zone));
   std::vector<EventSpan> out;
   out.reserve(listing.items.size());
   for (Listing::Item& item : listing.items) {
@@ -462,7 +462,9 @@ Result<std::vector<EventSpan>> EventService::spans(std::string_view user_id, std
     // The same answer the listing shows as responseStatus.
     if (const auto* guests = listing.guests_of(item)) {
       for (const Guest& g : *guests) {
-        if (g.email && lower(*g.email) == lower(cal.account_email)) span.response_status = g.status;
+        if (g.email && same_ignoring_case(*g.email, cal.account_email)) {
+          span.response_status = g.status;
+        }
       }
     }
     out.push_back(std::move(span));

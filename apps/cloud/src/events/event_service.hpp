@@ -111,7 +111,7 @@ class EventService {
   struct Listing;
   static Result<Query> parse_query(std::string_view start, std::string_view days,
                                    std::string_view tz);
-  Listing collect(std::string_view user_id, const Query& q);
+  Listing collect(std::string_view user_id, const Window& w);
   // The stored spans (span_start, span_end) collect reads rows by: those meeting
   // this range.
   static store::Span read_span(const Window& w);
@@ -123,7 +123,7 @@ class EventService {
   // The kept answer under `key` if still current, given a change mark taken now.
   std::shared_ptr<const std::string> find_kept(const std::string& key, std::uint64_t mark);
   // The listing as JSON text; adds the keys of what it read to `reads`.
-  Result<std::string> compute_list(std::string_view user_id, const Query& query,
+  Result<std::string> compute_list(std::string_view user_id, const Window& w,
                                    std::vector<std::string>& reads);
   std::string now_text() const;
   std::int64_t now_ms() const;
