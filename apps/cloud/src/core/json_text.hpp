@@ -32,6 +32,9 @@ class JsonText {
   JsonText& raw(std::string_view json);
 
   std::string take() { return std::move(out_); }
+  // The text so far, and its length: where the next value starts.
+  std::string_view view() const { return out_; }
+  std::size_t size() const { return out_.size(); }
 
  private:
   void separate();

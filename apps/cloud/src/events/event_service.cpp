@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
+#include <tuple>
+#include <type_traits>
 
 #include "core/json_text.hpp"
 #include "events/event_lookup.hpp"
@@ -20,8 +23,7 @@ using store::Statement;
 
 constexpr std::int64_t kShortSpan = 8 * 86400;  // matches long_span in the store
 
-bool overlaps(const EventRow& r, const Window& w) {
-  const Timing& t = r.timing;
+bool overlaps(const EventView& t, const Window& w) {
   if (t.all_day) {
     // Compared as dates: a window can end in the year 10000, which has no
     // four-digit text form.
@@ -53,37 +55,31 @@ void write_guest(JsonText& out, const Guest& g, bool self) {
   out.end_object();
 }
 
-void write_event(JsonText& out, const EventRow& r, const CalendarInfo& cal,
-                 const std::vector<Guest>& guests) {
-  const Timing& t = r.timing;
-  const auto present = [](const std::optional<std::string>& v) { return v && !v->empty(); };
-  const auto is_self = [&](const Guest& g) {
-    return g.email && same_ignoring_case(*g.email, cal.account_email);
-  };
-  const std::string* response = nullptr;
-  for (const Guest& g : guests) {
-    if (is_self(g)) response = &g.status;
-  }
-  const bool timed = !t.all_day;
+// Where the members that depend on the guests go in a written record: they are
+// known only once every listed event has been read.
+struct GuestPlaces {
+  std::size_t attendees = 0, response = 0;
+};
+
+GuestPlaces write_event(JsonText& out, const EventView& r, const CalendarInfo& cal) {
+  const auto present = [](const std::optional<std::string_view>& v) { return v && !v->empty(); };
+  const bool timed = !r.all_day;
   const bool placed = present(r.place_id);
+  GuestPlaces places;
   out.begin_object();
   out.key("accessRole").string(cal.access_role);
   out.key("accountEmail").string(cal.account_email);
-  out.key("allDay").boolean(t.all_day);
-  if (!guests.empty()) {
-    out.key("attendees").begin_array();
-    for (const Guest& g : guests) write_guest(out, g, is_self(g));
-    out.end_array();
-  }
+  out.key("allDay").boolean(r.all_day);
+  places.attendees = out.size();
   if (present(r.auto_decline_mode)) out.key("autoDeclineMode").string(*r.auto_decline_mode);
   out.key("busy").boolean(r.busy);
   out.key("calendarId").string(cal.id);
   out.key("calendarSummary").string(cal.summary);
   out.key("color").string(r.color ? *r.color : cal.color);
   if (present(r.description)) out.key("description").string(*r.description);
-  if (timed && t.end_tz) out.key("endTz").string(*t.end_tz);
-  if (timed && t.end_utc) out.key("endUtc").string(*t.end_utc);
-  out.key("endWall").string(t.end_wall);
+  if (timed && r.end_tz) out.key("endTz").string(*r.end_tz);
+  if (timed && r.end_utc) out.key("endUtc").string(*r.end_utc);
+  out.key("endWall").string(r.end_wall);
   if (present(r.event_type)) out.key("eventType").string(*r.event_type);
   out.key("id").string(r.id);
   if (placed && r.lat) out.key("lat").real(*r.lat);
@@ -94,29 +90,67 @@ void write_event(JsonText& out, const EventRow& r, const CalendarInfo& cal,
     out.key("placeId").string(*r.place_id);
     out.key("placeName").string(r.place_name.value_or(""));
   }
-  if (response != nullptr) out.key("responseStatus").string(*response);
-  if (timed && t.start_tz) out.key("startTz").string(*t.start_tz);
-  if (timed && t.start_utc) out.key("startUtc").string(*t.start_utc);
-  out.key("startWall").string(t.start_wall);
+  places.response = out.size();
+  if (timed && r.start_tz) out.key("startTz").string(*r.start_tz);
+  if (timed && r.start_utc) out.key("startUtc").string(*r.start_utc);
+  out.key("startWall").string(r.start_wall);
   out.key("status").string(r.status);
   out.key("title").string(r.title);
   out.end_object();
+  return places;
 }
 
 }  // namespace
 
 struct EventService::Listing {
+  // A stretch of `keys`.
+  struct Slice {
+    std::size_t at = 0, size = 0;
+  };
   struct Item {
-    EventRow row;
     std::size_t cal = 0;  // index into cals
-    std::string occurrence;
+    bool all_day = false;
+    // The record in `text`, [begin, end), without its attendees and
+    // responseStatus, which go at the places noted.
+    std::size_t begin = 0, end = 0;
+    GuestPlaces places;
+    // In `keys`: the start it is sorted by (a date or a UTC instant), its id, its
+    // iCalendar uid and its occurrence (kAllOccurrences unless it repeats).
+    Slice start, id, uid, occurrence;
+  };
+  struct GuestRow {
+    std::string uid, occurrence;
+    std::int64_t position = 0, rowid = 0;
+    Guest guest;
   };
   std::vector<CalendarInfo> cals;
-  std::vector<Item> items;  // in listing order
-  // Guests by iCalendar uid and occurrence (kAllOccurrences for the series' list).
-  std::map<std::pair<std::string, std::string>, std::vector<Guest>> guests;
-  // An occurrence's own guest list, else its series', else null.
-  const std::vector<Guest>* guests_of(const Item& item) const;
+  // Every record is written when it is read, whatever order they end up in.
+  JsonText text{16384};
+  std::string keys;
+  std::vector<Item> items;       // in listing order once collected
+  std::vector<Slice> uids;       // the listed uids, each once
+  std::vector<GuestRow> guests;  // of the listed uids, in uid, occurrence and list order
+
+  std::string_view key(Slice s) const { return std::string_view(keys).substr(s.at, s.size); }
+  Slice keep(std::string_view v) {
+    const Slice s{keys.size(), v.size()};
+    keys += v;
+    return s;
+  }
+  void add(const EventView& v, std::size_t cal, std::string_view occurrence) {
+    Item& item = items.emplace_back();
+    item.cal = cal;
+    item.all_day = v.all_day;
+    item.start = keep(v.all_day ? v.start_wall : v.start_utc.value_or(std::string_view()));
+    item.id = keep(v.id);
+    item.uid = keep(v.ical_uid);
+    item.occurrence = keep(occurrence);
+    item.begin = text.size();
+    item.places = write_event(text, v, cals[cal]);
+    item.end = text.size();
+  }
+  // An occurrence's own guest list, if it has one, else its series'.
+  std::span<const GuestRow> guests_of(const Item& item) const;
 };
 
 EventService::EventService(store::Database& db, Clock now, std::size_t reply_cache_bytes)
@@ -229,10 +263,23 @@ std::shared_ptr<const std::string> EventService::kept_text(std::string_view user
   return find_kept(reply_key(user_id, start, q.value()), db_.change_mark());
 }
 
-const std::vector<Guest>* EventService::Listing::guests_of(const Item& item) const {
-  auto it = guests.find({item.row.ical_uid, item.occurrence});
-  if (it == guests.end()) it = guests.find({item.row.ical_uid, kAllOccurrences});
-  return it == guests.end() ? nullptr : &it->second;
+std::span<const EventService::Listing::GuestRow> EventService::Listing::guests_of(
+    const Item& item) const {
+  using Key = std::pair<std::string_view, std::string_view>;
+  const auto list = [&](const Key& k) {
+    const auto [first, last] =
+        std::equal_range(guests.begin(), guests.end(), k, [](const auto& a, const auto& b) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(a)>, Key>) {
+            return a < Key{b.uid, b.occurrence};
+          } else {
+            return Key{a.uid, a.occurrence} < b;
+          }
+        });
+    return std::span<const GuestRow>(first, last);
+  };
+  const std::string_view uid = key(item.uid);
+  const auto own = list({uid, key(item.occurrence)});
+  return own.empty() ? list({uid, kAllOccurrences}) : own;
 }
 
 store::Span EventService::read_span(const Window& w) {
@@ -253,14 +300,13 @@ EventService::Listing EventService::collect(std::string_view user_id, const Wind
   static const std::string kLongSql = std::string("SELECT ") + kEventColumns +
                                       " FROM events WHERE calendar_id = ?1 AND long_span = 1 AND "
                                       "span_start < ?2 AND span_end >= ?3";
-  static const auto guests_sql = [](const char* ids) {
-    return std::string(
-               "SELECT ical_uid, occurrence, email, name, status, organizer FROM attendees "
-               "WHERE ical_uid IN (SELECT ") +
-           ids + ") ORDER BY ical_uid, occurrence, position, rowid";
-  };
-  static const std::string kGuestsSql[2] = {guests_sql("value FROM json_each(?1)"),
-                                            guests_sql("json_array_elements_text(?1::json)")};
+  // The uids lead: each probes the guest table's index once.
+  static const std::string kGuestsSql[2] = {
+      "SELECT a.ical_uid, a.occurrence, a.email, a.name, a.status, a.organizer, a.position, "
+      "a.rowid FROM json_each(?1) AS j CROSS JOIN attendees AS a ON a.ical_uid = j.value",
+      "SELECT a.ical_uid, a.occurrence, a.email, a.name, a.status, a.organizer, a.position, "
+      "a.rowid FROM json_array_elements_text(?1::json) AS j(value) "
+      "JOIN attendees AS a ON a.ical_uid = j.value"};
   // Declared first: its transaction ends after the statements are put back.
   const store::ReadSnapshot snapshot(db_);
   Statement calendars_q(db_, kCalendarsSql);
@@ -270,26 +316,21 @@ EventService::Listing EventService::collect(std::string_view user_id, const Wind
   Statement guests_q(db_, kGuestsSql[db_.is_postgres() ? 1 : 0]);
   Listing out;
   out.cals = user_calendars(calendars_q, user_id);
-  auto& items = out.items;
-  items.reserve(64);
+  out.items.reserve(64);
   std::vector<EventRow> series;
   for (std::size_t cal = 0; cal < out.cals.size(); ++cal) {
     const std::string& calendar_id = out.cals[cal].id;
     series.clear();
-    // Plain rows are read where they are listed (rows are large to move);
-    // series are set aside to be expanded.
+    // Plain rows are written out as they are read; series are set aside to be
+    // expanded.
     const auto take_rows = [&](Statement& st) {
       while (st.step()) {
-        Listing::Item& item = items.emplace_back();
-        read_event(st, item.row);
-        if (item.row.rrule) {
-          series.push_back(std::move(item.row));
-        } else if (overlaps(item.row, w)) {
-          item.cal = cal;
-          item.occurrence = kAllOccurrences;
-          continue;
+        const EventView v = view_event(st);
+        if (v.repeats) {
+          series.push_back(read_event(st));
+        } else if (overlaps(v, w)) {
+          out.add(v, cal, kAllOccurrences);
         }
-        items.pop_back();
       }
     };
     short_q.reset();
@@ -345,7 +386,8 @@ EventService::Listing EventService::collect(std::string_view user_id, const Wind
               if (it->second.cancelled) return true;
               apply_exception(occ, it->second);
             }
-            if (overlaps(occ, w)) items.push_back({std::move(occ), cal, key});
+            const EventView v = view_event(occ);
+            if (overlaps(v, w)) out.add(v, cal, key);
             // Rules this dense are refused when written; one stored before that
             // still costs a listing no more than this.
             return ++listed < kMaxOccurrencesPerWindow;
@@ -356,7 +398,7 @@ EventService::Listing EventService::collect(std::string_view user_id, const Wind
         if (seen.count(key) || ex.cancelled || !ex.timing) continue;
         EventRow moved;
         moved.timing = *ex.timing;
-        if (!overlaps(moved, w)) continue;
+        if (!overlaps(view_event(moved), w)) continue;
         std::optional<Occurrence> o;
         if (all_day) {
           o = find_occurrence(expander_, row, compact_date(*parse_date(key)));
@@ -366,38 +408,44 @@ EventService::Listing EventService::collect(std::string_view user_id, const Wind
         if (!o) continue;
         EventRow occ = occurrence_row(row, *o);
         apply_exception(occ, ex);
-        if (overlaps(occ, w)) items.push_back({std::move(occ), cal, key});
+        const EventView v = view_event(occ);
+        if (overlaps(v, w)) out.add(v, cal, key);
       }
     }
   }
-  // Items are large: sort their places, then move each once.
-  std::vector<std::uint32_t> order(items.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::uint32_t i, std::uint32_t j) {
-    const Listing::Item &a = items[i], &b = items[j];
-    const Timing &x = a.row.timing, &y = b.row.timing;
-    if (x.all_day != y.all_day) return x.all_day;
-    const std::string& kx = x.all_day ? x.start_wall : *x.start_utc;
-    const std::string& ky = y.all_day ? y.start_wall : *y.start_utc;
-    if (kx != ky) return kx < ky;
-    return a.row.id < b.row.id;
-  });
-  std::vector<Listing::Item> sorted;
-  sorted.reserve(items.size());
-  for (std::uint32_t i : order) sorted.push_back(std::move(items[i]));
-  items = std::move(sorted);
+  std::sort(out.items.begin(), out.items.end(),
+            [&](const Listing::Item& x, const Listing::Item& y) {
+              if (x.all_day != y.all_day) return x.all_day;
+              const std::string_view kx = out.key(x.start), ky = out.key(y.start);
+              if (kx != ky) return kx < ky;
+              return out.key(x.id) < out.key(y.id);
+            });
   // Guests of every listed meeting in one query: an occurrence's own list, if it
   // has one, replaces the series' list.
-  auto& guests = out.guests;
-  JsonText uids(items.size() * 48 + 2);
+  out.uids.reserve(out.items.size());
+  for (const Listing::Item& item : out.items) out.uids.push_back(item.uid);
+  const auto uid_less = [&](Listing::Slice x, Listing::Slice y) { return out.key(x) < out.key(y); };
+  std::sort(out.uids.begin(), out.uids.end(), uid_less);
+  out.uids.erase(
+      std::unique(out.uids.begin(), out.uids.end(),
+                  [&](Listing::Slice x, Listing::Slice y) { return out.key(x) == out.key(y); }),
+      out.uids.end());
+  if (out.uids.empty()) return out;
+  JsonText uids(out.uids.size() * 48 + 2);
   uids.begin_array();
-  for (const Listing::Item& item : items) uids.string(item.row.ical_uid);
+  for (const Listing::Slice uid : out.uids) uids.string(out.key(uid));
   uids.end_array();
   guests_q.bind(1, uids.take());
   while (guests_q.step()) {
-    guests[{guests_q.text(0), guests_q.text(1)}].push_back(
-        {guests_q.opt_text(2), guests_q.text(3), guests_q.text(4), guests_q.int64(5) != 0});
+    out.guests.push_back(
+        {guests_q.text(0), guests_q.text(1), guests_q.int64(6), guests_q.int64(7),
+         Guest{guests_q.opt_text(2), guests_q.text(3), guests_q.text(4), guests_q.int64(5) != 0}});
   }
+  std::sort(out.guests.begin(), out.guests.end(),
+            [](const Listing::GuestRow& x, const Listing::GuestRow& y) {
+              return std::tie(x.uid, x.occurrence, x.position, x.rowid) <
+                     std::tie(y.uid, y.occurrence, y.position, y.rowid);
+            });
   return out;
 }
 
@@ -422,52 +470,71 @@ Result<std::string> EventService::compute_list(std::string_view user_id, const W
                                                std::vector<std::string>& reads) {
   const Listing listing = collect(user_id, w);
   for (const CalendarInfo& cal : listing.cals) reads.push_back(calendar_key(cal.id));
-  for (const Listing::Item& item : listing.items) reads.push_back(guests_key(item.row.ical_uid));
-  const std::vector<Guest> none;
-  JsonText out(listing.items.size() * 512 + 64);
-  out.begin_object().key("completions");
+  for (const Listing::Slice uid : listing.uids) reads.push_back(guests_key(listing.key(uid)));
+  const std::string_view text = listing.text.view();
+  std::string out;
+  out.reserve(text.size() + listing.items.size() + listing.guests.size() * 128 + 64);
+  out += "{\"completions\":";
   if (completions_) {
-    out.raw(completions_(std::string(user_id), epoch(w.begin) * 1000, epoch(w.end) * 1000)
-                .dump(-1, ' ', false, json::error_handler_t::replace));
+    out += completions_(std::string(user_id), epoch(w.begin) * 1000, epoch(w.end) * 1000)
+               .dump(-1, ' ', false, json::error_handler_t::replace);
   } else {
-    out.begin_array().end_array();
+    out += "[]";
   }
-  out.key("events").begin_array();
+  out += ",\"events\":[";
+  bool first = true;
   for (const Listing::Item& item : listing.items) {
-    const auto* guests = listing.guests_of(item);
-    write_event(out, item.row, listing.cals[item.cal], guests ? *guests : none);
+    if (!first) out += ',';
+    first = false;
+    const auto guests = listing.guests_of(item);
+    if (guests.empty()) {
+      out += text.substr(item.begin, item.end - item.begin);
+      continue;
+    }
+    const CalendarInfo& cal = listing.cals[item.cal];
+    JsonText more;
+    more.begin_object().key("attendees").begin_array();
+    const std::string* response = nullptr;
+    for (const Listing::GuestRow& row : guests) {
+      const Guest& g = row.guest;
+      const bool self = g.email && same_ignoring_case(*g.email, cal.account_email);
+      if (self) response = &g.status;
+      write_guest(more, g, self);
+    }
+    more.end_array();
+    const std::size_t answer_at = more.size();
+    if (response != nullptr) more.key("responseStatus").string(*response);
+    // `more` is {"attendees":[...],"responseStatus":"..."}: its members go
+    // into the record after a comma each, at their places.
+    const std::string_view extra = more.view();
+    out += text.substr(item.begin, item.places.attendees - item.begin);
+    out += ',';
+    out += extra.substr(1, answer_at - 1);
+    out += text.substr(item.places.attendees, item.places.response - item.places.attendees);
+    if (response != nullptr) {
+      out += ',';
+      out += extra.substr(answer_at + 1);
+    }
+    out += text.substr(item.places.response, item.end - item.places.response);
   }
-  out.end_array().end_object();
-  return out.take();
+  out += "]}";
+  return out;
 }
 
 Result<std::vector<EventSpan>> EventService::spans(std::string_view user_id, std::string_view start,
                                                    std::string_view days, std::string_view tz) {
-  FW_TRY(query, parse_query(start, days, tz));
-  Listing listing = collect(user_id, make_window(query.first, query.count, *query.zone));
+  FW_TRY(text, list_text(user_id, start, days, tz));
+  const json listing = json::parse(*text);
   std::vector<EventSpan> out;
-  out.reserve(listing.items.size());
-  for (Listing::Item& item : listing.items) {
-    const CalendarInfo& cal = listing.cals[item.cal];
-    Timing& t = item.row.timing;
-    EventSpan span{cal.id, std::move(item.row.title),  t.all_day, {},
-                   {},     std::move(item.row.status), {}};
-    if (t.all_day) {
-      span.start = std::move(t.start_wall);
-      span.end = std::move(t.end_wall);
-    } else {
-      span.start = t.start_utc.value_or("");
-      span.end = t.end_utc.value_or("");
-    }
-    // The same answer the listing shows as responseStatus.
-    if (const auto* guests = listing.guests_of(item)) {
-      for (const Guest& g : *guests) {
-        if (g.email && same_ignoring_case(*g.email, cal.account_email)) {
-          span.response_status = g.status;
-        }
-      }
-    }
-    out.push_back(std::move(span));
+  out.reserve(listing.at("events").size());
+  for (const json& e : listing.at("events")) {
+    const bool all_day = e.at("allDay").get<bool>();
+    out.push_back({e.at("calendarId").get<std::string>(), e.at("title").get<std::string>(), all_day,
+                   e.value(all_day ? "startWall" : "startUtc", std::string()),
+                   e.value(all_day ? "endWall" : "endUtc", std::string()),
+                   e.at("status").get<std::string>(),
+                   // The same answer the listing shows as responseStatus.
+                   e.value("responseStatus", std::string())});
   }
   return out;
 }

@@ -117,6 +117,66 @@ void read_event(const Statement& st, EventRow& r) {
   r.timing.span_end = st.int64(28);
 }
 
+EventView view_event(const Statement& st) {
+  EventView v;
+  v.id = st.view(0);
+  v.ical_uid = st.view(2);
+  v.title = st.view(3);
+  v.all_day = st.int64(4) != 0;
+  v.start_wall = st.view(5);
+  v.end_wall = st.view(6);
+  v.start_tz = st.opt_view(7);
+  v.end_tz = st.opt_view(8);
+  v.start_utc = st.opt_view(9);
+  v.end_utc = st.opt_view(10);
+  v.repeats = !st.is_null(11);
+  v.status = st.view(12);
+  v.busy = st.int64(13) != 0;
+  v.event_type = st.opt_view(14);
+  v.auto_decline_mode = st.opt_view(15);
+  v.color = st.opt_view(16);
+  v.meeting_url = st.opt_view(17);
+  v.location = st.opt_view(18);
+  v.place_id = st.opt_view(19);
+  v.place_name = st.opt_view(20);
+  v.lat = opt_real(st, 21);
+  v.lng = opt_real(st, 22);
+  v.description = st.opt_view(23);
+  return v;
+}
+
+EventView view_event(const EventRow& r) {
+  const auto opt = [](const std::optional<std::string>& s) {
+    return s ? std::optional<std::string_view>(*s) : std::nullopt;
+  };
+  const Timing& t = r.timing;
+  EventView v;
+  v.id = r.id;
+  v.ical_uid = r.ical_uid;
+  v.title = r.title;
+  v.all_day = t.all_day;
+  v.start_wall = t.start_wall;
+  v.end_wall = t.end_wall;
+  v.start_tz = opt(t.start_tz);
+  v.end_tz = opt(t.end_tz);
+  v.start_utc = opt(t.start_utc);
+  v.end_utc = opt(t.end_utc);
+  v.repeats = r.rrule.has_value();
+  v.status = r.status;
+  v.busy = r.busy;
+  v.event_type = opt(r.event_type);
+  v.auto_decline_mode = opt(r.auto_decline_mode);
+  v.color = opt(r.color);
+  v.meeting_url = opt(r.meeting_url);
+  v.location = opt(r.location);
+  v.place_id = opt(r.place_id);
+  v.place_name = opt(r.place_name);
+  v.lat = r.lat;
+  v.lng = r.lng;
+  v.description = opt(r.description);
+  return v;
+}
+
 const char* const kCalendarsSql =
     "SELECT c.id, c.summary, c.color, c.access_role, a.id, a.email "
     "FROM calendars c JOIN accounts a ON a.id = c.account_id "

@@ -78,6 +78,20 @@ EventRow read_event(const store::Statement& st);
 void read_event(const store::Statement& st, EventRow& into);
 extern const char* const kEventColumns;
 
+// What a listing shows of an event, borrowed from a statement's row or a row
+// built in memory: a listing reads most rows without copying them.
+struct EventView {
+  std::string_view id, ical_uid, title, start_wall, end_wall, status;
+  bool all_day = false, busy = true, repeats = false;
+  std::optional<std::string_view> start_tz, end_tz, start_utc, end_utc, event_type,
+      auto_decline_mode, color, meeting_url, location, place_id, place_name, description;
+  std::optional<double> lat, lng;
+};
+// Of a statement selecting kEventColumns: valid until it steps again.
+EventView view_event(const store::Statement& st);
+// Of a row: valid while the row is unchanged.
+EventView view_event(const EventRow& row);
+
 std::vector<ExceptionRow> load_exceptions(const store::Database& db, std::string_view series_id);
 // The same with a statement prepared from kExceptionsSql, for loops.
 std::vector<ExceptionRow> load_exceptions(store::Statement& st, std::string_view series_id);

@@ -413,20 +413,27 @@ bool Statement::is_null(int col) const {
   return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
 }
 
-std::string Statement::text(int col) const {
-  if (pg_) {
-    return std::string(pg_->value(col),
-                       static_cast<size_t>(PQgetlength(pg_->result.get(), pg_->row, col)));
-  }
-  const auto* p = sqlite3_column_text(stmt_, col);
-  return p ? std::string(reinterpret_cast<const char*>(p),
-                         static_cast<size_t>(sqlite3_column_bytes(stmt_, col)))
-           : std::string();
-}
+std::string Statement::text(int col) const { return std::string(view(col)); }
 
 std::optional<std::string> Statement::opt_text(int col) const {
   if (is_null(col)) return std::nullopt;
   return text(col);
+}
+
+std::string_view Statement::view(int col) const {
+  if (pg_) {
+    return {pg_->value(col), static_cast<size_t>(PQgetlength(pg_->result.get(), pg_->row, col))};
+  }
+  // Text first, then its length, so that no conversion moves the bytes after.
+  const auto* p = sqlite3_column_text(stmt_, col);
+  return p ? std::string_view(reinterpret_cast<const char*>(p),
+                              static_cast<size_t>(sqlite3_column_bytes(stmt_, col)))
+           : std::string_view();
+}
+
+std::optional<std::string_view> Statement::opt_view(int col) const {
+  if (is_null(col)) return std::nullopt;
+  return view(col);
 }
 
 std::int64_t Statement::int64(int col) const {

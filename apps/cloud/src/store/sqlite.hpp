@@ -234,6 +234,9 @@ class Statement {
   bool is_null(int col) const;
   std::string text(int col) const;
   std::optional<std::string> opt_text(int col) const;
+  // The same without a copy: valid until the next step or reset.
+  std::string_view view(int col) const;
+  std::optional<std::string_view> opt_view(int col) const;
   std::int64_t int64(int col) const;
   double real(int col) const;
 

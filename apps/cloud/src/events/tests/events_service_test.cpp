@@ -349,6 +349,34 @@ TEST_F(EventsService, InvitationsToOtherAccountsAndAnsweringOneOccurrence) {
       400);
 }
 
+TEST_F(EventsService, EachListedMeetingShowsItsOwnGuestsInTheOrderWritten) {
+  const auto guests_of = [](const json& e) {
+    std::vector<std::string> out;
+    for (const auto& a : e.value("attendees", json::array())) out.push_back(a["email"]);
+    return out;
+  };
+  json first = timed("cal1", "First", "2026-03-02T09:00", "2026-03-02T09:30", "UTC");
+  first["attendees"] = {"zed@example.com", "amy@example.com"};
+  const std::string a = create(first);
+  const std::string b =
+      create(timed("cal1", "Alone", "2026-03-02T10:00", "2026-03-02T10:30", "UTC"));
+  json third = timed("team", "Third", "2026-03-02T08:00", "2026-03-02T08:30", "UTC");
+  third["attendees"] = {"kai@example.com"};
+  const std::string c = create(third);
+  ok(svc_.update("u1", a,
+                 {{"attendees", {"amy@example.com", "lee@example.com", "zed@example.com"}}}));
+
+  auto listed = by_id(events("2026-03-02", 1, "UTC"));
+  ASSERT_EQ(listed.size(), 3u);
+  using Emails = std::vector<std::string>;
+  EXPECT_EQ(guests_of(listed[a]),
+            (Emails{"ana@example.com", "amy@example.com", "lee@example.com", "zed@example.com"}));
+  EXPECT_EQ(listed[a]["responseStatus"], "accepted");
+  EXPECT_FALSE(listed[b].contains("attendees"));
+  EXPECT_FALSE(listed[b].contains("responseStatus"));
+  EXPECT_EQ(guests_of(listed[c]), (Emails{"ana@example.com", "kai@example.com"}));
+}
+
 TEST_F(EventsService, GuestNamesResolveThroughContacts) {
   json body = timed("cal1", "Lunch", "2026-03-02T12:00", "2026-03-02T13:00", "UTC");
   body["attendees"] = {"kai sato", "Kim", "new.person@example.com", "ana.work@example.com"};
