@@ -41,8 +41,8 @@ constexpr const char* kUsage =
     "                                descriptor limit)\n"
     "  --max-connections-per-peer N  open connections from one address at most\n"
     "                                (default: half of --max-connections)\n"
-    "  --read-threads N    threads answering reads side by side (default 4); changes\n"
-    "                      are committed on one more thread\n"
+    "  --read-threads N    threads answering reads side by side (default: one per\n"
+    "                      core, 2 to 8); changes are committed on one more thread\n"
     "  --reply-cache-mb N  memory for event listings kept for repeated requests\n"
     "                      (default 64; 0 keeps none)\n"
     "  --help              show this help\n";
@@ -57,7 +57,7 @@ struct Options {
   std::int64_t session_days = 90;
   std::size_t max_connections = 0;
   std::size_t max_per_peer = 0;
-  std::size_t read_threads = ferrowin::cloud::server::kDefaultReadThreads;
+  std::size_t read_threads = ferrowin::cloud::server::default_read_threads();
   std::size_t reply_cache_mb = 64;
 };
 

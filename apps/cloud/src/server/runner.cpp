@@ -1,5 +1,6 @@
 #include "server/runner.hpp"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <iostream>
 
@@ -19,6 +20,10 @@ http::Response unavailable() {
 }
 
 }  // namespace
+
+std::size_t default_read_threads() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
+}
 
 Runner::Runner(Service& service, store::Database& db, sync::Hub& hub, std::size_t read_threads)
     : service_(service),

@@ -20,7 +20,10 @@
 
 namespace ferrowin::cloud::server {
 
-inline constexpr std::size_t kDefaultReadThreads = 4;
+// One reading thread per core, at least two so that one slow read cannot hold
+// up the rest. More threads than cores only compete with the I/O thread, which
+// answers kept listings and moves every reply.
+std::size_t default_read_threads();
 
 class Runner {
  public:
@@ -28,7 +31,7 @@ class Runner {
   using Done = std::function<void(http::Response)>;
 
   Runner(Service& service, store::Database& db, sync::Hub& hub,
-         std::size_t read_threads = kDefaultReadThreads);
+         std::size_t read_threads = default_read_threads());
   ~Runner();
   Runner(const Runner&) = delete;
   Runner& operator=(const Runner&) = delete;
