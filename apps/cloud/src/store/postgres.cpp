@@ -119,7 +119,15 @@ void Connection::fail(const PGresult* r, std::string_view what) {
   if (msg.empty() && conn_ != nullptr) msg = PQerrorMessage(conn_);
   while (!msg.empty() && std::isspace(static_cast<unsigned char>(msg.back()))) msg.pop_back();
   const char* state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-  if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK || unavailable_state(state)) {
+  // An error without a SQLSTATE is libpq's own, not the server's: the connection
+  // failed, though libpq may report it open until it next reads from it (a
+  // query sent on a connection the server has closed).
+  if (state == nullptr || conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK ||
+      unavailable_state(state)) {
+    // Dropped, so that the next statement connects afresh; any transaction it
+    // held is gone with the server's side of it.
+    if (conn_ != nullptr) PQfinish(conn_);
+    conn_ = nullptr;
     throw DatabaseUnavailable("the database is unavailable: " + msg);
   }
   throw SqliteError(std::string(what) + ": " + msg);

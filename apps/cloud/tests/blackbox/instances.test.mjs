@@ -165,11 +165,23 @@ test(
       const token = await svc.session("alex.morgan@example.com");
       const week = "/api/events?start=2026-03-02&days=7&tz=UTC";
       assert.equal((await svc.call("GET", week, { token })).status, 200);
+      // Every reading thread holds a connection: weeks read side by side.
+      const weeks = Array.from(
+        { length: 8 },
+        (_, i) =>
+          `/api/events?start=2026-04-${String(i + 1).padStart(2, "0")}&days=7&tz=UTC`,
+      );
+      for (const r of await Promise.all(
+        weeks.map((w) => svc.call("GET", w, { token })),
+      )) {
+        assert.equal(r.status, 200);
+      }
 
-      // The server stops under the service's open connections.
+      // The server stops under the service's open connections. Each of them
+      // must answer 503, including those libpq still reports open.
       cluster.stop("immediate");
-      for (let i = 0; i < 3; i++) {
-        const r = await svc.call("GET", week, { token });
+      for (const w of [week, ...weeks]) {
+        const r = await svc.call("GET", w, { token });
         assert.equal(r.status, 503, r.text);
         assert.match(r.json.error, /database is unavailable/);
       }
