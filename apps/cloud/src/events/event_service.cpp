@@ -6,7 +6,6 @@
 #include <set>
 #include <span>
 #include <tuple>
-#include <type_traits>
 
 #include "core/json_text.hpp"
 #include "events/event_lookup.hpp"
@@ -266,15 +265,13 @@ std::shared_ptr<const std::string> EventService::kept_text(std::string_view user
 std::span<const EventService::Listing::GuestRow> EventService::Listing::guests_of(
     const Item& item) const {
   using Key = std::pair<std::string_view, std::string_view>;
+  const auto key_of = [](const GuestRow& g) { return Key{g.uid, g.occurrence}; };
+  // The rows of one list are neighbours: `guests` is sorted by uid and occurrence.
   const auto list = [&](const Key& k) {
-    const auto [first, last] =
-        std::equal_range(guests.begin(), guests.end(), k, [](const auto& a, const auto& b) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(a)>, Key>) {
-            return a < Key{b.uid, b.occurrence};
-          } else {
-            return Key{a.uid, a.occurrence} < b;
-          }
-        });
+    auto first = std::lower_bound(guests.begin(), guests.end(), k,
+                                  [&](const GuestRow& g, const Key& x) { return key_of(g) < x; });
+    auto last = first;
+    while (last != guests.end() && key_of(*last) == k) ++last;
     return std::span<const GuestRow>(first, last);
   };
   const std::string_view uid = key(item.uid);
@@ -492,28 +489,24 @@ Result<std::string> EventService::compute_list(std::string_view user_id, const W
       continue;
     }
     const CalendarInfo& cal = listing.cals[item.cal];
-    JsonText more;
-    more.begin_object().key("attendees").begin_array();
+    JsonText attendees;
+    attendees.begin_array();
     const std::string* response = nullptr;
     for (const Listing::GuestRow& row : guests) {
       const Guest& g = row.guest;
       const bool self = g.email && same_ignoring_case(*g.email, cal.account_email);
       if (self) response = &g.status;
-      write_guest(more, g, self);
+      write_guest(attendees, g, self);
     }
-    more.end_array();
-    const std::size_t answer_at = more.size();
-    if (response != nullptr) more.key("responseStatus").string(*response);
-    // `more` is {"attendees":[...],"responseStatus":"..."}: its members go
-    // into the record after a comma each, at their places.
-    const std::string_view extra = more.view();
+    attendees.end_array();
+    // Each goes in at its place in the record, after the member before it.
     out += text.substr(item.begin, item.places.attendees - item.begin);
-    out += ',';
-    out += extra.substr(1, answer_at - 1);
+    out += ",\"attendees\":";
+    out += attendees.view();
     out += text.substr(item.places.attendees, item.places.response - item.places.attendees);
     if (response != nullptr) {
-      out += ',';
-      out += extra.substr(answer_at + 1);
+      out += ",\"responseStatus\":";
+      out += JsonText().string(*response).view();
     }
     out += text.substr(item.places.response, item.end - item.places.response);
   }
