@@ -43,14 +43,19 @@ async function signedInWeek(): Promise<{ page: Page; token: string; patches: str
   return { page, token, patches };
 }
 
-/** The event as the service stores it, looked up over three weeks around today. */
-async function stored(token: string, title: string): Promise<StoredEvent> {
+/**
+ * The event as the service stores it, looked up over three weeks around today;
+ * for a repeating event, `onDate` picks the occurrence that starts that day.
+ */
+async function stored(token: string, title: string, onDate?: string): Promise<StoredEvent> {
   const start = new Date(steadyNow().getTime() - 7 * 86_400_000).toISOString().slice(0, 10);
   const reply = await fetch(`${cloud.url}/api/events?start=${start}&days=21&tz=UTC`, {
     headers: { Authorization: `Bearer ${token}` },
   });
   const { events } = (await reply.json()) as { events: StoredEvent[] };
-  const found = events.find((e) => e.title === title);
+  const found = events.find(
+    (e) => e.title === title && (onDate === undefined || e.startWall.startsWith(onDate)),
+  );
   if (!found) throw new Error(`no stored event titled ${title}`);
   return found;
 }
@@ -110,17 +115,26 @@ describe("moving events in the week grid", () => {
 
   it("sends an event of another zone back in its own zone", async () => {
     const { page, token } = await signedInWeek();
-    const before = await stored(token, "Weekly planning");
+    // A weekly series: the occurrence on screen is the one this test moves, so
+    // the stored one is looked up by its day (last week's may also be listed).
+    const from = await dateOf(page, "Weekly planning");
+    const before = await stored(token, "Weekly planning", from);
     expect(before.startTz).toBe("America/New_York");
-    const to = nextDay(await dateOf(page, "Weekly planning"));
-    // 17:00 UTC in December is 12:00 in New York.
+    const to = nextDay(from);
+    // Dropped at 17:00 UTC (the page's zone), stored as that instant's wall
+    // clock in New York: 12:00 in winter, 13:00 in summer.
     await dragCard(page, "Weekly planning", await pointAt(page, to, 17 * 60));
+    const nyHour = new Intl.DateTimeFormat("en-US", {
+      timeZone: "America/New_York",
+      hour: "2-digit",
+      hourCycle: "h23",
+    }).format(new Date(`${to}T17:00:00Z`));
     await expect
       .poll(async () => {
-        const e = await stored(token, "Weekly planning");
+        const e = await stored(token, "Weekly planning", to);
         return [e.startWall, e.startTz];
       })
-      .toEqual([`${to}T12:00:00`, "America/New_York"]);
+      .toEqual([`${to}T${nyHour}:00:00`, "America/New_York"]);
   });
 
   it("resizes by the bottom handle", async () => {
