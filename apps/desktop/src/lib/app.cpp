@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "lib/command_line.hpp"
 #include "lib/config.hpp"
 #include "lib/shell.hpp"
 #include "lib/shell_hooks.hpp"
@@ -54,6 +55,12 @@ int run(int argc, char** argv) {
   std::error_code ec;
   launch.working_directory = std::filesystem::current_path(ec).string();
   LaunchOptions options = parse_launch(launch.args);
+  // Answered at once: no display, no hand-over to a running copy.
+  if (options.mode == LaunchMode::kHelp || options.mode == LaunchMode::kVersion) {
+    const std::string text = options.mode == LaunchMode::kHelp ? usage_text() : version_text();
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   launch.args = options.passthrough;
   launch.diagnostic = options.mode != LaunchMode::kNormal;
 
