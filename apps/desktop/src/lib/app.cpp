@@ -11,6 +11,8 @@
 
 #include "lib/command_line.hpp"
 #include "lib/config.hpp"
+#include "lib/executable_path.hpp"
+#include "lib/local_service.hpp"
 #include "lib/shell.hpp"
 #include "lib/shell_hooks.hpp"
 #include "lib/signals.hpp"
@@ -83,6 +85,15 @@ int run(int argc, char** argv) {
   ShellHooks hooks = make_shell_hooks();
   if (hooks.before_start) {
     if (auto status = hooks.before_start(launch)) return *status;
+  }
+
+  // Before the page asks for its profile. Declared before the shell, so a child
+  // service outlives the window and ends after it.
+  std::unique_ptr<LocalServiceChild> local_service;
+  if (options.mode == LaunchMode::kNormal || options.mode == LaunchMode::kAutomation) {
+    local_service =
+        ensure_local_service(built.config->cloud_url.value_or(std::string(kLocalCloudUrl)),
+                             built.config->identity.identifier, executable_path());
   }
 
   // WM_CLASS and the desktop's matching of the window to its desktop entry

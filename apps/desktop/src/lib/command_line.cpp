@@ -26,7 +26,8 @@ constexpr std::array kVariables = {
     VariableEntry{"FERROWIN_CLOUD_URL",
                   "the cloud service's address (default " FERROWIN_LOCAL_CLOUD_URL
                   ", the local service); plain http only for localhost, 127.0.0.1 or [::1], "
-                  "https anywhere"},
+                  "https anywhere. When nothing answers at such a local address, the app "
+                  "starts the ferrowin-cloud installed beside it"},
     VariableEntry{"FERROWIN_DEV",
                   "1 loads the page from the development server on http://localhost:5100/ "
                   "instead of the embedded assets"},
@@ -43,6 +44,10 @@ constexpr std::array kVariables = {
     VariableEntry{"FERROWIN_TEST_POSITION",
                   "LAT,LNG: a fixed current position instead of the location service's, for "
                   "tests; only --self-test, --automation and --bench-startup honour it"},
+    VariableEntry{"XDG_DATA_HOME",
+                  "the folder (default ~/.local/share) that holds the database of a local "
+                  "service the app starts, me.sorrelquint.ferrowin/local-cloud.sqlite, as its "
+                  "systemd unit has it"},
     VariableEntry{"XDG_RUNTIME_DIR",
                   "where the running copy listens for later launches (else a private folder in "
                   "the temporary directory)"},
