@@ -2,7 +2,8 @@
 # The Debian package as a user gets it: built by `make package` from the existing
 # build, inspected with dpkg-deb and lintian, its desktop files validated, its
 # service started the way systemd's socket starts it, and the installed app's
-# self-test run from the unpacked tree under Xvfb.
+# self-test and first run with its service not running (firstrun.test.mjs) from
+# the unpacked tree under Xvfb.
 set -uo pipefail
 cd "$(dirname "$0")/../../../.."
 build="${FERROWIN_BUILD_DIR:-build}"
@@ -193,6 +194,13 @@ check "the installed ferrowin --self-test passes" bash -c "
   XDG_RUNTIME_DIR='$work/runtime' XDG_CONFIG_HOME='$work/config' HOME='$work/home' \
     timeout 120 xvfb-run -a -s '-screen 0 1600x1000x24' \
     dbus-run-session -- '$root/usr/bin/ferrowin' --self-test"
+
+# The app's first run with its service not running, under Xvfb with a private
+# session bus: firstrun.test.mjs.
+check "the installed app gets its service going and shows the sign-in screen" \
+  env FERROWIN_HOST_BIN="$root/usr/bin/ferrowin" FERROWIN_PACKAGE_ROOT="$root" \
+  FERROWIN_PACKAGE_VERSION="$version" timeout 600 xvfb-run -a -s '-screen 0 1600x1000x24' \
+  dbus-run-session -- node --test --test-concurrency=1 apps/desktop/tests/package/firstrun.test.mjs
 
 echo
 if ((failures)); then
