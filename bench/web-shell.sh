@@ -61,7 +61,7 @@ try {
     const started = performance.now();
     await page.goto(url);
     await page.waitForSelector(".app .sidebar .calendar-item");
-    await page.waitForSelector(".range-event");
+    await page.waitForSelector(".app [data-event-id]");
     if (run > 0) times.push(performance.now() - started);
     await context.close();
   }
