@@ -69,7 +69,7 @@ package: build
 	@BUILD=$(BUILD) scripts/package
 
 format: bootstrap
-	find apps -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
+	find apps command_help -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
 	cd web && npx prettier --write .
 
 lint: bootstrap

@@ -1,7 +1,9 @@
 #include "app/command_line.hpp"
 
-#include <algorithm>
 #include <array>
+
+#include "command_help/help_text.hpp"
+#include "command_help/man_page.hpp"
 
 namespace ferrowin::cloud {
 
@@ -34,55 +36,13 @@ constexpr std::array kOptions = {
     OptionEntry{"--help", "", "show this help"},
 };
 
-constexpr std::size_t kWidth = 80;
-// Longer flags start their help on the next line.
+// Where the help starts at the most; longer flags start theirs on the next line.
 constexpr std::size_t kHelpColumn = 22;
 
-// `text` wrapped to kWidth from `column` on, later lines indented to kHelpColumn.
-std::string wrapped(std::string_view text, std::size_t column) {
-  std::string out;
-  bool line_start = true;
-  while (!text.empty()) {
-    const auto end = text.find(' ');
-    const auto word = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (!line_start && column + 1 + word.size() > kWidth) {
-      out += '\n';
-      out.append(kHelpColumn, ' ');
-      column = kHelpColumn;
-      line_start = true;
-    }
-    if (!line_start) {
-      out += ' ';
-      ++column;
-    }
-    out += word;
-    column += word.size();
-    line_start = false;
-  }
-  return out;
-}
-
-// A help text as the manual page's sentence: capital first, full stop last.
-std::string sentence(std::string_view help) {
-  std::string out(help);
-  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z')
-    out[0] = static_cast<char>(out[0] - 'a' + 'A');
-  return out + ".";
-}
-
-std::string roff_text(std::string_view text) {
-  std::string out;
-  if (text.starts_with(".") || text.starts_with("'")) out += "\\&";
-  for (const char c : text) {
-    if (c == '-') {
-      out += "\\-";
-    } else if (c == '\\') {
-      out += "\\e";
-    } else {
-      out += c;
-    }
-  }
+// "--listen HOST:PORT": the flag and the value it takes.
+std::string label(const OptionEntry& option) {
+  std::string out(option.flag);
+  if (!option.value.empty()) out += " " + std::string(option.value);
   return out;
 }
 
@@ -97,29 +57,13 @@ std::string usage_text() {
       "The Ferrowin cloud service: HTTP and WebSocket over one SQLite database, or over a\n"
       "PostgreSQL database that several instances share.\n"
       "\n";
-  for (const auto& option : kOptions) {
-    std::string label = "  " + std::string(option.flag);
-    if (!option.value.empty()) label += " " + std::string(option.value);
-    if (label.size() + 2 > kHelpColumn) {
-      out += label + "\n" + std::string(kHelpColumn, ' ');
-    } else {
-      out += label + std::string(kHelpColumn - label.size(), ' ');
-    }
-    out += wrapped(option.help, kHelpColumn) + "\n";
-  }
-  return out;
+  return out + command_help::help_table(options_table(), label, kHelpColumn);
 }
 
 std::string roff_options() {
   std::string out;
   for (const auto& option : kOptions) {
-    out += ".TP\n";
-    if (option.value.empty()) {
-      out += ".B " + roff_text(option.flag) + "\n";
-    } else {
-      out += ".BI \"" + roff_text(option.flag) + " \" " + roff_text(option.value) + "\n";
-    }
-    out += roff_text(sentence(option.help)) + "\n";
+    out += command_help::roff_entry(option.flag, option.value, option.help);
   }
   return out;
 }

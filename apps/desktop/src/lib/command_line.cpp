@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "command_help/help_text.hpp"
+#include "command_help/man_page.hpp"
 #include "lib/version.hpp"
 
 namespace ferrowin {
@@ -53,66 +55,8 @@ constexpr std::array kVariables = {
                   "the temporary directory)"},
 };
 
-constexpr std::size_t kWidth = 80;
-// Longer names start their help on the next line.
+// Where the help starts at the most; longer names start theirs on the next line.
 constexpr std::size_t kHelpColumn = 24;
-
-// `text` wrapped to kWidth, every line but the first indented by `indent`.
-std::string wrapped(std::string_view text, std::size_t indent, std::size_t first_column) {
-  std::string out;
-  std::size_t column = first_column;
-  bool line_start = true;
-  while (!text.empty()) {
-    auto end = text.find(' ');
-    auto word = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (!line_start && column + 1 + word.size() > kWidth) {
-      out += '\n';
-      out.append(indent, ' ');
-      column = indent;
-      line_start = true;
-    }
-    if (!line_start) {
-      out += ' ';
-      ++column;
-    }
-    out += word;
-    column += word.size();
-    line_start = false;
-  }
-  return out;
-}
-
-// One "  NAME  help" entry per row, the help in a column of its own.
-template <typename Row, typename Name>
-std::string table_text(std::span<const Row> rows, Name name) {
-  std::size_t widest = 0;
-  for (const auto& row : rows) widest = std::max(widest, name(row).size());
-  const std::size_t column = std::min(2 + widest + 2, kHelpColumn);
-  std::string out;
-  for (const auto& row : rows) {
-    auto label = name(row);
-    out += "  ";
-    out += label;
-    if (2 + label.size() + 2 > column) {
-      out += '\n';
-      out.append(column, ' ');
-    } else {
-      out.append(column - 2 - label.size(), ' ');
-    }
-    out += wrapped(row.help, column, column);
-    out += '\n';
-  }
-  return out;
-}
-
-// A help text as the manual page's sentence: capital first, full stop last.
-std::string sentence(std::string_view help) {
-  std::string out(help);
-  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z')
-    out[0] = static_cast<char>(out[0] - 'a' + 'A');
-  return out + ".";
-}
 
 }  // namespace
 
@@ -140,43 +84,26 @@ std::string usage_text() {
       "       ferrowin --self-test | --automation | --bench-startup\n"
       "       ferrowin --help | --version\n"
       "\n" +
-      wrapped(
+      command_help::wrapped(
           "Ferrowin \u2014 the calendar that knows the way. Only one copy runs per user: a "
           "later launch hands its link to the running copy, which comes to the front, and "
           "ends with status 0.",
           0, 0) +
       "\n\nOptions:\n";
-  out += table_text(launch_options(), [](const OptionEntry& o) { return o.flag; });
+  out += command_help::help_table(
+      launch_options(), [](const OptionEntry& o) { return o.flag; }, kHelpColumn);
   out += "\nEnvironment:\n";
-  out += table_text(environment_variables(), [](const VariableEntry& v) { return v.name; });
+  out += command_help::help_table(
+      environment_variables(), [](const VariableEntry& v) { return v.name; }, kHelpColumn);
   return out;
 }
 
 std::string version_text() { return "ferrowin " + std::string(kCurrentVersion) + "\n"; }
 
-std::string roff_text(std::string_view text) {
-  std::string out;
-  if (text.starts_with(".") || text.starts_with("'")) out += "\\&";
-  constexpr std::string_view kDash = "\u2014";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.substr(i).starts_with(kDash)) {
-      out += "\\(em";
-      i += kDash.size() - 1;
-    } else if (text[i] == '-') {
-      out += "\\-";
-    } else if (text[i] == '\\') {
-      out += "\\e";
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 std::string roff_options() {
   std::string out;
   for (const auto& option : launch_options()) {
-    out += ".TP\n.B " + roff_text(option.flag) + "\n" + roff_text(sentence(option.help)) + "\n";
+    out += command_help::roff_entry(option.flag, "", option.help);
   }
   return out;
 }
@@ -184,7 +111,7 @@ std::string roff_options() {
 std::string roff_environment() {
   std::string out;
   for (const auto& variable : environment_variables()) {
-    out += ".TP\n.B " + roff_text(variable.name) + "\n" + roff_text(sentence(variable.help)) + "\n";
+    out += command_help::roff_entry(variable.name, "", variable.help);
   }
   return out;
 }

@@ -39,8 +39,4 @@ std::string version_text();  // what --version prints: "ferrowin 0.1.3"
 std::string roff_options();
 std::string roff_environment();
 
-// Text made safe for one roff line: no request at its start, hyphens and
-// backslashes escaped, the dash as \(em.
-std::string roff_text(std::string_view text);
-
 }  // namespace ferrowin

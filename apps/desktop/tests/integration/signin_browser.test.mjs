@@ -9,96 +9,40 @@ import { execFileSync } from "node:child_process";
 import {
   chmodSync,
   existsSync,
-  mkdirSync,
   readFileSync,
-  rmSync,
   symlinkSync,
   writeFileSync,
 } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { after, afterEach, describe, it } from "node:test";
+import { describe, it } from "node:test";
+import { startCloud } from "./cloud_service.mjs";
 import {
   HOST_BIN,
-  freePort,
-  privateHome,
+  SIGN_IN,
+  cleanupAfterEach,
+  hostSession,
+  isolatedHome,
+  linesOf,
+  registerStandInBrowser,
   runToEnd,
-  start,
-  startDriver,
+  signInButton,
   waitFor,
 } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, "../../../..");
-const CLOUD_BIN =
-  process.env.FERROWIN_CLOUD_BIN ??
-  resolve(dirname(HOST_BIN), "../cloud/ferrowin-cloud");
 const DEV_HANDLER = join(repo, "scripts/dev-handler");
 const DEBIAN_CHROMIUM = "/usr/share/applications/chromium.desktop";
 
-let cleanups = [];
-async function cleanUp() {
-  const pending = cleanups.reverse();
-  cleanups = [];
-  for (const clean of pending) await clean();
-}
-afterEach(cleanUp);
-after(cleanUp);
+const defer = cleanupAfterEach();
 
-/** A private home whose system data folder holds only what a test puts there. */
-function isolatedHome() {
-  const h = privateHome();
-  cleanups.push(() => {
-    try {
-      rmSync(h.root, {
-        recursive: true,
-        force: true,
-        maxRetries: 10,
-        retryDelay: 200,
-      });
-    } catch {
-      // left for the system's temporary-file cleaning
-    }
-  });
-  const system = join(h.root, "system");
-  mkdirSync(join(system, "applications"), { recursive: true });
-  for (const shared of ["mime", "icons", "themes", "glib-2.0", "fonts"]) {
-    if (existsSync(`/usr/share/${shared}`))
-      symlinkSync(`/usr/share/${shared}`, join(system, shared));
-  }
-  h.env.XDG_DATA_DIRS = system;
-  h.system = system;
+/** An isolated home; the stand-in browsers log the addresses they get to h.browserLog. */
+function home() {
+  const h = isolatedHome(defer);
   h.browserLog = join(h.root, "browser.log");
   h.env.FERROWIN_TEST_BROWSER_LOG = h.browserLog;
   return h;
-}
-
-async function startCloud(h) {
-  const port = await freePort();
-  const base = `http://127.0.0.1:${port}`;
-  const cloud = start(
-    CLOUD_BIN,
-    [
-      "--listen",
-      `127.0.0.1:${port}`,
-      "--db",
-      join(h.root, "cloud.sqlite"),
-      "--demo",
-    ],
-    { env: h.env },
-  );
-  cleanups.push(async () => {
-    cloud.child.kill("SIGTERM");
-    await cloud.ended;
-  });
-  await waitFor("the cloud service", async () => {
-    try {
-      return (await fetch(`${base}/api/me`)).status === 401;
-    } catch {
-      return false;
-    }
-  });
-  return base;
 }
 
 /**
@@ -120,27 +64,8 @@ function registerBrowser(h, kind) {
   const script = join(h.root, "browser.sh");
   writeFileSync(script, `#!/bin/sh\n${BROWSERS[kind]}\n`);
   chmodSync(script, 0o755);
-  const apps = join(h.env.XDG_DATA_HOME, "applications");
-  mkdirSync(apps, { recursive: true });
-  writeFileSync(
-    join(apps, "stand-in-browser.desktop"),
-    [
-      "[Desktop Entry]",
-      "Type=Application",
-      "Name=Stand-in browser",
-      `Exec=${script} %u`,
-      "MimeType=x-scheme-handler/http;x-scheme-handler/https;",
-      "",
-    ].join("\n"),
-  );
-  for (const scheme of ["http", "https"]) {
-    execFileSync(
-      "xdg-mime",
-      ["default", "stand-in-browser.desktop", `x-scheme-handler/${scheme}`],
-      { env: h.env },
-    );
-  }
-  cleanups.push(() => {
+  registerStandInBrowser(h, script);
+  defer(() => {
     const pidFile = `${h.browserLog}.pid`;
     if (!existsSync(pidFile)) return;
     try {
@@ -164,45 +89,10 @@ function installDebianChromium(h) {
   );
 }
 
-const browserLog = (h) =>
-  existsSync(h.browserLog)
-    ? readFileSync(h.browserLog, "utf8").trim().split("\n")
-    : [];
-
-async function session(h) {
-  const wd = await startDriver(h.env);
-  cleanups.push(() => wd.stop());
-  const id = await wd.newSession();
-  const exec = (script, args = []) =>
-    wd.call("POST", `/session/${id}/execute/sync`, { script, args });
-  const execAsync = (script, args = []) =>
-    wd.call("POST", `/session/${id}/execute/async`, { script, args });
-  const find = async (using, value) => {
-    const element = await wd.call("POST", `/session/${id}/element`, {
-      using,
-      value,
-    });
-    return Object.values(element)[0];
-  };
-  const click = async (using, value) =>
-    wd.call(
-      "POST",
-      `/session/${id}/element/${await find(using, value)}/click`,
-      {},
-    );
-  return { wd, id, exec, execAsync, find, click };
-}
-
-const SIGN_IN = "//a[normalize-space(.)='Sign in with Google']";
+const browserLog = (h) => linesOf(h.browserLog);
 
 async function pressSignIn(s) {
-  await waitFor("the sign-in screen", async () => {
-    try {
-      return await s.find("xpath", SIGN_IN);
-    } catch {
-      return null;
-    }
-  });
+  await signInButton(s);
   await s.click("xpath", SIGN_IN);
 }
 
@@ -221,11 +111,11 @@ async function shownAddress(s, what) {
 
 describe("sign-in with a browser that does not come up", () => {
   it("shows the address with Copy when the browser ends with a failure at once", async () => {
-    const h = isolatedHome();
-    const cloud = await startCloud(h);
+    const h = home();
+    const cloud = await startCloud(h, defer);
     h.env.FERROWIN_CLOUD_URL = cloud;
     registerBrowser(h, "fails");
-    const s = await session(h);
+    const s = await hostSession(h.env, defer);
     await pressSignIn(s);
 
     const shown = await shownAddress(s, "the address to be shown");
@@ -250,11 +140,11 @@ describe("sign-in with a browser that does not come up", () => {
           : false,
     },
     async () => {
-      const h = isolatedHome();
-      const cloud = await startCloud(h);
+      const h = home();
+      const cloud = await startCloud(h, defer);
       h.env.FERROWIN_CLOUD_URL = cloud;
       installDebianChromium(h);
-      const s = await session(h);
+      const s = await hostSession(h.env, defer);
       await pressSignIn(s);
       const shown = await shownAddress(s, "the address to be shown");
       assert.ok(shown.startsWith(`${cloud}/auth/google/start?`), shown);
@@ -262,13 +152,13 @@ describe("sign-in with a browser that does not come up", () => {
   );
 
   it("takes the panel away once the address opened by hand signs the user in", async () => {
-    const h = isolatedHome();
-    const cloud = await startCloud(h);
+    const h = home();
+    const cloud = await startCloud(h, defer);
     // As `make run` does, so that the browser's ferrowin:// link reaches the app.
     execFileSync(DEV_HANDLER, [HOST_BIN, cloud], { env: h.env });
     h.env.FERROWIN_CLOUD_URL = cloud;
     registerBrowser(h, "fails");
-    const s = await session(h);
+    const s = await hostSession(h.env, defer);
     await pressSignIn(s);
     const shown = await shownAddress(s, "the address to be shown");
 
@@ -317,9 +207,9 @@ describe("the opener", () => {
     ["a browser that fails at once is not opened", "fails", false],
   ]) {
     it(title, async () => {
-      const h = isolatedHome();
+      const h = home();
       registerBrowser(h, kind);
-      const s = await session(h);
+      const s = await hostSession(h.env, defer);
       const address = "https://example.com/auth/google/start?client=desktop";
       const answer = await s.execAsync(OPEN, [address]);
       assert.equal(answer.opened, opened, JSON.stringify(answer));

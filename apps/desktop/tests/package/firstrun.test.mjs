@@ -13,15 +13,19 @@ import {
 } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { after, afterEach, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import {
   HOST_BIN,
+  SIGN_IN,
   childrenOf,
+  cleanupAfterEach,
   freePort,
+  hostSession,
+  linesOf,
+  mainWindowId,
   privateHome,
   runToEnd,
   start,
-  startDriver,
   waitFor,
 } from "../integration/harness.mjs";
 
@@ -36,16 +40,8 @@ const ENTRY = join(
 );
 const UNIT = join(ROOT, "usr/lib/systemd/user/ferrowin-cloud.service");
 const VERSION = process.env.FERROWIN_PACKAGE_VERSION;
-const SIGN_IN = "//a[normalize-space(.)='Sign in with Google']";
 
-let cleanups = [];
-async function cleanUp() {
-  const pending = cleanups.reverse();
-  cleanups = [];
-  for (const clean of pending) await clean();
-}
-afterEach(cleanUp);
-after(cleanUp);
+const defer = cleanupAfterEach();
 
 /**
  * A private home whose PATH finds the stand-in systemctl first; `manager`
@@ -53,7 +49,7 @@ after(cleanUp);
  */
 function home({ manager }) {
   const h = privateHome();
-  cleanups.push(() => h.cleanup());
+  defer(() => h.cleanup());
   const bin = join(h.root, "bin");
   mkdirSync(bin);
   symlinkSync(join(here, "stand_in_systemctl.py"), join(bin, "systemctl"));
@@ -64,10 +60,7 @@ function home({ manager }) {
     h.env.XDG_DATA_HOME,
     "me.sorrelquint.ferrowin/local-cloud.sqlite",
   );
-  h.systemctlCalls = () =>
-    existsSync(h.systemctlLog)
-      ? readFileSync(h.systemctlLog, "utf8").trim().split("\n")
-      : [];
+  h.systemctlCalls = () => linesOf(h.systemctlLog);
   if (manager) {
     // systemd writes a literal $ as $$ in ExecStart; the unit runs the
     // installed binary, which here lives in the unpacked tree.
@@ -92,15 +85,11 @@ async function serviceAddress(h) {
 }
 
 async function session(h) {
-  const wd = await startDriver(h.env);
-  cleanups.push(() => wd.stop());
-  const id = await wd.newSession();
-  const exec = (script, args = []) =>
-    wd.call("POST", `/session/${id}/execute/sync`, { script, args });
+  const s = await hostSession(h.env, defer);
   const host = await waitFor("the app to run", () =>
-    childrenOf(wd.driver.child.pid).find((pid) => exe(pid) === HOST_BIN),
+    childrenOf(s.wd.driver.child.pid).find((pid) => exe(pid) === HOST_BIN),
   );
-  return { wd, id, exec, host, output: () => wd.driver.output().stderr };
+  return { ...s, host, output: () => s.wd.driver.output().stderr };
 }
 
 /** The page settles on a session screen; it must be the sign-in screen. */
@@ -140,18 +129,6 @@ function alive(pid) {
   } catch {
     return false;
   }
-}
-
-/** The X id of the app's main window (GDK's small client-leader window shares its name). */
-function mainWindowId() {
-  const tree = execFileSync("xwininfo", ["-root", "-tree"], {
-    encoding: "utf8",
-  });
-  for (const line of tree.split("\n")) {
-    const m = /^\s*(0x[0-9a-f]+) "Ferrowin":.*?\s(\d+)x(\d+)[+-]/.exec(line);
-    if (m && Number(m[2]) >= 400) return m[1];
-  }
-  throw new Error(`no Ferrowin window in\n${tree}`);
 }
 
 /** The one service the app started as its child. */
@@ -206,7 +183,7 @@ describe("the installed app with its service not running", () => {
       "--user start ferrowin-cloud.socket",
     ]);
     const service = Number(readFileSync(h.servicePidFile, "utf8"));
-    cleanups.push(() => process.kill(service, "SIGTERM"));
+    defer(() => process.kill(service, "SIGTERM"));
     assert.equal(exe(service), SERVICE);
     assert.ok(existsSync(h.database), "the unit's database location");
     assert.deepEqual(
@@ -229,7 +206,7 @@ describe("the installed app with its service running", () => {
       ["--listen", listen, "--db", join(h.root, "running.sqlite")],
       { env: h.env },
     );
-    cleanups.push(async () => {
+    defer(async () => {
       running.child.kill("SIGTERM");
       await running.ended;
     });
