@@ -39,8 +39,46 @@ export function privateHome() {
     root,
     env,
     stateFile: join(root, "config", APP_ID, ".window-state.json"),
-    cleanup: () => rmSync(root, { recursive: true, force: true }),
+    cleanup: () => removeHome(root),
   };
+}
+
+/** Pids of the processes (the host's web and network processes among them) whose HOME is `root`. */
+function processesOfHome(root) {
+  const mark = `\0HOME=${root}\0`;
+  const found = [];
+  for (const pid of readdirSync("/proc")) {
+    if (!/^\d+$/.test(pid) || Number(pid) === process.pid) continue;
+    try {
+      if (`\0${readFileSync(`/proc/${pid}/environ`, "latin1")}`.includes(mark)) found.push(pid);
+    } catch {
+      // ended meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
+
+/**
+ * Removes a private home once nothing runs in it any more: the host's WebKit
+ * processes outlive it briefly and keep writing their caches there, and a
+ * removal racing them fails with ENOTEMPTY. A process that never ends is
+ * killed after a minute rather than hanging the suite.
+ */
+export async function removeHome(root) {
+  const guard = Date.now() + 60_000;
+  let left = processesOfHome(root);
+  while (left.length && Date.now() < guard) {
+    await new Promise((r) => setTimeout(r, 50));
+    left = processesOfHome(root);
+  }
+  for (const pid of left) {
+    try {
+      process.kill(Number(pid), "SIGKILL");
+    } catch {
+      // already gone
+    }
+  }
+  rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 }
 
 /**
@@ -50,20 +88,7 @@ export function privateHome() {
  */
 export function isolatedHome(defer) {
   const h = privateHome();
-  // The page's web process may still be writing there as its host ends; a
-  // folder left behind in the temporary directory is no test failure.
-  defer(() => {
-    try {
-      rmSync(h.root, {
-        recursive: true,
-        force: true,
-        maxRetries: 10,
-        retryDelay: 200,
-      });
-    } catch {
-      // left for the system's temporary-file cleaning
-    }
-  });
+  defer(() => h.cleanup());
   const system = join(h.root, "system");
   mkdirSync(join(system, "applications"), { recursive: true });
   // GTK still needs the machine's MIME database, icons, themes and schemas.

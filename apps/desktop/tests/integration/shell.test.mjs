@@ -23,7 +23,7 @@ function home() {
   homes.push(h);
   return h;
 }
-after(() => homes.forEach((h) => h.cleanup()));
+after(() => Promise.all(homes.map((h) => h.cleanup())));
 
 describe("host shell", () => {
   it("passes its self-test against the embedded page", async () => {
