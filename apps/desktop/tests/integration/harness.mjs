@@ -50,7 +50,8 @@ function processesOfHome(root) {
   for (const pid of readdirSync("/proc")) {
     if (!/^\d+$/.test(pid) || Number(pid) === process.pid) continue;
     try {
-      if (`\0${readFileSync(`/proc/${pid}/environ`, "latin1")}`.includes(mark)) found.push(pid);
+      if (`\0${readFileSync(`/proc/${pid}/environ`, "latin1")}`.includes(mark))
+        found.push(pid);
     } catch {
       // ended meanwhile, or not ours to read
     }
@@ -78,7 +79,12 @@ export async function removeHome(root) {
       // already gone
     }
   }
-  rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  rmSync(root, {
+    recursive: true,
+    force: true,
+    maxRetries: 10,
+    retryDelay: 100,
+  });
 }
 
 /**
