@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/zone_rules.hpp"
 #include "events/time_forms.hpp"
-#include "events/zone_rules.hpp"
 
 namespace ferrowin::cloud::events {
 namespace {
@@ -102,7 +102,7 @@ TEST(EventsTime, WallsAfter2037FollowTheZonesDaylightRule) {
 TEST(EventsTime, ClosingRulesAgreeWithTheListedYears) {
   int checked = 0;
   for (const auto& z : date::get_tzdb().zones) {
-    const PosixRule* rule = closing_rule(z);
+    const zones::PosixRule* rule = zones::closing_rule(z);
     if (rule == nullptr) continue;
     const Seconds last = z.get_info(date::sys_days{date::year{9999} / 1 / 1}).begin;
     const date::year y = date::year_month_day{date::floor<date::days>(last)}.year();
@@ -137,13 +137,13 @@ TEST(EventsTime, ReadsPosixRules) {
       {"AAA0BBB,59/0,300/0", "2040-02-29T00:00:00Z", hours{1}},
   };
   for (const auto& c : cases) {
-    auto rule = PosixRule::parse(c.rule);
+    auto rule = zones::PosixRule::parse(c.rule);
     ASSERT_TRUE(rule) << c.rule;
     EXPECT_EQ(rule->offset_at(at(c.instant)), c.offset) << c.rule << " at " << c.instant;
   }
   for (const char* bad : {"", "E5", "EST", "EST5EDT,M3.2.0", "EST5EDT,M13.2.0,M11.1.0",
                           "EST5EDT,M3.6.0,M11.1.0", "<+03-3", "EST5EDT,M3.2.0,M11.1.0 extra"}) {
-    EXPECT_FALSE(PosixRule::parse(bad)) << bad;
+    EXPECT_FALSE(zones::PosixRule::parse(bad)) << bad;
   }
 }
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-namespace ferrowin::cloud::events {
+namespace ferrowin::cloud::zones {
 
 // A POSIX TZ rule such as "GMT0BST,M3.5.0/1,M10.5.0": a standard offset and,
 // optionally, a daylight offset with the yearly days and times it starts and ends.
@@ -37,17 +37,13 @@ const PosixRule* closing_rule(const date::time_zone& zone);
 
 // The offset from UTC of `zone` at `t`, following the zone file's closing rule
 // past the changes it lists.
-std::chrono::seconds zone_offset(const date::time_zone& zone, std::chrono::sys_seconds t);
+std::chrono::seconds offset_at(const date::time_zone& zone, std::chrono::sys_seconds t);
 
-// The offsets around local wall `wall`: `before` is the one in force a day earlier
-// and `after` a day later, and `valid_before`/`valid_after` tell whether each
-// really maps back to `wall`. Past the zone file's listed changes only; otherwise
-// nullopt, and the date library's own answer stands.
-struct WallOffsets {
-  std::chrono::seconds before, after;
-  bool valid_before, valid_after;
-};
-std::optional<WallOffsets> closing_rule_offsets(const date::time_zone& zone,
-                                                date::local_seconds wall);
+// The instant of local wall `wall` by the zone file's closing rule, the way the
+// client resolves walls (a wall in a gap moves forward by the gap, a wall in a
+// fold takes the earlier instant); nullopt while the file's listed changes
+// still answer, and the date library's own answer stands.
+std::optional<std::chrono::sys_seconds> wall_by_closing_rule(const date::time_zone& zone,
+                                                             date::local_seconds wall);
 
-}  // namespace ferrowin::cloud::events
+}  // namespace ferrowin::cloud::zones

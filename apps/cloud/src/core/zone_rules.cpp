@@ -1,4 +1,4 @@
-#include "events/zone_rules.hpp"
+#include "core/zone_rules.hpp"
 
 #include <array>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace ferrowin::cloud::events {
+namespace ferrowin::cloud::zones {
 namespace {
 
 using std::chrono::seconds;
@@ -230,24 +230,25 @@ const PosixRule* closing_rule(const date::time_zone& zone) {
   return it == rules.end() ? nullptr : &it->second.rule;
 }
 
-seconds zone_offset(const date::time_zone& zone, sys_seconds t) {
+seconds offset_at(const date::time_zone& zone, sys_seconds t) {
   if (const Closing* c = closing_for(zone, t)) return c->rule.offset_at(t);
   return zone.get_info(t).offset;
 }
 
-std::optional<WallOffsets> closing_rule_offsets(const date::time_zone& zone,
+std::optional<sys_seconds> wall_by_closing_rule(const date::time_zone& zone,
                                                 date::local_seconds wall) {
   const sys_seconds as_utc{wall.time_since_epoch()};
-  const sys_seconds day_before = as_utc - std::chrono::hours{24 + 26};
-  const Closing* c = closing_for(zone, day_before);
+  const Closing* c = closing_for(zone, as_utc - std::chrono::hours{24 + 26});
   if (c == nullptr) return std::nullopt;
-  WallOffsets w{};
-  // Changes are months apart, so a day on either side lies clear of any.
-  w.before = c->rule.offset_at(as_utc - std::chrono::hours{24});
-  w.after = c->rule.offset_at(as_utc + std::chrono::hours{24});
-  w.valid_before = c->rule.offset_at(as_utc - w.before) == w.before;
-  w.valid_after = c->rule.offset_at(as_utc - w.after) == w.after;
-  return w;
+  // Changes are months apart, so a day on either side lies clear of any: the
+  // offsets then are the ones before and after a change near the wall.
+  const seconds before = c->rule.offset_at(as_utc - std::chrono::hours{24});
+  const seconds after = c->rule.offset_at(as_utc + std::chrono::hours{24});
+  const bool before_fits = c->rule.offset_at(as_utc - before) == before;
+  const bool after_fits = c->rule.offset_at(as_utc - after) == after;
+  // In a fold both fit and the earlier instant wins; in a gap neither does,
+  // and the offset before the jump moves the wall forward.
+  return as_utc - (!before_fits && after_fits ? after : before);
 }
 
-}  // namespace ferrowin::cloud::events
+}  // namespace ferrowin::cloud::zones
