@@ -3,15 +3,27 @@ PREFIX ?= /usr/local
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
 
-.PHONY: all bootstrap web build run test bench fuzz-host fuzz-cloud sanitize-cloud install package format lint clean
+.PHONY: all bootstrap web build FORCE run test bench fuzz-host fuzz-cloud sanitize-cloud install package format lint clean
 
 all: build
 
 bootstrap:
 	@scripts/bootstrap
 
-web: bootstrap
+# The web client is built again only when something its build reads is newer
+# than the last build: a file or folder under web/ (a folder changes when a file
+# is added or removed; package-lock.json changes with the installed modules), or
+# when web/dist has gone.
+WEB_STAMP  := web/node_modules/.ferrowin-build-stamp
+WEB_INPUTS := $(shell find web -mindepth 1 \( -name node_modules -o -name dist \) -prune -o -print)
+
+web: $(WEB_STAMP)
+
+$(WEB_STAMP): $(WEB_INPUTS) $(if $(wildcard web/dist/index.html),,FORCE) | bootstrap
 	cd web && npm run build
+	@touch $@
+
+FORCE:
 
 build: web
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -57,7 +69,7 @@ package: build
 	@BUILD=$(BUILD) scripts/package
 
 format: bootstrap
-	find apps -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
+	find apps command_help -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
 	cd web && npx prettier --write .
 
 lint: bootstrap

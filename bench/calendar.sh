@@ -3,6 +3,9 @@
 # the bench page of the web build (web/bench/calendar), timed from mount to the
 # first painted frame, their heap after mount and the drag frame time.
 set -euo pipefail
+# shellcheck source=bench/need.sh
+source "$(dirname "$0")/need.sh"
+need "${FERROWIN_CHROMIUM:-/usr/bin/chromium}" chromium
 web="$(cd "$(dirname "$0")/../web" && pwd)"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT

@@ -8,6 +8,7 @@
 set -euo pipefail
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
+need wrk wrk
 seconds="${CLOUD_MIXED_SECONDS:-60}"
 
 start_cloud "$work/cloud.sqlite" --test-hooks

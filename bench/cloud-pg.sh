@@ -10,8 +10,11 @@
 set -euo pipefail
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
+need wrk wrk
+[[ -n "${FERROWIN_PG_BIN:-}" ]] || need pg_config postgresql
 # shellcheck source=scripts/pg-cluster.sh
 source "$root/scripts/pg-cluster.sh"
+need "$pg_bin/initdb" postgresql
 bench_on_exit=pg_cluster_remove
 
 path="/api/events?start=2026-03-02&days=7&tz=Europe%2FLondon"

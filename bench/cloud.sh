@@ -8,6 +8,7 @@
 set -euo pipefail
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
+need wrk wrk
 
 # Accounts (and their primary calendars) come from the service itself.
 start_cloud "$work/cloud.sqlite" --test-hooks

@@ -12,7 +12,9 @@ if [[ ! -x "$host" ]]; then
   echo "$host is missing: build first" >&2
   exit 1
 fi
-command -v WebKitWebDriver >/dev/null || { echo "WebKitWebDriver is missing (webkit2gtk-driver)" >&2; exit 1; }
+# shellcheck source=bench/need.sh
+source "$root/bench/need.sh"
+need WebKitWebDriver webkit2gtk-driver
 
 measure() {
   FERROWIN_HOST_BIN="$host" node --input-type=module - <<'JS'
@@ -55,8 +57,12 @@ JS
 # Without a display or a session bus, run again inside private ones; services the bus
 # starts write to its output, so only the figures are passed on.
 if [[ -z "${DISPLAY:-}" || -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
+  need dbus-run-session dbus
   wrap=(dbus-run-session --)
-  [[ -z "${DISPLAY:-}" ]] && wrap=(xvfb-run -a dbus-run-session --)
+  if [[ -z "${DISPLAY:-}" ]]; then
+    need xvfb-run xvfb
+    wrap=(xvfb-run -a dbus-run-session --)
+  fi
   log="$(mktemp)"
   trap 'rm -f "$log"' EXIT
   status=0

@@ -10,7 +10,14 @@
 set -euo pipefail
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
   # The bus daemons and the accessibility registry it starts talk on both streams.
-  exec dbus-run-session -- "$0" "$@" > >(grep -v "^SpiRegistry daemon") 2> >(grep -v "^dbus-daemon" >&2)
+  # Filtered in a pipe, not a process substitution: the figures must all be out
+  # when this script ends, before the next bench prints its heading.
+  log="$(mktemp)"
+  status=0
+  dbus-run-session -- "$0" "$@" 2>"$log" | { grep -v "^SpiRegistry daemon" || true; } || status=$?
+  grep -v "^dbus-daemon" "$log" >&2 || true
+  rm -f "$log"
+  exit "$status"
 fi
 cd "$(dirname "$0")/.."
 build="${FERROWIN_BUILD_DIR:-$PWD/build}"
@@ -31,6 +38,9 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
+  # shellcheck source=bench/need.sh
+  source bench/need.sh
+  need Xvfb xvfb
   for n in $(seq 90 140); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
@@ -64,6 +74,9 @@ for i in $(seq 1 "$runs"); do
   home="$work/run$i"
   mkdir -p "$home"
   out="$home/out"
+  # Made here, not by the launch's redirection: that happens in the background
+  # child, which on a busy machine may not have run when the loop first reads it.
+  : >"$out"
   begin=$(date +%s%N)
   HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home" \

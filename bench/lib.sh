@@ -2,9 +2,11 @@
 # Start-up shared by the cloud benches: where the build is, the service and seed
 # binaries, a scratch folder removed on exit, instances started on free ports and
 # stopped on exit, and session tokens minted through the test surface.
-# Sourced; sets root, build, cloud, seed and work. A bench that needs more done
+# Sourced; sets root, build, cloud, seed and work, and defines need (bench/need.sh). A bench that needs more done
 # on exit sets bench_on_exit to a command before it starts anything.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=bench/need.sh
+source "$root/bench/need.sh"
 build="${FERROWIN_BUILD_DIR:-$root/build}"
 cloud="${FERROWIN_CLOUD_BIN:-$build/apps/cloud/ferrowin-cloud}"
 seed="$(dirname "$cloud")/src/events/ferrowin-cloud-bench-seed"
@@ -14,7 +16,6 @@ for tool in "$cloud" "$seed"; do
     exit 1
   fi
 done
-command -v wrk >/dev/null || { echo "wrk is missing (Debian package wrk)" >&2; exit 1; }
 
 work="$(mktemp -d)"
 bench_on_exit=""

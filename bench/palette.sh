@@ -2,6 +2,9 @@
 # The command palette in Chromium: the real palette mounted alone on the bench
 # page of the web build (web/bench/palette), timed per keystroke while typing.
 set -euo pipefail
+# shellcheck source=bench/need.sh
+source "$(dirname "$0")/need.sh"
+need "${FERROWIN_CHROMIUM:-/usr/bin/chromium}" chromium
 web="$(cd "$(dirname "$0")/../web" && pwd)"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT

@@ -3,6 +3,9 @@
 # of the web build (web/bench/tasks) with 1,000 open tasks, timed from mount to
 # the first painted frame. Extra arguments go to the runner (--profile <file>).
 set -euo pipefail
+# shellcheck source=bench/need.sh
+source "$(dirname "$0")/need.sh"
+need "${FERROWIN_CHROMIUM:-/usr/bin/chromium}" chromium
 web="$(cd "$(dirname "$0")/../web" && pwd)"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT

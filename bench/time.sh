@@ -3,6 +3,9 @@
 # (first query including loading and expanding the table, then the median of
 # later queries) and splitAcrossDays + zonedFromInstant operations per second.
 set -euo pipefail
+# shellcheck source=bench/need.sh
+source "$(dirname "$0")/need.sh"
+need "${FERROWIN_CHROMIUM:-/usr/bin/chromium}" chromium
 web="$(cd "$(dirname "$0")/../web" && pwd)"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT

@@ -6,6 +6,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export FERROWIN_CLOUD_BIN="${FERROWIN_CLOUD_BIN:-$root/build/apps/cloud/ferrowin-cloud}"
 export FERROWIN_CHROMIUM="${FERROWIN_CHROMIUM:-/usr/bin/chromium}"
+# shellcheck source=bench/need.sh
+source "$root/bench/need.sh"
+need "$FERROWIN_CHROMIUM" chromium
 dist="${FERROWIN_WEB_DIST:-$root/web/dist}"
 if [[ ! -f "$dist/index.html" ]]; then
   echo "web/dist/index.html is missing: build the client first" >&2
@@ -61,7 +64,7 @@ try {
     const started = performance.now();
     await page.goto(url);
     await page.waitForSelector(".app .sidebar .calendar-item");
-    await page.waitForSelector(".range-event");
+    await page.waitForSelector(".app [data-event-id]");
     if (run > 0) times.push(performance.now() - started);
     await context.close();
   }

@@ -38,10 +38,21 @@ install(FILES "${FERROWIN_PACKAGING_DIR}/${FERROWIN_APP_ID}.metainfo.xml"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # --- Manual pages, compressed as Debian wants them ------------------------------
+# Their OPTIONS (and ferrowin's ENVIRONMENT) are written from the tables that
+# each program's --help prints, by a tool built from the same table.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(FERROWIN_MAN_PAGES)
+set(FERROWIN_MAN_WRITER_ferrowin ferrowin_man_page)
+set(FERROWIN_MAN_WRITER_ferrowin-cloud ferrowin_cloud_man_page)
 foreach(page ferrowin ferrowin-cloud)
-  configure_file("${FERROWIN_DATA_DIR}/man/${page}.1" "${FERROWIN_PACKAGING_DIR}/man/${page}.1" @ONLY)
+  configure_file("${FERROWIN_DATA_DIR}/man/${page}.1.in" "${FERROWIN_PACKAGING_DIR}/man/${page}.1.in"
+                 @ONLY)
+  add_custom_command(
+    OUTPUT "${FERROWIN_PACKAGING_DIR}/man/${page}.1"
+    COMMAND ${FERROWIN_MAN_WRITER_${page}} "${FERROWIN_PACKAGING_DIR}/man/${page}.1.in"
+            "${FERROWIN_PACKAGING_DIR}/man/${page}.1"
+    DEPENDS ${FERROWIN_MAN_WRITER_${page}} "${FERROWIN_PACKAGING_DIR}/man/${page}.1.in"
+    VERBATIM)
   add_custom_command(
     OUTPUT "${FERROWIN_PACKAGING_DIR}/man/${page}.1.gz"
     COMMAND "${GZIP_PROGRAM}" -9 -n -f -k "${FERROWIN_PACKAGING_DIR}/man/${page}.1"

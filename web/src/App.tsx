@@ -775,7 +775,7 @@ export function App() {
         />
       )}
       <Toast toast={toast} onClose={() => showToast(null)} t={t} />
-      {inShell && <OpenFailedNotice t={t} />}
+      {inShell && <OpenFailedNotice t={t} signedIn={screen === "main"} />}
     </LocaleContext.Provider>
   );
 }

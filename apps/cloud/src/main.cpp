@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.hpp"
 #include "app/service.hpp"
 #include "server/server.hpp"
 #include "server/socket_activation.hpp"
@@ -18,34 +19,6 @@
 #include "sync/relay.hpp"
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: ferrowin-cloud --db PATH|URL [--listen HOST:PORT] [--demo] [--web-root DIR] "
-    "[--test-hooks] [--allow-host NAME]... [--session-days N] [--max-connections N] "
-    "[--max-connections-per-peer N] [--read-threads N] [--reply-cache-mb N]\n"
-    "\n"
-    "The Ferrowin cloud service: HTTP and WebSocket over one SQLite database, or over a\n"
-    "PostgreSQL database that several instances share.\n"
-    "\n"
-    "  --listen HOST:PORT  address to listen on (default 127.0.0.1:8787; port 0 picks one);\n"
-    "                      a socket handed over by systemd socket activation wins\n"
-    "  --db PATH|URL       SQLite database file (PATH or sqlite:PATH), or a PostgreSQL\n"
-    "                      database (postgresql://...); created or migrated as needed\n"
-    "  --demo              seed the demo account when the database does not have it\n"
-    "  --web-root DIR      also serve the built web client from DIR\n"
-    "  --test-hooks        enable the /_local/ test surface (loopback only)\n"
-    "  --allow-host NAME   also answer requests for this host name (repeatable); loopback\n"
-    "                      names and the listen address are always allowed\n"
-    "  --session-days N    sign-in sessions end N days after their last use (default 90)\n"
-    "  --max-connections N           open connections at most (default: from the\n"
-    "                                descriptor limit)\n"
-    "  --max-connections-per-peer N  open connections from one address at most\n"
-    "                                (default: half of --max-connections)\n"
-    "  --read-threads N    threads answering reads side by side (default: one per\n"
-    "                      core, 2 to 8); changes are committed on one more thread\n"
-    "  --reply-cache-mb N  memory for event listings kept for repeated requests\n"
-    "                      (default 64; 0 keeps none)\n"
-    "  --help              show this help\n";
 
 struct Options {
   std::string listen = "127.0.0.1:8787";
@@ -90,7 +63,7 @@ int main(int argc, char** argv) {
       return std::string(argv[++i]);
     };
     if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      std::cout << ferrowin::cloud::usage_text();
       return 0;
     } else if (arg == "--listen" || arg == "--db" || arg == "--web-root") {
       auto v = value(arg.c_str());

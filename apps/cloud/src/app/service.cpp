@@ -80,11 +80,12 @@ std::optional<std::vector<std::string>> split_path(std::string_view path) {
 Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, ServiceOptions options)
     : db_(db),
       clock_(clock),
-      sink_(sink),
+      notices_(sink),
+      sink_(options.test_hooks ? static_cast<ChangeSink&>(notices_) : sink),
       options_(std::move(options)),
       hosts_(options_.allowed_hosts),
       signin_(db, clock, knobs_, options_.test_hooks),
-      tasks_(std::make_unique<tasks::TaskService>(db, clock, sink)) {
+      tasks_(std::make_unique<tasks::TaskService>(db, clock, sink_)) {
 #if FERROWIN_WITH_EVENTS
   events_ = std::make_unique<events::EventService>(
       db_, [this] { return clock_.now(); }, options_.reply_cache_bytes);
@@ -152,7 +153,7 @@ void Service::add_routes() {
 }
 
 http::Response Service::dispatch(const http::Router& routes, const http::Request& request,
-                                 const Segments& seg, const std::string& user) {
+                                 const Segments& seg, const std::string& user, bool hold) {
   auto match = routes.match(request.method, seg);
   if (match.route == nullptr) {
     if (match.allow.empty()) return Response::error(404, "not_found");
@@ -168,6 +169,7 @@ http::Response Service::dispatch(const http::Router& routes, const http::Request
     body = std::move(*parsed);
   }
   http::Call call{request, match.params, body, user};
+  if (hold) holds_.wait(request.method, request.path);
   Response r = route.handler(call);
   if (route.notice == http::Notice::kOnSuccess && r.status >= 200 && r.status < 300) notify(user);
   for (const auto& u : call.changed) notify(u);
@@ -177,6 +179,7 @@ http::Response Service::dispatch(const http::Router& routes, const http::Request
 Service::~Service() = default;
 
 Lane Service::lane(const http::Request& request) const {
+  if (options_.test_hooks && testing::beside_held(request.path)) return Lane::kHere;
   if (request.path.rfind("/_local/", 0) == 0) return Lane::kAlone;
   const std::string& m = request.method;
   const http::Route* route = nullptr;
@@ -197,7 +200,12 @@ http::Response Service::handle(const http::Request& request) {
   const std::string origin = request.header("origin");
   std::shared_lock shared(state_mutex_, std::defer_lock);
   std::unique_lock alone(state_mutex_, std::defer_lock);
-  if (lane(request) == Lane::kAlone) {
+  std::optional<testing::RequestHolds::Way> way;
+  if (options_.test_hooks && testing::beside_held(request.path)) {
+    // Takes no lock: a held request keeps the shared one.
+  } else if (lane(request) == Lane::kAlone) {
+    // Held requests keep the shared lock: let them go rather than wait for ever.
+    way.emplace(holds_);
     alone.lock();
   } else {
     shared.lock();
@@ -274,9 +282,11 @@ http::Response Service::route(const http::Request& request) {
   }
 
   int delay = 0;
+  bool hold = false;
   if ((is_api || is_auth) && options_.test_hooks) {
     if (auto fault = faults_.take(m, request.path)) {
       delay = fault->delay_ms;
+      hold = fault->hold;
       if (fault->status != 0) {
         Response r = fault->error.empty() ? Response::json(fault->status, json::object())
                                           : Response::error(fault->status, fault->error);
@@ -290,14 +300,14 @@ http::Response Service::route(const http::Request& request) {
   if (is_auth && !seg->empty() && (*seg)[0] == "auth") {
     // Every sign-in passes here, so this is where expired sessions go.
     auth::sweep_sessions(db_, clock_.now_ms(), options_.session_lifetime_ms);
-    r = dispatch(public_routes_, request, *seg, {});
+    r = dispatch(public_routes_, request, *seg, {}, hold);
   } else if (is_api) {
     // Signing in comes first: without a session, every /api address is a 401.
     auto session = authenticate(request);
     if (!session) {
       r = Response::error(401, "unauthorized");
     } else {
-      r = dispatch(api_routes_, request, *seg, session->user_id);
+      r = dispatch(api_routes_, request, *seg, session->user_id, hold);
     }
   } else if (options_.web_root && (m == "GET" || m == "HEAD")) {
     r = serve_static(*options_.web_root, request.path);

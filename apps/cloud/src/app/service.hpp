@@ -7,7 +7,9 @@
 // whole), so its requests run alone: handle() holds a shared lock for every
 // other request and an exclusive one for /_local/. State that ordinary requests
 // change carries its own lock (fault rules, queued external changes, the events
-// domain's caches, the hub).
+// domain's caches, the hub). The test surface's held requests and notices carry
+// their own lock too, and their routes take no other: they must answer while a
+// held request keeps the shared lock.
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -30,6 +32,7 @@
 #include "store/sqlite.hpp"
 #include "tasks/task_service.hpp"
 #include "testing/faults.hpp"
+#include "testing/notices.hpp"
 
 #if FERROWIN_WITH_EVENTS
 #include "events/event_service.hpp"
@@ -79,6 +82,9 @@ class Service {
   }
   // Seeds the demo fixture unless it is already there. Returns whether it seeded.
   bool seed_demo_if_missing();
+  // Lets every request the test surface holds go, and holds none from now on:
+  // called before the threads answering requests are stopped.
+  void stop_holding() { holds_.stop(); }
 
  private:
   using Segments = std::vector<std::string>;
@@ -86,8 +92,10 @@ class Service {
   http::Response route(const http::Request& request);
   // Answers from one route table: 404 and 405 (with Allow) alike for every route,
   // the JSON body parsed once, and change notices after successful changes.
+  // With `hold`, the request waits for the test surface to release it just
+  // before its handler runs, on the thread and under the lock the handler has.
   http::Response dispatch(const http::Router& routes, const http::Request& request,
-                          const Segments& seg, const std::string& user);
+                          const Segments& seg, const std::string& user, bool hold = false);
   void add_routes();
   http::Response route_local(const http::Request& request, const Segments& seg);
   std::optional<auth::Session> authenticate(const http::Request& request);
@@ -108,6 +116,7 @@ class Service {
 
   store::Database& db_;
   ServiceClock& clock_;
+  testing::NoticeGate notices_;  // in front of the hub with the test surface on
   ChangeSink& sink_;
   ServiceOptions options_;
   http::HostPolicy hosts_;
@@ -115,6 +124,7 @@ class Service {
   std::shared_mutex state_mutex_;
   Knobs knobs_;  // changed only under the exclusive lock
   testing::FaultRules faults_;
+  testing::RequestHolds holds_;
   std::mutex external_mutex_;
   std::vector<std::pair<std::string, nlohmann::json>> queued_external_;
   std::atomic<std::int64_t> refuse_sockets_until_ms_{0};  // steady clock

@@ -64,6 +64,33 @@ http::Response Service::route_local(const http::Request& request, const Segments
     return true;
   };
 
+  // Answered beside held requests, without the state lock (see beside_held):
+  // nothing under these paths may touch other state.
+  if (testing::beside_held(request.path)) {
+    if (path_is({"holds"})) {
+      if (m != "GET") return Response::error(405, "method_not_allowed");
+      return Response::json(200, holds_.describe());
+    }
+    if (path_is({"holds", "release"}) && m == "POST") {
+      const std::size_t n = holds_.release();
+      json out = holds_.describe();
+      out["releasedNow"] = n;
+      return Response::json(200, out);
+    }
+    if (path_is({"notices"})) {
+      if (m != "GET") return Response::error(405, "method_not_allowed");
+      return Response::json(200, notices_.describe());
+    }
+    if (path_is({"notices", "hold"}) && m == "POST") {
+      notices_.hold();
+      return Response::json(200, notices_.describe());
+    }
+    if (path_is({"notices", "release"}) && m == "POST") {
+      notices_.release();
+      return Response::json(200, notices_.describe());
+    }
+    return Response::error(404, "not_found");
+  }
   if (seg.size() == 3 && seg[1] == "tasks") {
     return http::from_result(tasks_->local(m, seg[2], body));
   }
@@ -72,6 +99,7 @@ http::Response Service::route_local(const http::Request& request, const Segments
     knobs_ = Knobs{};
     tasks_->knobs = {};
     faults_.clear();
+    notices_.reset();
     queued_external_.clear();
     refuse_sockets_until_ms_ = 0;
     sink_.drop_all();
@@ -86,6 +114,7 @@ http::Response Service::route_local(const http::Request& request, const Segments
     knobs_ = Knobs{};
     tasks_->knobs = {};
     faults_.clear();
+    notices_.reset();
     queued_external_.clear();
     refuse_sockets_until_ms_ = 0;
     sink_.drop_all();

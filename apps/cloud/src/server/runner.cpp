@@ -40,6 +40,8 @@ void Runner::stop() {
     if (stopping_) return;
     stopping_ = true;
   }
+  // A request the test surface holds would keep its thread from ever finishing.
+  service_.stop_holding();
   wake_.notify_all();
   if (writer_.joinable()) writer_.join();
   readers_.join();

@@ -23,6 +23,14 @@ bool glob_match(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
+bool beside_held(std::string_view path) {
+  for (std::string_view base : {"/_local/holds", "/_local/notices"}) {
+    if (path.substr(0, base.size()) != base) continue;
+    if (path.size() == base.size() || path[base.size()] == '/') return true;
+  }
+  return false;
+}
+
 Result<FaultRule> FaultRules::parse(const nlohmann::json& body) {
   if (!body.is_object()) return bad_request("A fault rule must be a JSON object.");
   FaultRule rule;
@@ -57,8 +65,15 @@ Result<FaultRule> FaultRules::parse(const nlohmann::json& body) {
     }
     *target = body[key].get<int>();
   }
-  if (rule.status == 0 && rule.delay_ms == 0)
-    return bad_request("A rule needs a status or a delayMs.");
+  if (body.contains("hold")) {
+    if (!body["hold"].is_boolean()) return bad_request("hold must be true or false.");
+    rule.hold = body["hold"].get<bool>();
+  }
+  if (rule.hold && (rule.status != 0 || rule.delay_ms != 0)) {
+    return bad_request("A hold rule takes no status or delayMs: the request is answered as usual.");
+  }
+  if (rule.status == 0 && rule.delay_ms == 0 && !rule.hold)
+    return bad_request("A rule needs a status, a delayMs or hold: true.");
   if (rule.remaining == 0) return bad_request("times must be at least 1.");
   return rule;
 }
@@ -84,9 +99,63 @@ nlohmann::json FaultRules::describe() const {
                     {"status", r.status},
                     {"error", r.error},
                     {"times", r.remaining},
-                    {"delayMs", r.delay_ms}});
+                    {"delayMs", r.delay_ms},
+                    {"hold", r.hold}});
   }
   return {{"faults", list}};
+}
+
+void RequestHolds::wait(std::string_view method, std::string_view path) {
+  std::unique_lock lock(mutex_);
+  if (stopped_ || making_way_ > 0) return;
+  const std::uint64_t id = next_id_++;
+  held_.push_back({id, std::string(method), std::string(path)});
+  wake_.wait(lock, [&] { return stopped_ || id <= released_through_; });
+  std::erase_if(held_, [id](const Held& h) { return h.id == id; });
+  ++released_count_;
+}
+
+std::size_t RequestHolds::release() {
+  std::size_t n = 0;
+  {
+    std::lock_guard lock(mutex_);
+    released_through_ = next_id_ - 1;
+    n = held_.size();
+  }
+  wake_.notify_all();
+  return n;
+}
+
+RequestHolds::Way::Way(RequestHolds& holds) : holds_(holds) {
+  {
+    std::lock_guard lock(holds_.mutex_);
+    ++holds_.making_way_;
+  }
+  holds_.release();
+}
+
+RequestHolds::Way::~Way() {
+  std::lock_guard lock(holds_.mutex_);
+  --holds_.making_way_;
+}
+
+void RequestHolds::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  wake_.notify_all();
+}
+
+nlohmann::json RequestHolds::describe() const {
+  std::lock_guard lock(mutex_);
+  nlohmann::json list = nlohmann::json::array();
+  for (const Held& h : held_) {
+    // Released but not yet back on its way: no longer held.
+    if (h.id <= released_through_) continue;
+    list.push_back({{"id", h.id}, {"method", h.method}, {"path", h.path}});
+  }
+  return {{"held", list}, {"released", released_count_}};
 }
 
 }  // namespace ferrowin::cloud::testing

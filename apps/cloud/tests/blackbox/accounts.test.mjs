@@ -3,7 +3,7 @@
 // promoting the next, calendar flags, and a notice after each change.
 import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { startService, openSocket, sleep } from "./helpers.mjs";
+import { startService, openSocket, waitFor } from "./helpers.mjs";
 
 const ALEX = "alex.morgan@example.com";
 const WORK = "alex@workmail.example";
@@ -148,17 +148,18 @@ test("each accepted change sends the user a notice; a refused one does not", asy
     () => patch(`/api/calendars/${work.calendars[0].id}`, { informational: true }),
     () => svc.call("POST", `/api/accounts/${work.id}/disconnect`, { token }),
   ];
-  for (const change of changes) {
-    const before = s.frames.length;
+  const user = (await me()).userId;
+  // Each change waits for the one before it to be heard, so each is a notice of its own.
+  for (const [i, change] of changes.entries()) {
+    const reported = await svc.noticesOf(user);
     assert.equal((await change()).status, 200);
-    await sleep(700);
-    assert.equal(s.frames.length, before + 1);
+    assert.equal(await svc.noticesOf(user), reported + 1, `change ${i}`);
+    await waitFor(() => s.frames.length === i + 1, `the notice of change ${i}`);
     assert.deepEqual(s.frames.at(-1), { type: "changed" });
   }
-  const before = s.frames.length;
+  const reported = await svc.noticesOf(user);
   const remaining = (await me()).accounts[0];
   assert.equal((await svc.call("POST", `/api/accounts/${remaining.id}/disconnect`, { token })).status, 409);
-  await sleep(700);
-  assert.equal(s.frames.length, before);
+  assert.equal(await svc.noticesOf(user), reported, "no notice for the refused change");
   s.ws.close();
 });

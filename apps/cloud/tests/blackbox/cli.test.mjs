@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { createServer } from "node:net";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { run, startService, tempDir } from "./helpers.mjs";
+import { removeDir, run, startService, tempDir } from "./helpers.mjs";
 
 test("--help prints usage and exits 0", async () => {
   const r = await run(["--help"]);
@@ -13,13 +13,15 @@ test("--help prints usage and exits 0", async () => {
   assert.match(r.stdout, /--test-hooks/);
 });
 
-test("refusals: one line on stderr and a non-zero exit", async () => {
+test("refusals: one line on stderr and a non-zero exit", async (t) => {
   const dir = tempDir();
+  t.after(() => removeDir(dir));
   const notDb = join(dir, "text.sqlite");
   writeFileSync(notDb, "plain text, certainly not an SQLite database file at all".repeat(20));
   mkdirSync(join(dir, "a-directory"));
   const blocker = createServer();
   await new Promise((r) => blocker.listen(0, "127.0.0.1", r));
+  t.after(() => blocker.close());
   const busy = blocker.address().port;
   const db = join(dir, "ok.sqlite");
   const cases = [
@@ -41,29 +43,29 @@ test("refusals: one line on stderr and a non-zero exit", async () => {
     assert.match(r.stderr, pattern, args.join(" "));
     assert.equal(r.stderr.trim().split("\n").length, 1, `one line for ${args.join(" ")}: ${r.stderr}`);
   }
-  blocker.close();
 });
 
-test("SIGTERM and SIGINT stop the service cleanly", async () => {
+test("SIGTERM and SIGINT stop the service cleanly", async (t) => {
   for (const signal of ["SIGTERM", "SIGINT"]) {
     const svc = await startService();
+    t.after(() => svc.stop());
     assert.equal((await svc.call("GET", "/api/me")).status, 401);
     const exited = new Promise((r) => svc.child.on("exit", (code) => r(code)));
     svc.child.kill(signal);
     assert.equal(await exited, 0);
-    await svc.stop();
   }
 });
 
-test("test hooks are off unless asked for", async () => {
+test("test hooks are off unless asked for", async (t) => {
   const svc = await startService({ hooks: false });
+  t.after(() => svc.stop());
   const r = await svc.call("POST", "/_local/session", { body: { email: "x@example.com" } });
   assert.equal(r.status, 404);
-  await svc.stop();
 });
 
-test("one log line per request with method, path, status and time", async () => {
+test("one log line per request with method, path, status and time", async (t) => {
   const svc = await startService();
+  t.after(() => svc.stop());
   await svc.call("GET", "/api/me?token=secret-value");
   await svc.stop();
   assert.match(svc.log(), /^GET \/api\/me 401 \d+\.\dms$/m);

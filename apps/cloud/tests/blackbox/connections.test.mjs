@@ -3,17 +3,19 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { readFileSync, rmSync } from "node:fs";
+import { readFileSync, readdirSync } from "node:fs";
 import { connect } from "node:net";
 import { join } from "node:path";
-import { BIN, sleep, tempDir } from "./helpers.mjs";
+import { BIN, removeDir, sleep, tempDir, tracked, waitFor } from "./helpers.mjs";
 
 // Starts the service through a shell that lowers the descriptor limit first.
 async function startLimited(nofile, extra = []) {
   const dir = tempDir();
   const args = ["--listen", "127.0.0.1:0", "--db", join(dir, "cloud.sqlite"), ...extra];
   const quoted = [BIN, ...args].map((a) => `'${a}'`).join(" ");
-  const child = spawn("sh", ["-c", `ulimit -n ${nofile} && exec ${quoted}`], { stdio: ["ignore", "ignore", "pipe"] });
+  const child = tracked(
+    spawn("sh", ["-c", `ulimit -n ${nofile} && exec ${quoted}`], { stdio: ["ignore", "ignore", "pipe"] }),
+  );
   let log = "";
   const port = await new Promise((resolve, reject) => {
     child.stderr.on("data", (d) => {
@@ -29,9 +31,11 @@ async function startLimited(nofile, extra = []) {
     log: () => log,
     async stop() {
       const exited = new Promise((r) => child.on("exit", r));
-      child.kill("SIGTERM");
-      await exited;
-      rmSync(dir, { recursive: true, force: true });
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill("SIGTERM");
+        await exited;
+      }
+      removeDir(dir);
     },
   };
 }
@@ -52,6 +56,36 @@ async function openIdle(port, n) {
   return sockets;
 }
 
+// Connections that have each had a request answered, and stay open after it:
+// every one of them was admitted and is counted.
+async function openAdmitted(port, n) {
+  const one = () =>
+    new Promise((resolve, reject) => {
+      const s = connect(port, "127.0.0.1", () =>
+        s.write("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
+      );
+      let head = "";
+      s.on("data", (d) => {
+        head += d;
+        if (head.includes("\r\n\r\n")) resolve({ socket: s, status: Number(head.split(" ")[1]) });
+      });
+      s.on("error", reject);
+      s.on("close", () => reject(new Error("closed before an answer")));
+    });
+  const open = await Promise.all(Array.from({ length: n }, one));
+  assert.deepEqual(
+    open.map((o) => o.status),
+    Array(n).fill(401),
+  );
+  return open.map((o) => o.socket);
+}
+
+function openDescriptors(pid) {
+  return readdirSync(`/proc/${pid}/fd`).length;
+}
+
+// 0 when the connection was closed without an answer. The abort only ends an
+// attempt that waits unaccepted in the queue, to be tried again.
 async function status(port) {
   try {
     const r = await fetch(`http://127.0.0.1:${port}/api/me`, { signal: AbortSignal.timeout(3000) });
@@ -65,16 +99,19 @@ test("a full descriptor table backs off instead of spinning, and recovers", asyn
   const svc = await startLimited(64, ["--max-connections", "10000", "--max-connections-per-peer", "10000"]);
   try {
     const idle = await openIdle(svc.port, 120);
-    await sleep(200);
+    // More are waiting than it has descriptors for: once the table is full,
+    // every accept fails.
+    await waitFor(() => openDescriptors(svc.pid) >= 64, "the descriptor table to fill");
     // A spinning accept loop burns whatever CPU it gets (on a busy machine that
-    // can be a tenth of a core); backing off leaves the process nearly idle.
+    // can be a tenth of a core); backing off leaves the process nearly idle,
+    // however slow the machine: a few wake-ups a second cost next to nothing.
     const before = cpuTicks(svc.pid);
-    await sleep(2000);
+    await sleep(2000); // the span measured, not a wait for anything
     const used = cpuTicks(svc.pid) - before; // clock ticks, 100 a second
     assert.ok(used < 6, `the service used ${used} ticks of CPU in two idle seconds`);
     for (const s of idle) s.destroy();
-    await sleep(1500);
-    assert.equal(await status(svc.port), 401);
+    // Accepting again once descriptors are free, at its next try.
+    await waitFor(async () => (await status(svc.port)) === 401, "the service to answer again");
   } finally {
     await svc.stop();
   }
@@ -83,13 +120,16 @@ test("a full descriptor table backs off instead of spinning, and recovers", asyn
 test("connections over the cap are turned away while the rest are served", async () => {
   const svc = await startLimited(1024, ["--max-connections", "40", "--max-connections-per-peer", "30"]);
   try {
-    const idle = await openIdle(svc.port, 30);
-    await sleep(200);
+    const idle = await openAdmitted(svc.port, 30);
     // This peer (loopback) is at its cap: a new connection is answered 503 or closed.
     assert.ok([0, 503].includes(await status(svc.port)));
     idle.pop().destroy();
-    await sleep(200);
-    assert.equal(await status(svc.port), 401);
+    // Its place is given back once the service has seen it close.
+    await waitFor(async () => {
+      const s = await status(svc.port);
+      assert.ok([0, 503, 401].includes(s), `answered ${s}`);
+      return s === 401;
+    }, "a place to be given back");
     for (const s of idle) s.destroy();
   } finally {
     await svc.stop();

@@ -1,17 +1,21 @@
-// The event lifecycle through the real routes, with live-sync notices.
+// The event lifecycle through the real routes, with live-sync notices. Notices
+// are counted where the service reports them (see /_local/notices) and waited
+// for on the socket, never given a time to arrive in.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startService, openSocket, sleep } from "./helpers.mjs";
+import { startService, openSocket, waitFor } from "./helpers.mjs";
 
 let svc;
 let ids;
 let alex;
+let alexId;
 let sam;
 before(async () => {
   svc = await startService({ demo: false });
   await svc.hook("clock", { now: "2026-03-04T12:00:00Z" });
   ids = await svc.hook("seed", { fixture: "demo" });
   alex = await svc.session("alex.morgan@example.com");
+  alexId = ids.userId;
   sam = await svc.session("sam.rivera@example.net");
 });
 after(() => svc.stop());
@@ -26,6 +30,7 @@ const find = async (token, id, path = week) => {
 test("create, read, move, edit, answer-free delete, and 404 after", async () => {
   const socket = openSocket(svc.base, alex);
   await socket.opened;
+  const reported = await svc.noticesOf(alexId);
   const created = await svc.call("POST", "/api/events", {
     token: alex,
     body: {
@@ -46,13 +51,17 @@ test("create, read, move, edit, answer-free delete, and 404 after", async () => 
   assert.equal(ev.startUtc, "2026-03-03T10:00:00Z");
   assert.equal(ev.endUtc, "2026-03-03T11:00:00Z");
   assert.equal(ev.calendarId, ids.calendars.primary);
-  await sleep(500);
-  assert.equal(socket.frames.length, 1, "one notice for the create");
+  assert.equal(await svc.noticesOf(alexId), reported + 1, "one notice for the create");
+  await waitFor(() => socket.frames.length === 1, "the create's notice");
 
   // The other user cannot see or touch it.
   assert.deepEqual(await find(sam, id), []);
   assert.equal((await svc.call("DELETE", `/api/events/${id}`, { token: sam })).status, 404);
 
+  assert.equal(await svc.noticesOf(alexId), reported + 1, "none for refusals");
+
+  // Held, then let go together: the two edits reach the hub in one go.
+  await svc.holdNotices();
   const moved = await svc.call("PATCH", `/api/events/${id}`, {
     token: alex,
     body: { start: "2026-03-03T14:30:00", end: "2026-03-03T15:30:00", tz: "Europe/London", allDay: false },
@@ -63,13 +72,19 @@ test("create, read, move, edit, answer-free delete, and 404 after", async () => 
   [ev] = await find(alex, id);
   assert.equal(ev.startWall, "2026-03-03T14:30:00");
   assert.equal(ev.title, "Renamed");
-  await sleep(500);
-  assert.equal(socket.frames.length, 2, "a burst of two edits is one notice");
+  assert.equal(await svc.noticesOf(alexId), reported + 3);
+  await svc.releaseNotices();
+  await waitFor(() => socket.frames.length === 2, "the edits' notice");
 
   assert.equal((await svc.call("DELETE", `/api/events/${id}`, { token: alex })).status, 200);
   assert.deepEqual(await find(alex, id), []);
   const again = await svc.call("DELETE", `/api/events/${id}`, { token: alex });
   assert.equal(again.status, 404);
+  assert.equal(await svc.noticesOf(alexId), reported + 4, "the delete's, and none for the 404");
+  // After the edits' notice went out: the delete's arrives after anything it
+  // could have brought with it.
+  await waitFor(() => socket.frames.length === 3, "the delete's notice");
+  assert.ok(socket.frames.every((f) => f.type === "changed"));
   socket.ws.close();
 });
 
@@ -123,9 +138,9 @@ test("a weekly series: occurrences with stable ids, one deleted alone", async ()
 });
 
 test("an external change queued at the provider arrives with the next sync", async () => {
-  await sleep(400); // let the notice of the previous test's writes go out first
   const socket = openSocket(svc.base, alex);
   await socket.opened;
+  const reported = await svc.noticesOf(alexId);
   const titles = async () =>
     (await svc.call("GET", week, { token: alex })).json.events.map((e) => e.title);
   await svc.hook("external", {
@@ -142,11 +157,11 @@ test("an external change queued at the provider arrives with the next sync", asy
     },
   });
   assert.ok(!(await titles()).includes("Made at Google"));
-  await sleep(400);
-  assert.equal(socket.frames.length, 0);
+  assert.equal(await svc.noticesOf(alexId), reported, "no notice while it waits at the provider");
+  const frames = socket.frames.length; // a notice of the previous test may come yet
   assert.equal((await svc.call("POST", "/api/sync", { token: alex })).status, 200);
   assert.ok((await titles()).includes("Made at Google"));
-  await sleep(500);
-  assert.equal(socket.frames.length, 1);
+  assert.equal(await svc.noticesOf(alexId), reported + 1);
+  await waitFor(() => socket.frames.length > frames, "the sync's notice");
   socket.ws.close();
 });

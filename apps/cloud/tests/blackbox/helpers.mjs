@@ -1,6 +1,7 @@
 // Starts the real ferrowin-cloud on a free loopback port with a fresh database:
 // a SQLite file, or a new database on the PostgreSQL cluster named by
 // FERROWIN_TEST_POSTGRES (see with_postgres.mjs).
+import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -26,13 +27,62 @@ export function freshDatabase(dir) {
   return POSTGRES ? createDatabase(POSTGRES) : join(dir, "cloud.sqlite");
 }
 
+// Everything a test file made in the temporary folder goes when its process
+// ends, however it ends its tests; so do the services it left running.
+const made = new Set();
+const running = new Set();
+process.on("exit", () => {
+  for (const child of running) child.kill("SIGKILL");
+  for (const dir of made) rmSync(dir, { recursive: true, force: true });
+});
+
 export function tempDir() {
-  return mkdtempSync(join(tmpdir(), "fw-cloud-bb-"));
+  const dir = mkdtempSync(join(tmpdir(), "fw-cloud-bb-"));
+  made.add(dir);
+  return dir;
+}
+
+export function removeDir(dir) {
+  rmSync(dir, { recursive: true, force: true });
+  made.delete(dir);
+}
+
+// Keeps a child process in the list killed at exit until it has exited.
+export function tracked(child) {
+  running.add(child);
+  child.on("exit", () => running.delete(child));
+  return child;
+}
+
+// A pause for pacing a loop that asks again; never a wait for something to happen.
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Resolves with the first truthy value of `check`, asked again and again. Tests
+// wait on a condition, never for a time; the long guard only turns a hang into
+// a failure that says what never happened.
+export async function waitFor(check, what = "the condition") {
+  const guard = Date.now() + 60_000;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > guard) throw new Error(`gave up waiting for ${what}`);
+    await sleep(10);
+  }
+}
+
+// Whether a promise has settled, read without waiting for it.
+export function settled(promise) {
+  const flag = { done: false };
+  promise.then(
+    () => (flag.done = true),
+    () => (flag.done = true),
+  );
+  return flag;
 }
 
 export function run(args, { timeoutMs = 10000 } = {}) {
   return new Promise((resolve) => {
-    const child = spawn(BIN, args, { stdio: ["ignore", "pipe", "pipe"] });
+    const child = tracked(spawn(BIN, args, { stdio: ["ignore", "pipe", "pipe"] }));
     let stdout = "";
     let stderr = "";
     child.stdout.on("data", (d) => (stdout += d));
@@ -56,7 +106,7 @@ export async function startService({
   const full = ["--listen", "127.0.0.1:0", "--db", db, ...args];
   if (demo) full.push("--demo");
   if (hooks) full.push("--test-hooks");
-  const child = spawn(BIN, full, { stdio: ["ignore", "ignore", "pipe"] });
+  const child = tracked(spawn(BIN, full, { stdio: ["ignore", "ignore", "pipe"] }));
   let log = "";
   const port = await new Promise((resolve, reject) => {
     const timer = setTimeout(
@@ -82,6 +132,7 @@ export async function startService({
     });
   });
   const base = `http://127.0.0.1:${port}`;
+  let users = 0;
   const service = {
     base,
     port,
@@ -101,7 +152,7 @@ export async function startService({
         child.kill("SIGTERM");
         await exited;
       }
-      rmSync(dir, { recursive: true, force: true });
+      removeDir(dir);
     },
     async call(method, path, { token, body, headers = {}, raw = false } = {}) {
       const h = { ...headers };
@@ -137,6 +188,51 @@ export async function startService({
     async session(email) {
       return (await service.hook("session", { email })).token;
     },
+    // A user of its own for one test, so that no notice of another test's
+    // changes can reach its sockets: {email, token, userId}.
+    async newUser(name = "someone") {
+      const email = `${name}.${++users}@example.org`;
+      const { token, userId } = await service.hook("session", { email });
+      return { email, token, userId };
+    },
+    // Holds the next request matching `rule` ({method, path}) where its handler
+    // would run, until releaseHeld(); `send` makes that request. Resolves once
+    // it is held with {answer, answered}: its answer to come, and a flag set
+    // when it is in.
+    async sendHeld(rule, send) {
+      await service.hook("faults", { ...rule, hold: true });
+      const before = (await service.call("GET", "/_local/holds")).json.released;
+      const answer = send();
+      const answered = settled(answer);
+      await waitFor(async () => {
+        const holds = (await service.call("GET", "/_local/holds")).json;
+        if (holds.held.length > 0) return true;
+        if (answered.done || holds.released > before) {
+          throw new Error(`${rule.method} ${rule.path} was answered without being held`);
+        }
+        return false;
+      }, `${rule.method} ${rule.path} to be held`);
+      return { answer, answered };
+    },
+    async releaseHeld() {
+      const r = await service.call("POST", "/_local/holds/release");
+      assert.equal(r.status, 200, r.text);
+      return r.json.releasedNow;
+    },
+    // Live-sync notices: counted per user, and held until released (see
+    // /_local/notices). noticesOf answers how many were reported for a user.
+    async notices() {
+      return (await service.call("GET", "/_local/notices")).json;
+    },
+    async noticesOf(userId) {
+      return (await service.notices()).changed[userId] ?? 0;
+    },
+    async holdNotices() {
+      assert.equal((await service.call("POST", "/_local/notices/hold")).status, 200);
+    },
+    async releaseNotices() {
+      assert.equal((await service.call("POST", "/_local/notices/release")).status, 200);
+    },
   };
   return service;
 }
@@ -160,7 +256,18 @@ export function openSocket(base, token, headers = undefined) {
     ws.on("error", reject);
   });
   ws.on("message", (data) => frames.push(JSON.parse(String(data))));
-  return { ws, frames, opened, closed };
+  // Resolves when the service answers a ping: it had not closed the socket
+  // before it read the ping. Rejects if the socket closes first.
+  const answers = () =>
+    new Promise((resolve, reject) => {
+      const gone = () => reject(new Error("the socket was closed"));
+      ws.once("close", gone);
+      ws.once("pong", () => {
+        ws.off("close", gone);
+        resolve();
+      });
+      ws.ping();
+    });
+  return { ws, frames, opened, closed, answers };
 }
 
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -9,8 +9,8 @@ import {
   freshDatabase,
   startService,
   openSocket,
-  sleep,
   tempDir,
+  waitFor,
 } from "./helpers.mjs";
 import { startCluster, createDatabase } from "./pg_cluster.mjs";
 
@@ -54,7 +54,8 @@ const listed = async (svc, token, start, days) => {
 
 test(
   "a change made through one instance reaches the user's socket on another, and only it",
-  { skip },
+  // The guard turns a socket never closed into a failure rather than a hang.
+  { skip, timeout: 60_000 },
   async () => {
     const sam = await b.session("sam.rivera@example.net");
     const onB = openSocket(b.base, alex);
@@ -62,26 +63,26 @@ test(
     const onA = openSocket(a.base, alex);
     await Promise.all([onB.opened, samOnB.opened, onA.opened]);
 
-    const t0 = Date.now();
     const made = await a.call("POST", "/api/events", {
       token: alex,
       body: eventOn("2026-05-04", "From A"),
     });
     assert.equal(made.status, 201, made.text);
-    while (onB.frames.length === 0 && Date.now() - t0 < 1000) await sleep(10);
-    assert.deepEqual(
-      onB.frames,
-      [{ type: "changed" }],
-      "B's socket hears within a second",
-    );
-    await sleep(600);
+    assert.deepEqual((await a.notices()).changed, { [ids.userId]: 1 }, "A reports one change, alex's");
+    await waitFor(() => onB.frames.length > 0, "B's socket to hear");
+    await waitFor(() => onA.frames.length > 0, "A's socket to hear");
+    assert.deepEqual(onB.frames, [{ type: "changed" }], "B's socket hears it");
+    assert.deepEqual(onA.frames, [{ type: "changed" }], "A's own socket hears it once");
+    // Sam's own change, made after alex's notice was out, reaches sam's socket
+    // after anything alex's could have brought there.
+    const put = await a.call("PUT", "/api/settings", {
+      token: await a.session("sam.rivera@example.net"),
+      body: { timeFormat: "24h" },
+    });
+    assert.equal(put.status, 200, put.text);
+    await waitFor(() => samOnB.frames.length > 0, "sam's socket to hear");
+    assert.deepEqual(samOnB.frames, [{ type: "changed" }], "another user's socket hears only its own");
     assert.deepEqual(onB.frames, [{ type: "changed" }], "exactly one notice");
-    assert.deepEqual(
-      onA.frames,
-      [{ type: "changed" }],
-      "A's own socket hears it once",
-    );
-    assert.deepEqual(samOnB.frames, [], "another user's socket hears nothing");
     assert.ok(
       (await listed(b, alex, "2026-05-04", 1)).has(made.json.id),
       "B reads it back",
@@ -95,15 +96,8 @@ test(
       (await b.call("POST", "/auth/logout", { token: short })).status < 300,
       true,
     );
-    const code = await Promise.race([
-      doomed.closed,
-      sleep(2000).then(() => "open"),
-    ]);
-    assert.notEqual(
-      code,
-      "open",
-      "the revoked session's socket on the other instance is closed",
-    );
+    // The revoked session's socket on the other instance is closed.
+    await doomed.closed;
     for (const s of [onB, samOnB, onA]) s.ws.close();
   },
 );
@@ -192,12 +186,11 @@ test(
       assert.equal(write.status, 503, write.text);
 
       cluster.start();
-      let status = 0;
-      for (let i = 0; i < 50 && status !== 200; i++) {
-        status = (await svc.call("GET", week, { token })).status;
-        if (status !== 200) await sleep(200);
-      }
-      assert.equal(status, 200, "reads work again");
+      // Each connection the server dropped answers 503 once, then is opened afresh.
+      await waitFor(
+        async () => (await svc.call("GET", week, { token })).status === 200,
+        "reads to work again",
+      );
       const again = await svc.call("PUT", "/api/settings", {
         token,
         body: { defaultEventMinutes: 45 },

@@ -1,7 +1,7 @@
 // Day and week annotations through the real routes: validation, deletes, ranges.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startService, openSocket, sleep } from "./helpers.mjs";
+import { startService, openSocket, waitFor } from "./helpers.mjs";
 
 let svc;
 let nora;
@@ -93,14 +93,14 @@ test("bad input is refused with a readable error and stores nothing", async () =
 test("a change tells the user's other clients to refetch; a refusal does not", async () => {
   const socket = openSocket(svc.base, nora);
   await socket.opened;
-  // Let the greeting frames of a new socket arrive first.
-  await sleep(400);
-  const before = socket.frames.length;
+  const user = (await svc.call("GET", "/api/me", { token: nora })).json.userId;
+  const reported = await svc.noticesOf(user);
   assert.equal((await put({ date: "2026-03-11", mood: 9, note: null })).status, 400);
-  await sleep(150);
-  assert.equal(socket.frames.length, before);
+  assert.equal(await svc.noticesOf(user), reported, "no notice for a refusal");
+  // Notices of earlier changes may still arrive: only a new one counts.
+  const before = socket.frames.length;
   assert.equal((await put({ date: "2026-03-11", mood: 5, note: null })).status, 200);
-  for (let i = 0; i < 40 && socket.frames.length === before; i++) await sleep(25);
-  assert.ok(socket.frames.length > before);
+  assert.equal(await svc.noticesOf(user), reported + 1);
+  await waitFor(() => socket.frames.length > before, "the change's notice");
   socket.ws.close();
 });

@@ -17,6 +17,13 @@ function binDir() {
 
 const asRoot = process.getuid?.() === 0;
 
+// A cluster this process started and has not removed yet goes when it exits,
+// however it exits: no server and no folder is left behind.
+const live = new Set();
+process.on("exit", () => {
+  for (const cluster of live) cluster.remove();
+});
+
 function owner() {
   const uid = Number(
     execFileSync("id", ["-u", "postgres"], { encoding: "utf8" }).trim(),
@@ -102,8 +109,10 @@ export async function startCluster() {
     remove() {
       cluster.stop("immediate");
       rmSync(dir, { recursive: true, force: true });
+      live.delete(cluster);
     },
   };
+  live.add(cluster);
   cluster.start();
   return cluster;
 }

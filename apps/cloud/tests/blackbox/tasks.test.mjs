@@ -1,7 +1,7 @@
 // Tasks, lists, completions and the TickTick connection against the real service.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startService, openSocket, sleep } from "./helpers.mjs";
+import { startService, openSocket, waitFor } from "./helpers.mjs";
 
 let svc;
 let alex;
@@ -16,16 +16,6 @@ const tasksOf = async (token, query = "") => {
   assert.equal(r.status, 200, r.text);
   return r.json;
 };
-
-async function waitFor(check, ms = 3000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await check();
-    if (v) return v;
-    if (Date.now() > end) throw new Error("timed out");
-    await sleep(50);
-  }
-}
 
 // The demo lists by title, and which connection is which.
 async function demo(token = alex) {
@@ -75,7 +65,7 @@ test("a new task answers 202 and lands with a notice moments later", async () =>
   });
   assert.equal(r.status, 202);
   assert.deepEqual(r.json, {});
-  await waitFor(() => socket.frames.length > 0);
+  await waitFor(() => socket.frames.length > 0, "the new task's notice");
   assert.deepEqual(socket.frames, [{ type: "changed" }]);
   const added = (await tasksOf(alex)).tasks.find((t) => t.title === "Buy stamps");
   assert.equal(added.due, "2026-05-04");
@@ -89,15 +79,17 @@ test("a refused create reaches the client as task-create-failed, and nothing is 
   await svc.hook("tasks/list", { id: list("Home").id, failCreates: true });
   const socket = openSocket(svc.base, alex);
   await socket.opened;
+  const user = (await svc.call("GET", "/api/me", { token: alex })).json.userId;
+  const reported = await svc.noticesOf(user);
   const r = await svc.call("POST", "/api/tasks", {
     token: alex,
     body: { listId: list("Home").id, title: "Doomed", pendingId: "pending-xyz" },
   });
   assert.equal(r.status, 202);
-  await waitFor(() => socket.frames.length > 0);
-  assert.deepEqual(socket.frames[0], { type: "task-create-failed", pendingId: "pending-xyz" });
-  await sleep(400);
-  assert.equal(socket.frames.length, 1, "no change notice for a refused task");
+  await waitFor(() => socket.frames.length > 0, "the refusal");
+  assert.deepEqual(socket.frames, [{ type: "task-create-failed", pendingId: "pending-xyz" }]);
+  // The refusal goes out once the landing is over: whatever it reported is in.
+  assert.equal(await svc.noticesOf(user), reported, "no change notice for a refused task");
   assert.ok(!(await tasksOf(alex)).tasks.some((t) => t.title === "Doomed"));
   await svc.hook("tasks/list", { id: list("Home").id, failCreates: false });
 
@@ -112,6 +104,8 @@ test("bad input is refused with a readable error and nothing stored", async () =
   const { list, data } = await demo();
   const before = data.tasks.length;
   const inbox = list("Inbox").id;
+  // Work the service would do later is kept while held: none may be waiting.
+  await svc.holdNotices();
   const cases = [
     [{ listId: "tl_missing", title: "x" }, 404, "not_found"],
     [{ listId: list("Work tasks").id, title: "x" }, 403, "read_only_connection"],
@@ -131,7 +125,8 @@ test("bad input is refused with a readable error and nothing stored", async () =
     if (typeof error === "string") assert.equal(r.json.error, error);
     else assert.match(r.json.error, error);
   }
-  await sleep(500);
+  assert.equal((await svc.notices()).kept, 0, "no refused task is landed later");
+  await svc.releaseNotices();
   assert.equal((await tasksOf(alex)).tasks.length, before);
 
   const bad = [
@@ -265,6 +260,8 @@ test("the TickTick consent page connects, refuses and needs a link", async () =>
   assert.equal(await tickTick(sam, "cancel"), "ferrowin://auth?error=access_denied");
   await svc.hook("tasks/knobs", { firstSyncDelayMs: 60000 });
   await svc.hook("clock", { now: Date.now(), frozen: true });
+  // The first sync's own timer is kept back: only the service clock decides here.
+  await svc.holdNotices();
   try {
     assert.equal(await tickTick(sam, "readonly"), "ferrowin://auth?connected=ticktick");
     const me = await svc.call("GET", "/api/me", { token: sam });
@@ -285,6 +282,7 @@ test("the TickTick consent page connects, refuses and needs a link", async () =>
     assert.equal(tt.length, 1);
     assert.equal(tt[0].needsWriteScope, false);
   } finally {
+    await svc.releaseNotices();
     await svc.hook("clock", { now: Date.now(), frozen: false });
     await svc.hook("tasks/knobs", { firstSyncDelayMs: 3000 });
   }
@@ -292,18 +290,29 @@ test("the TickTick consent page connects, refuses and needs a link", async () =>
 
 test("the first sync completes on its own timer and sends a notice", async () => {
   await svc.hook("tasks/knobs", { firstSyncDelayMs: 1000 });
-  const sam = await svc.session("sam.rivera@example.net");
-  const socket = openSocket(svc.base, sam);
+  // Frozen, the service clock never makes the sync due when the tasks are read:
+  // only the timer can do it.
+  await svc.hook("clock", { now: Date.now(), frozen: true });
+  const pat = await svc.newUser("pat");
+  const socket = openSocket(svc.base, pat.token);
   await socket.opened;
-  const me = await svc.call("GET", "/api/me", { token: sam });
-  const conn = await svc.hook("tasks/connection", { provider: "ticktick", userId: me.json.userId, unsynced: true });
-  await sleep(400); // the hook's own notice
-  socket.frames.length = 0;
-  assert.equal((await tasksOf(sam)).lastSyncedAt, null);
-  await waitFor(() => socket.frames.length > 0);
-  assert.equal(typeof (await tasksOf(sam)).lastSyncedAt, "number");
-  assert.ok(conn.id);
+  // Held until the connection has been seen unsynced: its timer starts on release.
+  await svc.holdNotices();
+  let reported;
+  try {
+    assert.equal(await tickTick(pat.token, "authorize"), "ferrowin://auth?connected=ticktick");
+    reported = await svc.noticesOf(pat.userId);
+    assert.ok(reported > 0, "connecting is a change");
+    assert.equal((await tasksOf(pat.token)).lastSyncedAt, null);
+  } finally {
+    await svc.releaseNotices();
+  }
+  await waitFor(async () => typeof (await tasksOf(pat.token)).lastSyncedAt === "number", "the first sync");
+  // The connection's notice goes out before the timer is due: the sync's is a second one.
+  await waitFor(() => socket.frames.length === 2, "the sync's notice");
+  assert.equal(await svc.noticesOf(pat.userId), reported + 1);
   socket.ws.close();
+  await svc.hook("clock", { now: Date.now(), frozen: false });
   await svc.hook("tasks/knobs", { firstSyncDelayMs: 3000 });
 });
 

@@ -2,7 +2,7 @@
 // "external" hook): landing at once with a notice, or waiting for the next sync.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startService, openSocket, sleep } from "./helpers.mjs";
+import { startService, openSocket, waitFor } from "./helpers.mjs";
 
 let svc;
 let alex;
@@ -18,16 +18,6 @@ const tasksOf = async (query = "") => {
   return r.json;
 };
 const external = (body) => svc.call("POST", "/_local/tasks/external", { body });
-
-async function waitFor(check, ms = 3000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await check();
-    if (v) return v;
-    if (Date.now() > end) throw new Error("timed out");
-    await sleep(50);
-  }
-}
 
 async function demo() {
   const data = await tasksOf();
@@ -57,7 +47,7 @@ test("a task made, changed, ticked off and deleted outside lands at once with a 
   });
   assert.equal(made.status, 200, made.text);
   assert.deepEqual(made.json, { id: made.json.id, queued: false });
-  await waitFor(() => socket.frames.length === 1);
+  await waitFor(() => socket.frames.length === 1, "notice 1");
   let t = (await tasksOf()).tasks.find((x) => x.id === made.json.id);
   assert.deepEqual(
     {
@@ -97,7 +87,7 @@ test("a task made, changed, ticked off and deleted outside lands at once with a 
     ).status,
     200,
   );
-  await waitFor(() => socket.frames.length === 2);
+  await waitFor(() => socket.frames.length === 2, "notice 2");
   t = (await tasksOf()).tasks.find((x) => x.id === made.json.id);
   assert.equal(t.title, "Call the plumber back");
   assert.equal(t.due, "2026-04-03");
@@ -108,7 +98,7 @@ test("a task made, changed, ticked off and deleted outside lands at once with a 
     (await external({ kind: "task", op: "complete", id: t.id })).status,
     200,
   );
-  await waitFor(() => socket.frames.length === 3);
+  await waitFor(() => socket.frames.length === 3, "notice 3");
   const done = await tasksOf();
   assert.equal(done.tasks.find((x) => x.id === t.id).status, "completed");
   const logged = done.recentCompletions.find((c) => c.taskId === t.id);
@@ -119,7 +109,7 @@ test("a task made, changed, ticked off and deleted outside lands at once with a 
     (await external({ kind: "task", op: "delete", id: t.id })).status,
     200,
   );
-  await waitFor(() => socket.frames.length === 4);
+  await waitFor(() => socket.frames.length === 4, "notice 4");
   const gone = await tasksOf();
   assert.equal(
     gone.tasks.some((x) => x.id === t.id),
@@ -138,6 +128,8 @@ test("queued changes wait for the next refresh, then land together with a notice
   const stamp = 20260215;
   const socket = openSocket(svc.base, alex);
   await socket.opened;
+  const user = (await svc.call("GET", "/api/me", { token: alex })).json.userId;
+  const reported = await svc.noticesOf(user);
   const made = await external({
     kind: "task",
     op: "create",
@@ -178,8 +170,7 @@ test("queued changes wait for the next refresh, then land together with a notice
     task: { priority: 1 },
   });
 
-  await sleep(400);
-  assert.equal(socket.frames.length, 0, "nothing is pushed while queued");
+  assert.equal(await svc.noticesOf(user), reported, "nothing is pushed while queued");
   const before = await tasksOf();
   assert.equal(
     before.tasks.some((t) => t.id === made.json.id),
@@ -201,8 +192,9 @@ test("queued changes wait for the next refresh, then land together with a notice
   assert.equal(w.goal, 6.5);
   assert.deepEqual(w.exDates, [stamp + 1]);
   assert.equal(after.tasks.find((t) => t.id === hike.id).priority, 1);
-  await waitFor(() => socket.frames.length > 0);
-  assert.equal(socket.frames[0].type, "changed");
+  assert.ok((await svc.noticesOf(user)) > reported, "the refresh that lands them is a change");
+  await waitFor(() => socket.frames.length > 0, "the refresh's notice");
+  assert.deepEqual(socket.frames, [{ type: "changed" }]);
 
   // The queue is empty now: another refresh changes nothing more.
   const again = await tasksOf("?refresh=1");

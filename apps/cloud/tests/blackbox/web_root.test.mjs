@@ -3,9 +3,9 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { connect } from "node:net";
-import { mkdirSync, writeFileSync, rmSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { startService, tempDir } from "./helpers.mjs";
+import { removeDir, startService, tempDir } from "./helpers.mjs";
 
 let svc;
 let dir;
@@ -18,8 +18,8 @@ before(async () => {
   svc = await startService({ args: ["--web-root", join(dir, "dist")] });
 });
 after(async () => {
-  await svc.stop();
-  rmSync(dir, { recursive: true, force: true });
+  await svc?.stop();
+  removeDir(dir);
 });
 
 // Sends the request line as written: fetch would fold "../" away first.

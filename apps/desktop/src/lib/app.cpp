@@ -9,7 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "lib/command_line.hpp"
 #include "lib/config.hpp"
+#include "lib/executable_path.hpp"
+#include "lib/local_service.hpp"
 #include "lib/shell.hpp"
 #include "lib/shell_hooks.hpp"
 #include "lib/signals.hpp"
@@ -54,6 +57,12 @@ int run(int argc, char** argv) {
   std::error_code ec;
   launch.working_directory = std::filesystem::current_path(ec).string();
   LaunchOptions options = parse_launch(launch.args);
+  // Answered at once: no display, no hand-over to a running copy.
+  if (options.mode == LaunchMode::kHelp || options.mode == LaunchMode::kVersion) {
+    const std::string text = options.mode == LaunchMode::kHelp ? usage_text() : version_text();
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   launch.args = options.passthrough;
   launch.diagnostic = options.mode != LaunchMode::kNormal;
 
@@ -76,6 +85,15 @@ int run(int argc, char** argv) {
   ShellHooks hooks = make_shell_hooks();
   if (hooks.before_start) {
     if (auto status = hooks.before_start(launch)) return *status;
+  }
+
+  // Before the page asks for its profile. Declared before the shell, so a child
+  // service outlives the window and ends after it.
+  std::unique_ptr<LocalServiceChild> local_service;
+  if (options.mode == LaunchMode::kNormal || options.mode == LaunchMode::kAutomation) {
+    local_service =
+        ensure_local_service(built.config->cloud_url.value_or(std::string(kLocalCloudUrl)),
+                             built.config->identity.identifier, executable_path());
   }
 
   // WM_CLASS and the desktop's matching of the window to its desktop entry

@@ -129,20 +129,4 @@ ConfigResult build_configuration(const AssetTable& assets, EnvLookup env) {
   return result;
 }
 
-LaunchOptions parse_launch(const std::vector<std::string>& args) {
-  LaunchOptions options;
-  for (const auto& arg : args) {
-    if (arg == "--self-test") {
-      options.mode = LaunchMode::kSelfTest;
-    } else if (arg == "--automation") {
-      options.mode = LaunchMode::kAutomation;
-    } else if (arg == "--bench-startup") {
-      options.mode = LaunchMode::kBenchStartup;
-    } else {
-      options.passthrough.push_back(arg);
-    }
-  }
-  return options;
-}
-
 }  // namespace ferrowin

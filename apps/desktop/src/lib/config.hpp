@@ -37,7 +37,12 @@ inline constexpr std::string_view kAppHost = "localhost";
 inline constexpr std::string_view kDeepLinkScheme = "ferrowin";
 inline constexpr int kDevServerPort = 5100;
 
-enum class LaunchMode { kNormal, kSelfTest, kAutomation, kBenchStartup };
+// The cloud service the page talks to when the app is given none: the local
+// service, where its systemd socket listens. A macro, so that texts can name it.
+#define FERROWIN_LOCAL_CLOUD_URL "http://127.0.0.1:8787"
+inline constexpr std::string_view kLocalCloudUrl = FERROWIN_LOCAL_CLOUD_URL;
+
+enum class LaunchMode { kNormal, kSelfTest, kAutomation, kBenchStartup, kHelp, kVersion };
 
 enum class HardwareAcceleration { kNever, kAlways };
 
@@ -88,7 +93,5 @@ std::optional<std::string> checked_dev_url(std::string_view url);
 // only on this machine; https anywhere. No credentials, query or fragment; the
 // result has no trailing slash.
 std::optional<std::string> checked_cloud_url(std::string_view url);
-
-LaunchOptions parse_launch(const std::vector<std::string>& args);
 
 }  // namespace ferrowin

@@ -4,182 +4,58 @@
 // browser can open it, and the window's own conventions (drag regions, class).
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import {
-  existsSync,
-  mkdirSync,
-  readFileSync,
-  rmSync,
-  symlinkSync,
-  writeFileSync,
-} from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { after, afterEach, describe, it } from "node:test";
+import { describe, it } from "node:test";
+import { startCloud } from "./cloud_service.mjs";
 import {
   HOST_BIN,
+  SIGN_IN,
   childrenOf,
+  cleanupAfterEach,
   freePort,
-  privateHome,
+  hostSession,
+  isolatedHome,
+  linesOf,
+  mainWindowId,
+  registerStandInBrowser,
   runToEnd,
+  signInButton,
   sleep,
-  start,
-  startDriver,
   waitFor,
 } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, "../../../..");
-const CLOUD_BIN =
-  process.env.FERROWIN_CLOUD_BIN ??
-  resolve(dirname(HOST_BIN), "../cloud/ferrowin-cloud");
 const DEV_HANDLER = join(repo, "scripts/dev-handler");
 
 // Each test ends what it started before the next one begins: the window
 // tests find the window by its title.
-let cleanups = [];
-async function cleanUp() {
-  const pending = cleanups.reverse();
-  cleanups = [];
-  for (const clean of pending) await clean();
-}
-afterEach(cleanUp);
-after(cleanUp);
+const defer = cleanupAfterEach();
 
-/**
- * A private home whose system data folder holds nothing: no browser or
- * installed Ferrowin of this machine can answer, only what a test registers.
- */
-function isolatedHome() {
-  const h = privateHome();
-  // The page's web process may still be writing there as its host ends; a
-  // folder left behind in the temporary directory is no test failure.
-  cleanups.push(() => {
-    try {
-      rmSync(h.root, {
-        recursive: true,
-        force: true,
-        maxRetries: 10,
-        retryDelay: 200,
-      });
-    } catch {
-      // left for the system's temporary-file cleaning
-    }
-  });
-  const system = join(h.root, "system");
-  mkdirSync(join(system, "applications"), { recursive: true });
-  // GTK still needs the machine's MIME database, icons, themes and schemas.
-  for (const shared of ["mime", "icons", "themes", "glib-2.0", "fonts"]) {
-    if (existsSync(`/usr/share/${shared}`))
-      symlinkSync(`/usr/share/${shared}`, join(system, shared));
-  }
-  h.env.XDG_DATA_DIRS = system;
-  h.system = system;
-  return h;
-}
-
-async function startCloud(h) {
-  const port = await freePort();
-  const base = `http://127.0.0.1:${port}`;
-  const cloud = start(
-    CLOUD_BIN,
-    [
-      "--listen",
-      `127.0.0.1:${port}`,
-      "--db",
-      join(h.root, "cloud.sqlite"),
-      "--demo",
-    ],
-    { env: h.env },
-  );
-  cleanups.push(async () => {
-    cloud.child.kill("SIGTERM");
-    await cloud.ended;
-  });
-  await waitFor("the cloud service", async () => {
-    try {
-      return (await fetch(`${base}/api/me`)).status === 401;
-    } catch {
-      return false;
-    }
-  });
-  return base;
-}
-
-/** Registers the stand-in browser as the default http(s) handler of `h`. */
-function registerStandInBrowser(h) {
+/** Registers the stand-in browser; returns what it has logged so far. */
+function standInBrowser(h) {
   const log = join(h.root, "browser.log");
-  const apps = join(h.env.XDG_DATA_HOME, "applications");
-  mkdirSync(apps, { recursive: true });
-  writeFileSync(
-    join(apps, "stand-in-browser.desktop"),
-    [
-      "[Desktop Entry]",
-      "Type=Application",
-      "Name=Stand-in browser",
-      `Exec="${process.execPath}" "${join(here, "stand_in_browser.mjs")}" %u`,
-      "MimeType=x-scheme-handler/http;x-scheme-handler/https;",
-      "",
-    ].join("\n"),
+  registerStandInBrowser(
+    h,
+    `"${process.execPath}" "${join(here, "stand_in_browser.mjs")}"`,
   );
-  for (const scheme of ["http", "https"]) {
-    execFileSync(
-      "xdg-mime",
-      ["default", "stand-in-browser.desktop", `x-scheme-handler/${scheme}`],
-      {
-        env: h.env,
-      },
-    );
-  }
   h.env.FERROWIN_TEST_BROWSER_LOG = log;
   h.env.FERROWIN_TEST_BROWSER_EMAIL = "first.run@example.com";
-  return () =>
-    existsSync(log) ? readFileSync(log, "utf8").trim().split("\n") : [];
-}
-
-async function session(h) {
-  const wd = await startDriver(h.env);
-  cleanups.push(() => wd.stop());
-  const id = await wd.newSession();
-  const exec = (script, args = []) =>
-    wd.call("POST", `/session/${id}/execute/sync`, { script, args });
-  const find = async (using, value) => {
-    const element = await wd.call("POST", `/session/${id}/element`, {
-      using,
-      value,
-    });
-    return Object.values(element)[0];
-  };
-  const click = async (using, value) =>
-    wd.call(
-      "POST",
-      `/session/${id}/element/${await find(using, value)}/click`,
-      {},
-    );
-  return { wd, id, exec, find, click };
-}
-
-const SIGN_IN = "//a[normalize-space(.)='Sign in with Google']";
-
-async function signInButton(s) {
-  return waitFor("the sign-in screen", async () => {
-    try {
-      return await s.find("xpath", SIGN_IN);
-    } catch {
-      return null;
-    }
-  });
+  return () => linesOf(log);
 }
 
 describe("first run", () => {
   it("make run's handler brings the browser sign-in back into the running app", async () => {
-    const h = isolatedHome();
-    const cloud = await startCloud(h);
-    const browserLog = registerStandInBrowser(h);
+    const h = isolatedHome(defer);
+    const cloud = await startCloud(h, defer);
+    const browserLog = standInBrowser(h);
     // What `make run` does before it opens the app.
     execFileSync(DEV_HANDLER, [HOST_BIN, cloud], { env: h.env });
     h.env.FERROWIN_CLOUD_URL = cloud;
 
-    const s = await session(h);
+    const s = await hostSession(h.env, defer);
     assert.equal(
       await s.exec("return window.__FERROWIN__.config.apiBase;"),
       cloud,
@@ -259,10 +135,10 @@ describe("first run", () => {
   });
 
   it("shows the address with Copy when no browser can open it", async () => {
-    const h = isolatedHome();
-    const cloud = await startCloud(h);
+    const h = isolatedHome(defer);
+    const cloud = await startCloud(h, defer);
     h.env.FERROWIN_CLOUD_URL = cloud;
-    const s = await session(h);
+    const s = await hostSession(h.env, defer);
     await signInButton(s);
     await s.click("xpath", SIGN_IN);
 
@@ -290,14 +166,14 @@ describe("first run", () => {
   });
 
   it("hands over the service address only when it is safe for the token", async () => {
-    const h = isolatedHome();
+    const h = isolatedHome(defer);
     const refused = await runToEnd(HOST_BIN, [], {
       env: { ...h.env, FERROWIN_CLOUD_URL: "http://192.168.1.20:8787" },
     });
     assert.equal(refused.status, 101);
     assert.match(refused.stderr, /FERROWIN_CLOUD_URL must be an https address/);
 
-    const s = await session(h);
+    const s = await hostSession(h.env, defer);
     assert.equal(
       await s.exec("return window.__FERROWIN__.config.apiBase;"),
       null,
@@ -307,7 +183,7 @@ describe("first run", () => {
 
 describe("make run", () => {
   it("starts the service on FERROWIN_LISTEN and hands that address to the app", async () => {
-    const h = isolatedHome();
+    const h = isolatedHome(defer);
     const port = await freePort();
     const env = {
       ...h.env,
@@ -324,7 +200,7 @@ describe("make run", () => {
     run.stdout.on("data", (d) => (output += d));
     run.stderr.on("data", (d) => (output += d));
     const ended = new Promise((r) => run.on("exit", r));
-    cleanups.push(async () => {
+    defer(async () => {
       try {
         process.kill(-run.pid, "SIGTERM");
       } catch {
@@ -387,18 +263,6 @@ describe("make run", () => {
   });
 });
 
-/** The X id of the app's main window (GDK's small client-leader window shares its name). */
-function mainWindowId() {
-  const tree = execFileSync("xwininfo", ["-root", "-tree"], {
-    encoding: "utf8",
-  });
-  for (const line of tree.split("\n")) {
-    const m = /^\s*(0x[0-9a-f]+) "Ferrowin":.*?\s(\d+)x(\d+)[+-]/.exec(line);
-    if (m && Number(m[2]) >= 400) return m[1];
-  }
-  throw new Error(`no Ferrowin window in\n${tree}`);
-}
-
 function isHost(pid) {
   try {
     return readFileSync(`/proc/${pid}/cmdline`, "utf8")
@@ -411,7 +275,7 @@ function isHost(pid) {
 
 describe("dev handler", () => {
   it("gives way to an installed Ferrowin and takes over again once it is gone", async () => {
-    const h = isolatedHome();
+    const h = isolatedHome(defer);
     const query = () =>
       execFileSync(
         "xdg-mime",
@@ -445,9 +309,9 @@ describe("dev handler", () => {
 
 describe("window", () => {
   it("is Ferrowin with the application id as its class", async () => {
-    const h = isolatedHome();
-    h.env.FERROWIN_CLOUD_URL = await startCloud(h);
-    const s = await session(h);
+    const h = isolatedHome(defer);
+    h.env.FERROWIN_CLOUD_URL = await startCloud(h, defer);
+    const s = await hostSession(h.env, defer);
     await signInButton(s);
     const props = execFileSync(
       "xprop",
@@ -468,13 +332,13 @@ describe("window", () => {
       ["menu:minimize,maximize,close", "right"],
       ["close,maximize:", "left"],
     ]) {
-      const h = isolatedHome();
+      const h = isolatedHome(defer);
       mkdirSync(join(h.env.XDG_CONFIG_HOME, "gtk-3.0"), { recursive: true });
       writeFileSync(
         join(h.env.XDG_CONFIG_HOME, "gtk-3.0/settings.ini"),
         `[Settings]\ngtk-decoration-layout=${layout}\n`,
       );
-      const s = await session(h);
+      const s = await hostSession(h.env, defer);
       assert.equal(
         await s.exec("return window.__FERROWIN__.config.windowButtons;"),
         side,
@@ -484,9 +348,9 @@ describe("window", () => {
   });
 
   it("moves when a drag region is dragged, and not when a control in it is", async () => {
-    const h = isolatedHome();
-    h.env.FERROWIN_CLOUD_URL = await startCloud(h);
-    const s = await session(h);
+    const h = isolatedHome(defer);
+    h.env.FERROWIN_CLOUD_URL = await startCloud(h, defer);
+    const s = await hostSession(h.env, defer);
     await signInButton(s);
     const where = () => {
       const info = execFileSync("xwininfo", ["-id", mainWindowId()], {

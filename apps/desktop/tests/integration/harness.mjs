@@ -1,10 +1,22 @@
-// Shared helpers for the host's integration tests: private per-test folders,
-// launching the real host, and a minimal W3C WebDriver client over fetch.
-import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+// Shared helpers for the host's integration tests and the package's first-run
+// test: private per-test folders, launching the real host, a minimal W3C
+// WebDriver client over fetch, and what those tests do on the page and desktop.
+// Nothing here assumes the build tree: the host is FERROWIN_HOST_BIN.
+import { execFileSync, spawn } from "node:child_process";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { after, afterEach } from "node:test";
 
 export const HOST_BIN = process.env.FERROWIN_HOST_BIN;
 if (!HOST_BIN)
@@ -29,6 +41,87 @@ export function privateHome() {
     stateFile: join(root, "config", APP_ID, ".window-state.json"),
     cleanup: () => rmSync(root, { recursive: true, force: true }),
   };
+}
+
+/**
+ * A private home whose system data folder holds nothing: no browser or
+ * installed Ferrowin of this machine can answer, only what a test registers.
+ * `defer` registers its removal.
+ */
+export function isolatedHome(defer) {
+  const h = privateHome();
+  // The page's web process may still be writing there as its host ends; a
+  // folder left behind in the temporary directory is no test failure.
+  defer(() => {
+    try {
+      rmSync(h.root, {
+        recursive: true,
+        force: true,
+        maxRetries: 10,
+        retryDelay: 200,
+      });
+    } catch {
+      // left for the system's temporary-file cleaning
+    }
+  });
+  const system = join(h.root, "system");
+  mkdirSync(join(system, "applications"), { recursive: true });
+  // GTK still needs the machine's MIME database, icons, themes and schemas.
+  for (const shared of ["mime", "icons", "themes", "glib-2.0", "fonts"]) {
+    if (existsSync(`/usr/share/${shared}`))
+      symlinkSync(`/usr/share/${shared}`, join(system, shared));
+  }
+  h.env.XDG_DATA_DIRS = system;
+  h.system = system;
+  return h;
+}
+
+/**
+ * Runs the cleanups a test registers, last first, once it ends, so the next
+ * test begins with nothing of it left. Returns the function that registers one.
+ */
+export function cleanupAfterEach() {
+  let cleanups = [];
+  async function cleanUp() {
+    const pending = cleanups.reverse();
+    cleanups = [];
+    for (const clean of pending) await clean();
+  }
+  afterEach(cleanUp);
+  after(cleanUp);
+  return (clean) => cleanups.push(clean);
+}
+
+/** The lines a stand-in program logged to `file`; none before it wrote any. */
+export function linesOf(file) {
+  return existsSync(file) ? readFileSync(file, "utf8").trim().split("\n") : [];
+}
+
+/**
+ * Makes a desktop entry that runs `command` with the address the default
+ * http(s) handler of `h`.
+ */
+export function registerStandInBrowser(h, command) {
+  const apps = join(h.env.XDG_DATA_HOME, "applications");
+  mkdirSync(apps, { recursive: true });
+  writeFileSync(
+    join(apps, "stand-in-browser.desktop"),
+    [
+      "[Desktop Entry]",
+      "Type=Application",
+      "Name=Stand-in browser",
+      `Exec=${command} %u`,
+      "MimeType=x-scheme-handler/http;x-scheme-handler/https;",
+      "",
+    ].join("\n"),
+  );
+  for (const scheme of ["http", "https"]) {
+    execFileSync(
+      "xdg-mime",
+      ["default", "stand-in-browser.desktop", `x-scheme-handler/${scheme}`],
+      { env: h.env },
+    );
+  }
 }
 
 /** Starts a process and offers a promise of its end (rejected if it cannot start). */
@@ -175,4 +268,57 @@ export async function startDriver(env) {
       await driver.ended;
     },
   };
+}
+
+/**
+ * The host started by WebKitWebDriver in `env`, and calls on its page;
+ * `defer` registers the driver's end.
+ */
+export async function hostSession(env, defer) {
+  const wd = await startDriver(env);
+  defer(() => wd.stop());
+  const id = await wd.newSession();
+  const exec = (script, args = []) =>
+    wd.call("POST", `/session/${id}/execute/sync`, { script, args });
+  const execAsync = (script, args = []) =>
+    wd.call("POST", `/session/${id}/execute/async`, { script, args });
+  const find = async (using, value) => {
+    const element = await wd.call("POST", `/session/${id}/element`, {
+      using,
+      value,
+    });
+    return Object.values(element)[0];
+  };
+  const click = async (using, value) =>
+    wd.call(
+      "POST",
+      `/session/${id}/element/${await find(using, value)}/click`,
+      {},
+    );
+  return { wd, id, exec, execAsync, find, click };
+}
+
+export const SIGN_IN = "//a[normalize-space(.)='Sign in with Google']";
+
+/** Waits for the sign-in screen; resolves with its button. */
+export function signInButton(s) {
+  return waitFor("the sign-in screen", async () => {
+    try {
+      return await s.find("xpath", SIGN_IN);
+    } catch {
+      return null;
+    }
+  });
+}
+
+/** The X id of the app's main window (GDK's small client-leader window shares its name). */
+export function mainWindowId() {
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], {
+    encoding: "utf8",
+  });
+  for (const line of tree.split("\n")) {
+    const m = /^\s*(0x[0-9a-f]+) "Ferrowin":.*?\s(\d+)x(\d+)[+-]/.exec(line);
+    if (m && Number(m[2]) >= 400) return m[1];
+  }
+  throw new Error(`no Ferrowin window in\n${tree}`);
 }

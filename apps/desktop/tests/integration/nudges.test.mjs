@@ -3,14 +3,12 @@
 // notification through the host to a notification server on a private session
 // bus; moving the block afterwards posts nothing more.
 import assert from "node:assert/strict";
-import { dirname, join, resolve } from "node:path";
-import { after, describe, it } from "node:test";
+import { describe, it } from "node:test";
+import { startCloud } from "./cloud_service.mjs";
 import {
-  HOST_BIN,
-  freePort,
+  cleanupAfterEach,
   privateHome,
   sleep,
-  start,
   startDriver,
   waitFor,
 } from "./harness.mjs";
@@ -21,40 +19,10 @@ import {
   privateBus,
 } from "./services_support.mjs";
 
-const CLOUD_BIN =
-  process.env.FERROWIN_CLOUD_BIN ??
-  resolve(dirname(HOST_BIN), "../cloud/ferrowin-cloud");
+const defer = cleanupAfterEach();
 
-const cleanups = [];
-after(async () => {
-  for (const cleanup of cleanups.reverse()) await cleanup();
-});
-
-async function startCloud(root, env) {
-  const port = await freePort();
-  const base = `http://127.0.0.1:${port}`;
-  const cloud = start(
-    CLOUD_BIN,
-    [
-      "--listen",
-      `127.0.0.1:${port}`,
-      "--db",
-      join(root, "cloud.sqlite"),
-      "--test-hooks",
-    ],
-    { env },
-  );
-  cleanups.push(async () => {
-    cloud.child.kill("SIGTERM");
-    await cloud.ended;
-  });
-  await waitFor("the cloud service", async () => {
-    try {
-      return (await fetch(`${base}/api/me`)).status === 401;
-    } catch {
-      return false;
-    }
-  });
+async function cloudService(root, env) {
+  const base = await startCloud({ root, env }, defer, ["--test-hooks"]);
   const call = async (method, path, { token, body } = {}) => {
     const headers = {};
     if (token) headers.authorization = `Bearer ${token}`;
@@ -116,9 +84,9 @@ const clock24 = (ms, zone) =>
 describe("leave nudges", () => {
   it("posts one notification for a travel block within the lead, and none after it moves", async () => {
     const home = privateHome();
-    cleanups.push(() => home.cleanup());
+    defer(() => home.cleanup());
     const bus = await privateBus();
-    cleanups.push(() => bus.stop());
+    defer(() => bus.stop());
     const nowMs = Date.now();
     const zone = daytimeZone(nowMs);
     const env = {
@@ -127,8 +95,8 @@ describe("leave nudges", () => {
       TZ: zone,
     };
     const server = await notificationServer(env);
-    cleanups.push(() => server.stop());
-    const cloud = await startCloud(home.root, env);
+    defer(() => server.stop());
+    const cloud = await cloudService(home.root, env);
     env.FERROWIN_CLOUD_URL = cloud.base;
 
     const { token } = await cloud.call("POST", "/_local/session", {
@@ -179,7 +147,7 @@ describe("leave nudges", () => {
     const blockStartMs = lunchMs - 35 * minute;
 
     const wd = await startDriver(env);
-    cleanups.push(() => wd.stop());
+    defer(() => wd.stop());
     const session = await pageSession(wd, installedCopy(home.root));
     // Signs the page in with the session and reloads it.
     await wd.call("POST", `/session/${session}/execute/sync`, {

@@ -2,7 +2,8 @@
 # The Debian package as a user gets it: built by `make package` from the existing
 # build, inspected with dpkg-deb and lintian, its desktop files validated, its
 # service started the way systemd's socket starts it, and the installed app's
-# self-test run from the unpacked tree under Xvfb.
+# self-test and first run with its service not running (firstrun.test.mjs) from
+# the unpacked tree under Xvfb.
 set -uo pipefail
 cd "$(dirname "$0")/../../../.."
 build="${FERROWIN_BUILD_DIR:-build}"
@@ -115,6 +116,20 @@ for page in ferrowin ferrowin-cloud; do
       '$root/usr/share/man/man1/$page.1.gz' 2>&1 >/dev/null)
     [ -z \"\$out\" ] || { echo \"\$out\"; false; }"
 done
+# Each page names every option its program's --help lists, and ferrowin(1)
+# every variable ferrowin's --help lists and every FERROWIN_ name in the program.
+man_source() { zcat "$root/usr/share/man/man1/$1.1.gz" | sed 's/\\-/-/g'; }
+for page in ferrowin ferrowin-cloud; do
+  names=$("$root/usr/bin/$page" --help | grep -oE -- '--[a-z][a-z-]*|\b[A-Z][A-Z_]*_[A-Z]+\b' | sort -u)
+  [ "$page" = ferrowin ] &&
+    names+=$'\n'$(grep -aoE 'FERROWIN_[A-Z][A-Z_]*[A-Z]' "$root/usr/bin/ferrowin" | sort -u)
+  check "$page(1) names every option and variable of its --help ($(wc -w <<<"$names") names)" \
+    bash -c 'source=$(cat); missing=""
+      for name in $1; do
+        grep -qE -- "(^|[^A-Za-z0-9_-])$name([^A-Za-z0-9_-]|\$)" <<<"$source" || missing+=" $name"
+      done
+      [ -z "$missing" ] || { echo "missing:$missing"; false; }' _ "$names" < <(man_source "$page")
+done
 
 # --- The service as its systemd user units start it ---------------------------------------
 units="$root/usr/lib/systemd/user"
@@ -128,8 +143,10 @@ exec_line=$(sed -n 's/^ExecStart=//p' "$units/ferrowin-cloud.service")
 # which here lives in the unpacked tree.
 command=${exec_line//\$\$/\$}
 command=${command//\/usr\/bin\/ferrowin-cloud/$root/usr/bin/ferrowin-cloud}
-check "the socket listens on the app's default address" \
-  grep -qx 'ListenStream=127.0.0.1:8787' "$units/ferrowin-cloud.socket"
+app_default=$("$root/usr/bin/ferrowin" --help | tr -s ' \n' ' ' |
+  sed -n 's|.*FERROWIN_CLOUD_URL [^(]*(default http://\([^,)]*\).*|\1|p')
+check "the socket listens on the app's default address ($app_default)" \
+  grep -qx "ListenStream=$app_default" "$units/ferrowin-cloud.socket"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 mkdir -p "$work/home"
 # Like the socket unit: the service starts at the first connection and is handed
@@ -177,6 +194,13 @@ check "the installed ferrowin --self-test passes" bash -c "
   XDG_RUNTIME_DIR='$work/runtime' XDG_CONFIG_HOME='$work/config' HOME='$work/home' \
     timeout 120 xvfb-run -a -s '-screen 0 1600x1000x24' \
     dbus-run-session -- '$root/usr/bin/ferrowin' --self-test"
+
+# The app's first run with its service not running, under Xvfb with a private
+# session bus: firstrun.test.mjs.
+check "the installed app gets its service going and shows the sign-in screen" \
+  env FERROWIN_HOST_BIN="$root/usr/bin/ferrowin" FERROWIN_PACKAGE_ROOT="$root" \
+  FERROWIN_PACKAGE_VERSION="$version" timeout 600 xvfb-run -a -s '-screen 0 1600x1000x24' \
+  dbus-run-session -- node --test --test-concurrency=1 apps/desktop/tests/package/firstrun.test.mjs
 
 echo
 if ((failures)); then

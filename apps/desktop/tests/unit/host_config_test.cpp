@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib/bridge.hpp"
+#include "lib/command_line.hpp"
 #include "lib/config.hpp"
 #include "lib/self_test.hpp"
 
@@ -148,6 +149,9 @@ TEST(LaunchOptions, ModesAreExplicitFlagsAndEverythingElsePassesThrough) {
   EXPECT_EQ(parse_launch({"--automation"}).mode, LaunchMode::kAutomation);
   EXPECT_EQ(parse_launch({"--bench-startup"}).mode, LaunchMode::kBenchStartup);
   EXPECT_EQ(parse_launch({"--self-testing"}).mode, LaunchMode::kNormal);
+  // Help and the version are answered whatever else the line holds.
+  EXPECT_EQ(parse_launch({"--automation", "--help", "--self-test"}).mode, LaunchMode::kHelp);
+  EXPECT_EQ(parse_launch({"ferrowin://auth?code=x", "--version"}).mode, LaunchMode::kVersion);
 }
 
 TEST(Invocation, ReadsNameAndArguments) {

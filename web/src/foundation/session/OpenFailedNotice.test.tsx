@@ -20,7 +20,7 @@ afterEach(() => {
 test("shows the latest address that could not be opened, copies it, and goes when dismissed", async () => {
   const writeText = vi.fn(() => Promise.resolve());
   vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText } });
-  render(<OpenFailedNotice t={t} />);
+  render(<OpenFailedNotice t={t} signedIn={false} />);
   expect(screen.queryByRole("alert")).toBeNull();
 
   fail("https://example.com/first");
@@ -53,11 +53,34 @@ test("falls back to copying the selected field when the clipboard is refused", a
   });
   const execCommand = vi.fn(() => true);
   document.execCommand = execCommand;
-  render(<OpenFailedNotice t={t} />);
+  render(<OpenFailedNotice t={t} signedIn={false} />);
   fail("https://example.com/privacy/");
   await act(async () => {
     fireEvent.click(screen.getByRole("button", { name: "Copy" }));
   });
   expect(execCommand).toHaveBeenCalledWith("copy");
   expect(screen.getByRole("button", { name: "Copied" })).toBeTruthy();
+});
+
+test("goes once the calendar comes up, and a failure while it shows stays until dismissed", () => {
+  const signIn = "http://127.0.0.1:8787/auth/google/start?client=desktop&scheme=ferrowin";
+  const { rerender } = render(<OpenFailedNotice t={t} signedIn={false} />);
+  fail(signIn);
+  expect(screen.getByRole("alert")).toBeTruthy();
+  // The user opened the address by hand and the sign-in came back.
+  rerender(<OpenFailedNotice t={t} signedIn={true} />);
+  expect(screen.queryByRole("alert")).toBeNull();
+
+  // A map link that could not be opened over the calendar is the user's to dismiss.
+  fail("https://www.google.com/maps/search/?api=1&query=Tokyo");
+  rerender(<OpenFailedNotice t={t} signedIn={true} />);
+  expect(screen.getByRole<HTMLInputElement>("textbox").value).toContain("maps");
+
+  // Signing in again from the calendar ("Try again" on an auth error): the
+  // profile reloads behind the splash, then the calendar comes back.
+  fail(signIn);
+  rerender(<OpenFailedNotice t={t} signedIn={false} />);
+  expect(screen.getByRole("alert")).toBeTruthy();
+  rerender(<OpenFailedNotice t={t} signedIn={true} />);
+  expect(screen.queryByRole("alert")).toBeNull();
 });

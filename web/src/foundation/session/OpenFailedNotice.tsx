@@ -21,12 +21,20 @@ async function copyText(text: string, field: HTMLInputElement | null): Promise<b
 /**
  * When the desktop cannot open an address (no default browser, or its launch
  * failed), shows the address with a Copy button so the user can open it in
- * any browser. Stays until dismissed: the user needs time to copy it.
+ * any browser. Stays until dismissed, since the user needs time to copy it,
+ * or until the calendar comes up: the address is most often the sign-in page,
+ * which the user has then opened by hand.
  */
-export function OpenFailedNotice({ t }: { t: Translate }) {
+export function OpenFailedNotice({ t, signedIn }: { t: Translate; signedIn: boolean }) {
   const [url, setUrl] = useState<string | null>(null);
   const [copied, setCopied] = useState(false);
+  const [wasSignedIn, setWasSignedIn] = useState(signedIn);
   const field = useRef<HTMLInputElement>(null);
+
+  if (signedIn !== wasSignedIn) {
+    setWasSignedIn(signedIn);
+    if (signedIn) setUrl(null);
+  }
 
   useEffect(
     () =>
