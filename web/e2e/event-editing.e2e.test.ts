@@ -300,7 +300,9 @@ describe("the event form", () => {
       return hour;
     });
     const col = (await sunday.boundingBox())!;
-    const x = col.x + col.width / 2;
+    // Left of the middle: the chips of tasks done around now hug the column's
+    // right edge (up to 60% of it), and a press on one starts no selection.
+    const x = col.x + col.width * 0.2;
     const startY = col.y + 14 * hourHeight + 2;
     await page.mouse.move(x, startY);
     await page.mouse.down();

@@ -78,6 +78,29 @@ async function dateOf(page: Page, title: string): Promise<string> {
 const nextDay = (date: string, n = 1) =>
   new Date(Date.parse(`${date}T00:00:00Z`) + n * 86_400_000).toISOString().slice(0, 10);
 
+/**
+ * The wall clock in `zone` at `date` `hhmm` UTC (the page's zone), as stored:
+ * a London event dropped at 10:00 on the page reads 11:00 in summer.
+ */
+function wallIn(zone: string, date: string, hhmm: string): string {
+  const parts = Object.fromEntries(
+    new Intl.DateTimeFormat("en-CA", {
+      timeZone: zone,
+      year: "numeric",
+      month: "2-digit",
+      day: "2-digit",
+      hour: "2-digit",
+      minute: "2-digit",
+      second: "2-digit",
+      hourCycle: "h23",
+    })
+      .formatToParts(new Date(`${date}T${hhmm}:00Z`))
+      .map((p) => [p.type, p.value]),
+  );
+  return `${parts.year}-${parts.month}-${parts.day}T${parts.hour}:${parts.minute}:${parts.second}`;
+}
+const london = (date: string, hhmm: string) => wallIn("Europe/London", date, hhmm);
+
 async function dragCard(page: Page, title: string, to: { x: number; y: number }) {
   const box = (await card(page, title).boundingBox())!;
   // Press near the top edge, inside the first 15 minutes, below the 6 px handle.
@@ -102,7 +125,7 @@ describe("moving events in the week grid", () => {
     expect(await page.locator(".event-popover").count()).toBe(0);
     await expect
       .poll(async () => (await stored(token, "Read the brief")).startWall)
-      .toBe(`${to}T10:00:00`);
+      .toBe(london(to, "10:00"));
     expect((await stored(token, "Read the brief")).startTz).toBe(before.startTz);
     expect(await dateOf(page, "Read the brief")).toBe(to);
 
@@ -124,22 +147,18 @@ describe("moving events in the week grid", () => {
     // Dropped at 17:00 UTC (the page's zone), stored as that instant's wall
     // clock in New York: 12:00 in winter, 13:00 in summer.
     await dragCard(page, "Weekly planning", await pointAt(page, to, 17 * 60));
-    const nyHour = new Intl.DateTimeFormat("en-US", {
-      timeZone: "America/New_York",
-      hour: "2-digit",
-      hourCycle: "h23",
-    }).format(new Date(`${to}T17:00:00Z`));
     await expect
       .poll(async () => {
         const e = await stored(token, "Weekly planning", to);
         return [e.startWall, e.startTz];
       })
-      .toEqual([`${to}T${nyHour}:00:00`, "America/New_York"]);
+      .toEqual([wallIn("America/New_York", to, "17:00"), "America/New_York"]);
   });
 
   it("resizes by the bottom handle", async () => {
     const { page, token } = await signedInWeek();
     const date = await dateOf(page, "Vendor demo");
+    const before = await stored(token, "Vendor demo");
     // The bottom handle is the card's lowest 6 pixels.
     const box = (await card(page, "Vendor demo").boundingBox())!;
     await page.mouse.move(box.x + box.width / 2, box.y + box.height - 3);
@@ -148,8 +167,9 @@ describe("moving events in the week grid", () => {
     await page.mouse.move(target.x, target.y, { steps: 8 });
     await page.mouse.up();
     await expect.poll(() => page.locator(".toast").textContent()).toMatch(/^Moved to/);
+    // The end lands on 16:00 of the page's clock; the start stays.
     const after = await stored(token, "Vendor demo");
-    expect([after.startWall, after.endWall]).toEqual([`${date}T14:00:00`, `${date}T16:00:00`]);
+    expect([after.startWall, after.endWall]).toEqual([before.startWall, london(date, "16:00")]);
   });
 
   it("asks before moving an invitation with other guests, warning the invitee", async () => {
@@ -174,8 +194,8 @@ describe("moving events in the week grid", () => {
 
     await dragCard(page, title, await pointAt(page, to, 10 * 60));
     await panel.getByRole("button", { name: "Move" }).click();
-    await expect.poll(async () => (await stored(token, title)).startWall).toBe(`${to}T10:00:00`);
-    expect(before.startWall).not.toBe(`${to}T10:00:00`);
+    await expect.poll(async () => (await stored(token, title)).startWall).toBe(london(to, "10:00"));
+    expect(before.startWall).not.toBe(london(to, "10:00"));
   });
 
   it("lands moves and a release that come within one frame on the last point, in 15-minute steps", async () => {
@@ -221,7 +241,7 @@ describe("moving events in the week grid", () => {
         const e = await stored(token, "Read the brief");
         return [e.startWall, e.endWall];
       })
-      .toEqual([`${to}T13:00:00`, `${to}T13:30:00`]);
+      .toEqual([london(to, "13:00"), london(to, "13:30")]);
     expect(await page.locator(".toast").textContent()).toMatch(/^Moved to \w{3} 1–1:30PM/);
   });
 

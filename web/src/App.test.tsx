@@ -43,9 +43,17 @@ const PROFILE = makeProfile({
   ],
 });
 
+/** The machine's local date, as the week on screen reckons days, `offset` days on. */
+function localDate(offset = 0): string {
+  const d = new Date();
+  d.setDate(d.getDate() + offset);
+  const pad = (n: number) => String(n).padStart(2, "0");
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+}
+
 function event(id: string, calendarId: string, title: string) {
-  const today = new Date().toISOString().slice(0, 10);
-  const tomorrow = new Date(Date.now() + 86_400_000).toISOString().slice(0, 10);
+  const today = localDate();
+  const tomorrow = localDate(1);
   return {
     id,
     title,

@@ -45,7 +45,14 @@ export async function openPage(
   browser: Browser,
   options: BrowserContextOptions = {},
 ): Promise<OpenedPage> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 840 }, ...options });
+  // Pages run in UTC unless a test names its zone, so the machine's own zone
+  // never moves what a page counts as today (the demo's tasks and journal
+  // days are laid out by UTC date).
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 840 },
+    timezoneId: "UTC",
+    ...options,
+  });
   const page = await context.newPage();
   // A pinned clock still runs; it only starts at noon.
   if (steady.pinned) await page.clock.install({ time: steady.now() });

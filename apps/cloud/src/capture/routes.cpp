@@ -7,6 +7,7 @@
 #include "capture/image_reader.hpp"
 #include "capture/parser.hpp"
 #include "core/text.hpp"
+#include "core/zone_rules.hpp"
 #include "http/replies.hpp"
 #include "settings/settings.hpp"
 
@@ -23,8 +24,9 @@ struct Local {
 };
 
 Local local_now(const ServiceClock& clock, const std::string& tz) {
-  auto zt = date::make_zoned(date::locate_zone(tz), date::floor<std::chrono::minutes>(clock.now()));
-  auto local = zt.get_local_time();
+  const auto now = date::floor<std::chrono::seconds>(clock.now());
+  const auto local = date::floor<std::chrono::minutes>(date::local_seconds{
+      (now + zones::offset_at(*date::locate_zone(tz), now)).time_since_epoch()});
   auto day = date::floor<date::days>(local);
   date::year_month_day ymd{day};
   Local out;

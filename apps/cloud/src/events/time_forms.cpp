@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/zone_rules.hpp"
+
 namespace ferrowin::cloud::events {
 namespace {
 
@@ -153,11 +155,14 @@ std::string compact_date(date::year_month_day d) {
 Seconds wall_to_instant(LocalSeconds wall, const date::time_zone& zone) {
   // For a unique wall `first` is its offset; in a gap it is the offset before the
   // jump (moving the wall forward by the gap); in a fold it is the earlier one.
+  if (const auto t = zones::wall_by_closing_rule(zone, wall)) return *t;
   const auto info = zone.get_info(wall);
   return Seconds{wall.time_since_epoch()} - info.first.offset;
 }
 
-LocalSeconds instant_to_wall(Seconds t, const date::time_zone& zone) { return zone.to_local(t); }
+LocalSeconds instant_to_wall(Seconds t, const date::time_zone& zone) {
+  return LocalSeconds{(t + zones::offset_at(zone, t)).time_since_epoch()};
+}
 
 Seconds start_of_day(date::year_month_day d, const date::time_zone& zone) {
   return wall_to_instant(LocalSeconds{date::local_days{d}.time_since_epoch()}, zone);

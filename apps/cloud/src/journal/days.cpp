@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "core/zone_rules.hpp"
+
 namespace ferrowin::cloud::journal {
 
 std::optional<Day> parse_day(std::string_view s) {
@@ -34,12 +36,15 @@ const date::time_zone* find_zone(std::string_view name) {
 }
 
 Day local_day(std::chrono::system_clock::time_point at, const date::time_zone& zone) {
-  auto local = zone.to_local(std::chrono::time_point_cast<std::chrono::seconds>(at));
+  const auto t = date::floor<std::chrono::seconds>(at);
+  const auto local = t + zones::offset_at(zone, t);
   return Day{date::floor<date::days>(local).time_since_epoch()};
 }
 
 std::int64_t day_start_ms(Day d, const date::time_zone& zone) {
-  const auto at = zone.to_sys(date::local_days{d.time_since_epoch()}, date::choose::earliest);
+  const date::local_seconds midnight{date::local_days{d.time_since_epoch()}};
+  const auto at = zones::wall_by_closing_rule(zone, midnight)
+                      .value_or(zone.to_sys(midnight, date::choose::earliest));
   return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
 }
 
