@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "geolocation/position.hpp"
@@ -130,7 +131,10 @@ class FakeManager : public LocationManager {
   std::thread::id main_;
 };
 
-const PollTiming kFast{50ms, 200ms, 5ms};
+// Main-thread steps get seconds, so a loaded machine never turns a case into a
+// step failure; only the cases that expect "timeout" use the short deadline.
+const PollTiming kFast{5000ms, 200ms, 5ms};
+const PollTiming kPatient{5000ms, 30000ms, 5ms};
 
 struct Run {
   Outcome<Position> result = fail("not run");
@@ -200,7 +204,8 @@ TEST(PollPositionTest, Outcomes) {
     SCOPED_TRACE(c.name);
     FakeMainLoop loop;
     Record record;
-    auto r = run(loop, cell_for(c.script, record, loop));
+    const bool times_out = c.error && std::string_view(c.error) == "timeout";
+    auto r = run(loop, cell_for(c.script, record, loop), times_out ? kFast : kPatient);
     if (c.position) {
       ASSERT_TRUE(r.result.ok()) << r.result.error();
       EXPECT_EQ(r.result.value(), *c.position);
@@ -218,24 +223,27 @@ TEST(PollPositionTest, Outcomes) {
 TEST(PollPositionTest, FirstPollAnswersWithoutWaiting) {
   FakeMainLoop loop;
   Record record;
+  // An interval far longer than any scheduling delay: waiting one before the
+  // first read would show as a run that long.
   auto r =
       run(loop, cell_for({LocationAuthorization::kAuthorizedAlways, Position{1, 2}}, record, loop),
-          PollTiming{3000ms, 30000ms, 400ms});
+          PollTiming{5000ms, 60000ms, 30000ms});
   ASSERT_TRUE(r.result.ok());
   EXPECT_EQ(record.reads, 1);
-  EXPECT_LT(r.took, 400ms);
+  EXPECT_LT(r.took, 30000ms);
 }
 
 TEST(PollPositionTest, TimeoutComesAfterTheDeadlineAndPollsAtTheInterval) {
   FakeMainLoop loop;
   Record record;
   auto r = run(loop, cell_for({LocationAuthorization::kAuthorizedAlways}, record, loop),
-               PollTiming{200ms, 100ms, 20ms});
+               PollTiming{5000ms, 1000ms, 20ms});
   EXPECT_EQ(r.result.error(), "timeout");
-  EXPECT_GE(r.took, 100ms);
-  // Roughly deadline / interval reads, never a busy loop.
+  EXPECT_GE(r.took, 1000ms);
+  // At most deadline / interval reads (never a busy loop), and more than one:
+  // it polls again rather than waiting out the deadline after a single read.
   EXPECT_GE(record.reads, 3);
-  EXPECT_LE(record.reads, 7);
+  EXPECT_LE(record.reads, 52);
 }
 
 TEST(PollPositionTest, MainThreadTroubleEndsAtOnceWithoutStopping) {
@@ -250,15 +258,17 @@ TEST(PollPositionTest, MainThreadTroubleEndsAtOnceWithoutStopping) {
   for (const auto& c : cases) {
     FakeMainLoop loop;
     loop.mode = c.mode;
-    loop.busy_for = 200ms;
+    // Busy far longer than the step may wait: a run shorter than that gave up
+    // on the step instead of waiting for the loop.
+    loop.busy_for = 3000ms;
     Record record;
     auto r = run(loop,
                  cell_for({LocationAuthorization::kAuthorizedAlways, Position{1, 2}}, record, loop),
-                 PollTiming{30ms, 1000ms, 5ms});
+                 PollTiming{30ms, 10000ms, 5ms});
     ASSERT_FALSE(r.result.ok());
     EXPECT_EQ(r.result.error(), c.error);
     EXPECT_EQ(loop.posts, 1) << "nothing after the failed start step, not even stop";
-    EXPECT_LT(r.took, 150ms);
+    EXPECT_LT(r.took, 3000ms);
   }
 }
 
@@ -284,8 +294,8 @@ TEST(PollPositionTest, OneManagerForTheProcess) {
   FakeMainLoop loop;
   Record record;
   auto cell = cell_for({LocationAuthorization::kAuthorizedAlways, Position{1, 2}}, record, loop);
-  EXPECT_TRUE(run(loop, cell).result.ok());
-  EXPECT_TRUE(run(loop, cell).result.ok());
+  EXPECT_TRUE(run(loop, cell, kPatient).result.ok());
+  EXPECT_TRUE(run(loop, cell, kPatient).result.ok());
   EXPECT_EQ(record.created, 1);
   EXPECT_EQ(record.starts, 2);
   EXPECT_EQ(record.stops, 2);
