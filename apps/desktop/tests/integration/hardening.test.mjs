@@ -195,7 +195,10 @@ describe("host hardening", () => {
     const shown = await waitFor("the window on screen", () =>
       shownWindowOf(app.child.pid),
     );
-    assert.ok(shown.width <= 1600 && shown.height <= 1000, JSON.stringify(shown));
+    assert.ok(
+      shown.width <= 1600 && shown.height <= 1000,
+      JSON.stringify(shown),
+    );
     const ended = await stop(app);
     assert.equal(ended.status, 0, ended.stderr);
     const saved = JSON.parse(readFileSync(h.stateFile, "utf8")).main;

@@ -321,7 +321,10 @@ describe("host shell", () => {
       return now.length && now;
     });
     assert.notEqual(second, first);
-    await waitFor("the page to load again", () => page.reports("/loaded").length > 1);
+    await waitFor(
+      "the page to load again",
+      () => page.reports("/loaded").length > 1,
+    );
     app.child.kill("SIGTERM");
     const result = await app.ended;
     assert.equal(result.status, 0);
