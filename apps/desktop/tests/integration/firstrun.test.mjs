@@ -22,7 +22,6 @@ import {
   registerStandInBrowser,
   runToEnd,
   signInButton,
-  sleep,
   waitFor,
 } from "./harness.mjs";
 
@@ -33,6 +32,40 @@ const DEV_HANDLER = join(repo, "scripts/dev-handler");
 // Each test ends what it started before the next one begins: the window
 // tests find the window by its title.
 const defer = cleanupAfterEach();
+
+/**
+ * Real pointer input one step at a time: `step("move X Y" | "down" | "up")`
+ * resolves once the X server has it. `defer` registers its end.
+ */
+function pointerSteps(defer) {
+  const child = spawn("python3", [join(here, "xtest_pointer.py"), "serve"], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const ended = new Promise((resolve) => child.on("exit", resolve));
+  defer(() => {
+    child.stdin.end();
+    return ended;
+  });
+  let buffered = "";
+  const waiting = [];
+  child.stdout.on("data", (d) => {
+    buffered += d;
+    let end;
+    while ((end = buffered.indexOf("\n")) >= 0) {
+      buffered = buffered.slice(end + 1);
+      waiting.shift()?.();
+    }
+  });
+  return {
+    step: (line) =>
+      new Promise((resolve, reject) => {
+        if (child.exitCode !== null)
+          return reject(new Error("the pointer helper ended"));
+        waiting.push(resolve);
+        child.stdin.write(`${line}\n`);
+      }),
+  };
+}
 
 /** Registers the stand-in browser; returns what it has logged so far. */
 function standInBrowser(h) {
@@ -381,48 +414,85 @@ describe("window", () => {
     );
     assert.ok(points.empty, "an empty point of the drag region");
 
-    const pointer = (args) =>
-      execFileSync("python3", [join(here, "xtest_pointer.py"), ...args]);
+    // The pointer events that reach the page; a press on a link and a glide
+    // off it become the link's drag rather than a mouseup.
+    await s.exec(`
+      window.__seen = [];
+      for (const type of ["mousedown", "mousemove", "mouseup", "dragstart"])
+        addEventListener(type, () => window.__seen.push(type), true);
+      return true;`);
+    const seen = () =>
+      s.exec("const seen = window.__seen; window.__seen = []; return seen;");
+    const pointer = pointerSteps(defer);
+    const glide = async (from, dx, dy) => {
+      const steps = 10;
+      for (let i = 1; i <= steps; i++)
+        await pointer.step(
+          `move ${Math.round(from.x + (dx * i) / steps)} ${Math.round(from.y + (dy * i) / steps)}`,
+        );
+      await pointer.step("up");
+    };
+
     const before = where();
     // The page starts at the window's top-left corner (no native title bar).
-    pointer(
-      [
-        "drag",
-        before.x + points.empty[0],
-        before.y + points.empty[1],
-        120,
-        70,
-      ].map(String),
-    );
+    const empty = {
+      x: before.x + points.empty[0],
+      y: before.y + points.empty[1],
+    };
+    await pointer.step(`move ${empty.x} ${empty.y}`);
+    await seen();
+    await pointer.step("down");
+    // The page asks for the move once it has seen the press; until the host
+    // begins it the pointer stays within a pixel of the press, so the window
+    // then follows the glide by the whole distance.
+    let jiggle = 0;
+    await waitFor("the window to follow the pointer", async () => {
+      await pointer.step(`move ${empty.x + (++jiggle % 2)} ${empty.y}`);
+      const now = where();
+      return now.x !== before.x || now.y !== before.y;
+    });
+    await glide(empty, 120, 70);
+    const target = { x: before.x + 120, y: before.y + 70 };
     const moved = await waitFor(
-      "the window to move",
+      `the window to move from ${JSON.stringify(before)} to about ${JSON.stringify(target)}`,
       () => {
         const now = where();
-        return now.x !== before.x || now.y !== before.y ? now : null;
+        return Math.abs(now.x - target.x) <= 4 &&
+          Math.abs(now.y - target.y) <= 4
+          ? now
+          : null;
       },
       5_000,
     );
-    assert.ok(
-      Math.abs(moved.x - before.x - 120) <= 4,
-      JSON.stringify({ before, moved }),
-    );
-    assert.ok(
-      Math.abs(moved.y - before.y - 70) <= 4,
-      JSON.stringify({ before, moved }),
-    );
 
     // Pressing the sign-in button and moving off it does not move the window.
-    await sleep(300);
-    pointer(
-      [
-        "drag",
-        moved.x + points.button[0],
-        moved.y + points.button[1],
-        60,
-        40,
-      ].map(String),
+    // The move has ended once the pointer's motion reaches the page again.
+    const button = {
+      x: moved.x + points.button[0],
+      y: moved.y + points.button[1],
+    };
+    let nudge = 0;
+    await waitFor("the page to see the pointer again", async () => {
+      await pointer.step(`move ${button.x + (nudge++ % 2)} ${button.y}`);
+      return (await seen()).includes("mousemove");
+    });
+    await pointer.step(`move ${button.x} ${button.y}`);
+    await seen();
+    await pointer.step("down");
+    await waitFor("the press to reach the page", async () =>
+      (await seen()).includes("mousedown"),
     );
-    await sleep(800);
+    await glide(button, 60, 40);
+    const events = [];
+    await waitFor(
+      "the page to take the glide as its own, or the window to move",
+      async () => {
+        events.push(...(await seen()));
+        const now = where();
+        const kept = events.includes("mouseup") || events.includes("dragstart");
+        return kept || now.x !== moved.x || now.y !== moved.y;
+      },
+    );
     assert.deepEqual(where(), moved);
   });
 });

@@ -20,7 +20,9 @@ import {
   HOST_BIN,
   childrenOf,
   privateHome,
+  reportingPage,
   runToEnd,
+  shownWindowOf,
   sleep,
   start,
   startDriver,
@@ -130,18 +132,23 @@ describe("host hardening", () => {
 
   it("starts from a link with invalid UTF-8 and keeps running", async () => {
     const h = home();
+    // The page asks for the start links as soon as it runs, and says what it got.
+    const page = await reportingPage(
+      (stop) => cleanups.push(stop),
+      `report("/links", await window.__FERROWIN__.deepLink.getCurrent());`,
+    );
     // node cannot pass bytes that are not UTF-8 as an argument; the shell can.
     const app = start(
       "/bin/sh",
       ["-c", 'exec "$0" "$(printf "ferrowin://auth?code=\\377")"', HOST_BIN],
-      { env: h.env },
+      { env: { ...h.env, FERROWIN_DEV_URL: page.url } },
     );
     cleanups.push(() => app.child.kill("SIGKILL"));
-    await waitFor("the shell to start", () =>
-      existsSync(join(h.env.XDG_DATA_HOME, APP_ID)),
-    );
-    // The page asks for the start links as soon as it runs.
-    await sleep(4000);
+    const [links] = await waitFor("the page to get the start links", () => {
+      assert.equal(app.child.exitCode, null, app.output().stderr);
+      return page.reports("/links").length && page.reports("/links");
+    });
+    assert.deepEqual(links, ["ferrowin://auth?code=\uFFFD"]);
     assert.equal(app.child.exitCode, null, app.output().stderr);
     const ended = await stop(app);
     assert.equal(ended.status, 0, ended.stderr);
@@ -184,11 +191,17 @@ describe("host hardening", () => {
     };
     writeFileSync(h.stateFile, JSON.stringify({ main }));
     const app = await running(h);
-    await sleep(1500);
+    // The test screen is 1600 by 1000.
+    const shown = await waitFor("the window on screen", () =>
+      shownWindowOf(app.child.pid),
+    );
+    assert.ok(
+      shown.width <= 1600 && shown.height <= 1000,
+      JSON.stringify(shown),
+    );
     const ended = await stop(app);
     assert.equal(ended.status, 0, ended.stderr);
     const saved = JSON.parse(readFileSync(h.stateFile, "utf8")).main;
-    // The test screen is 1600 by 1000.
     assert.ok(
       saved.width <= 1600 && saved.height <= 1000,
       JSON.stringify(saved),

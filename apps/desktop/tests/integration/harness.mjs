@@ -13,6 +13,7 @@ import {
   symlinkSync,
   writeFileSync,
 } from "node:fs";
+import { createServer as createHttpServer } from "node:http";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -220,6 +221,74 @@ export async function waitFor(
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await sleep(stepMs);
   }
+}
+
+/**
+ * A page for FERROWIN_DEV_URL that tells the test what happens in it: once
+ * loaded it posts to "/loaded", then runs `script`, which may `report(path,
+ * value)` more. `reports(path)` lists the values posted to `path` so far, one
+ * per post. `defer` registers the server's end.
+ */
+export async function reportingPage(defer, script = "") {
+  const posted = new Map();
+  const page = `<!doctype html><title>Ferrowin</title><p>reporting page</p><script>
+    const report = (path, value) =>
+      fetch(path, { method: "POST", body: JSON.stringify(value === undefined ? null : value) });
+    addEventListener("load", async () => {
+      await report("/loaded");
+      ${script}
+    });
+  </script>`;
+  const server = createHttpServer((req, res) => {
+    if (req.method !== "POST") {
+      res.writeHead(200, { "content-type": "text/html" });
+      res.end(page);
+      return;
+    }
+    let body = "";
+    req.on("data", (d) => (body += d));
+    req.on("end", () => {
+      const list = posted.get(req.url) ?? [];
+      list.push(JSON.parse(body || "null"));
+      posted.set(req.url, list);
+      res.writeHead(204);
+      res.end();
+    });
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  defer(() => new Promise((resolve) => server.close(resolve)));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    reports: (path) => posted.get(path) ?? [],
+  };
+}
+
+/**
+ * The X id and size of the window that process `pid` shows on screen; null
+ * while it shows none. The unmapped client-leader window GDK adds is skipped.
+ */
+export function shownWindowOf(pid) {
+  let ids;
+  try {
+    ids = execFileSync(
+      "xdotool",
+      ["search", "--onlyvisible", "--pid", String(pid), "--name", "Ferrowin"],
+      { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] },
+    )
+      .trim()
+      .split("\n")
+      .filter(Boolean);
+  } catch {
+    return null; // xdotool ends with status 1 when nothing matches
+  }
+  for (const id of ids) {
+    const info = execFileSync("xwininfo", ["-id", id], { encoding: "utf8" });
+    if (!/Map State: IsViewable/.test(info)) continue;
+    const width = Number(/\n\s*Width: (\d+)/.exec(info)[1]);
+    const height = Number(/\n\s*Height: (\d+)/.exec(info)[1]);
+    return { id, width, height };
+  }
+  return null;
 }
 
 /** Pids of the live processes whose parent is `pid`. */

@@ -7,8 +7,9 @@ import {
   HOST_BIN,
   childrenOf,
   privateHome,
+  reportingPage,
   runToEnd,
-  sleep,
+  shownWindowOf,
   start,
   startDriver,
   waitFor,
@@ -211,12 +212,28 @@ describe("host services", () => {
       () => first.cleanup(),
       () => second.cleanup(),
     );
+    const defer = (cleanup) => cleanups.push(cleanup);
+    // The shortcut is taken before the main loop runs, and a page loads only once
+    // it does: a loaded page means its build holds the shortcut or has said why not.
+    const holderPage = await reportingPage(defer);
+    const otherPage = await reportingPage(defer);
     // Separate runtime folders: two builds that do not see each other as one instance.
-    const holder = start(HOST_BIN, [], { env: first.env });
+    const holder = start(HOST_BIN, [], {
+      env: { ...first.env, FERROWIN_DEV_URL: holderPage.url },
+    });
     cleanups.push(() => holder.child.kill("SIGKILL"));
-    await sleep(1500);
-    const other = start(HOST_BIN, [], { env: second.env });
-    await sleep(2500);
+    await waitFor("the holder's page", () => {
+      assert.equal(holder.child.exitCode, null, holder.output().stderr);
+      return holderPage.reports("/loaded").length > 0;
+    });
+    const other = start(HOST_BIN, [], {
+      env: { ...second.env, FERROWIN_DEV_URL: otherPage.url },
+    });
+    cleanups.push(() => other.child.kill("SIGKILL"));
+    await waitFor("the second build's page", () => {
+      assert.equal(other.child.exitCode, null, other.output().stderr);
+      return otherPage.reports("/loaded").length > 0 && shownWindowOf(other.child.pid);
+    });
     other.child.kill("SIGTERM");
     const ended = await other.ended;
     holder.child.kill("SIGTERM");
@@ -262,12 +279,17 @@ describe("host services", () => {
     });
     assert.deepEqual(received, [["ferrowin://auth?code=x"]]);
 
-    // A launch with no links hands over too, and forwards nothing.
+    // A launch with no links hands over too, and forwards nothing: the link of a
+    // launch after it arrives behind anything the plain one could have sent.
     const plain = await runToEnd(HOST_BIN, [], { env }, 20_000);
     assert.equal(plain.status, 0, plain.stderr);
-    await sleep(300);
-    const after = await inPage(wd, session, "return window.__links;");
-    assert.deepEqual(after.value, [["ferrowin://auth?code=x"]]);
+    const last = await runToEnd(HOST_BIN, ["ferrowin://auth?code=y"], { env }, 20_000);
+    assert.equal(last.status, 0, last.stderr);
+    const after = await waitFor("the last link in the page", async () => {
+      const r = await inPage(wd, session, "return window.__links.length > 1 ? window.__links : null;");
+      return r.value;
+    });
+    assert.deepEqual(after, [["ferrowin://auth?code=x"], ["ferrowin://auth?code=y"]]);
     assert.equal(childrenOf(wd.driver.child.pid).length, 1, "still one running instance");
   });
 });

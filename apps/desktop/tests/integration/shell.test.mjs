@@ -10,8 +10,8 @@ import {
   HOST_BIN,
   childrenOf,
   privateHome,
+  reportingPage,
   runToEnd,
-  sleep,
   start,
   startDriver,
   waitFor,
@@ -298,28 +298,33 @@ describe("host shell", () => {
     assert.equal(result.stderr.trim().split("\n").length, 1);
   });
 
-  it("loads the page again when its web process crashes", async () => {
+  it("loads the page again when its web process crashes", async (t) => {
     const h = home();
-    const app = start(HOST_BIN, [], { env: h.env });
+    const page = await reportingPage((stop) => t.after(stop));
+    const app = start(HOST_BIN, [], {
+      env: { ...h.env, FERROWIN_DEV_URL: page.url },
+    });
+    t.after(() => app.child.kill("SIGKILL"));
     const webProcess = () =>
       childrenOf(app.child.pid).filter((pid) =>
         readFileSync(`/proc/${pid}/cmdline`, "utf8").includes(
           "WebKitWebProcess",
         ),
       );
-    const [first] = await waitFor(
-      "the web process",
-      () => webProcess().length && webProcess(),
-    );
-    // Let the page finish loading first; a crash during the very first load
-    // is a failed load, not a lost page.
-    await sleep(3000);
+    // A crash during the very first load is a failed load, not a lost page.
+    await waitFor("the page to load", () => page.reports("/loaded").length);
+    const [first] = webProcess();
+    assert.ok(first, "a web process shows the page");
     process.kill(first, "SIGKILL");
     const [second] = await waitFor("a new web process", () => {
       const now = webProcess().filter((pid) => pid !== first);
       return now.length && now;
     });
     assert.notEqual(second, first);
+    await waitFor(
+      "the page to load again",
+      () => page.reports("/loaded").length > 1,
+    );
     app.child.kill("SIGTERM");
     const result = await app.ended;
     assert.equal(result.status, 0);

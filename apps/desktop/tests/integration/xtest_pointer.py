@@ -2,11 +2,15 @@
 """Real pointer input for the host's tests, through the X server's XTEST
 extension: the events reach GTK exactly as a mouse's would.
 
-usage: xtest_pointer.py drag X Y DX DY | click X Y COUNT | key X Y KEYSYM...
+usage: xtest_pointer.py click X Y COUNT | key X Y KEYSYM... | serve
 
 "key" moves the pointer over X Y (without a window manager the keyboard
 follows the pointer), presses the named keys in order and releases them in
 reverse, as a chord such as Control_L comma.
+
+"serve" reads steps from standard input, one a line ("move X Y", "down",
+"up"), and answers each with "ok" once the X server has it, so a test can
+wait for the page between the steps of a drag.
 """
 import ctypes
 import sys
@@ -18,6 +22,7 @@ x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
 x11.XFlush.argtypes = [ctypes.c_void_p]
 x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
@@ -52,6 +57,19 @@ def key(name, down):
 
 
 command = sys.argv[1]
+if command == "serve":
+    for line in sys.stdin:
+        step = line.split()
+        if step[0] == "move":
+            xtst.XTestFakeMotionEvent(display, -1, int(step[1]), int(step[2]), 0)
+        elif step[0] in ("down", "up"):
+            xtst.XTestFakeButtonEvent(display, 1, 1 if step[0] == "down" else 0, 0)
+        else:
+            sys.exit(f"unknown step {line.strip()}")
+        x11.XSync(display, 0)
+        print("ok", flush=True)
+    x11.XCloseDisplay(display)
+    sys.exit(0)
 if command == "key":
     x, y, names = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4:]
     move(x, y)
@@ -63,18 +81,7 @@ if command == "key":
     x11.XCloseDisplay(display)
     sys.exit(0)
 args = [int(a) for a in sys.argv[2:]]
-if command == "drag":
-    x, y, dx, dy = args
-    move(x, y)
-    button(True)
-    # The page asks the host to start the move once it has seen the press.
-    time.sleep(0.5)
-    steps = 10
-    for i in range(1, steps + 1):
-        move(x + dx * i / steps, y + dy * i / steps)
-    time.sleep(0.2)
-    button(False)
-elif command == "click":
+if command == "click":
     x, y, count = args
     move(x, y)
     for _ in range(count):
