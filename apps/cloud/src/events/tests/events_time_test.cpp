@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include "core/zone_rules.hpp"
 #include "events/time_forms.hpp"
 
@@ -35,13 +37,27 @@ TEST(EventsTime, WindowFollowsTheZonesLocalDays) {
   }
 }
 
+// A wall in its zone, the instant it stands for, and the wall printed back.
+struct WallCase {
+  const char* wall;
+  const char* tz;
+  const char* instant;
+  const char* printed;
+};
+
+template <std::size_t N>
+void expect_walls(const WallCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    auto wall = parse_wall(c.wall);
+    ASSERT_TRUE(wall) << c.wall;
+    const Seconds t = wall_to_instant(*wall, zone(c.tz));
+    EXPECT_EQ(format_instant(t), c.instant) << c.wall << " " << c.tz;
+    EXPECT_EQ(format_wall(instant_to_wall(t, zone(c.tz))), c.printed) << c.wall << " " << c.tz;
+  }
+}
+
 TEST(EventsTime, WallsResolveLikeTheClient) {
-  struct Case {
-    const char* wall;
-    const char* tz;
-    const char* instant;
-    const char* printed;
-  } cases[] = {
+  const WallCase cases[] = {
       {"2026-03-02T09:00", "America/New_York", "2026-03-02T14:00:00Z", "2026-03-02T09:00:00"},
       {"2026-03-09T09:00:00", "America/New_York", "2026-03-09T13:00:00Z", "2026-03-09T09:00:00"},
       {"2026-03-03T09:00", "Asia/Tokyo", "2026-03-03T00:00:00Z", "2026-03-03T09:00:00"},
@@ -53,23 +69,12 @@ TEST(EventsTime, WallsResolveLikeTheClient) {
       // In the autumn fold the earlier instant wins.
       {"2026-11-01T01:30", "America/New_York", "2026-11-01T05:30:00Z", "2026-11-01T01:30:00"},
   };
-  for (const auto& c : cases) {
-    auto wall = parse_wall(c.wall);
-    ASSERT_TRUE(wall) << c.wall;
-    const Seconds t = wall_to_instant(*wall, zone(c.tz));
-    EXPECT_EQ(format_instant(t), c.instant) << c.wall;
-    EXPECT_EQ(format_wall(instant_to_wall(t, zone(c.tz))), c.printed) << c.wall;
-  }
+  expect_walls(cases);
 }
 
 // The zone files list changes up to 2037 only; later walls follow their closing rule.
 TEST(EventsTime, WallsAfter2037FollowTheZonesDaylightRule) {
-  struct Case {
-    const char* wall;
-    const char* tz;
-    const char* instant;
-    const char* printed;
-  } cases[] = {
+  const WallCase cases[] = {
       {"2040-07-02T10:00", "Europe/London", "2040-07-02T09:00:00Z", "2040-07-02T10:00:00"},
       {"2040-01-02T10:00", "Europe/London", "2040-01-02T10:00:00Z", "2040-01-02T10:00:00"},
       {"2040-07-02T09:30", "America/New_York", "2040-07-02T13:30:00Z", "2040-07-02T09:30:00"},
@@ -86,13 +91,7 @@ TEST(EventsTime, WallsAfter2037FollowTheZonesDaylightRule) {
       {"2040-09-02T00:30", "America/Santiago", "2040-09-02T04:30:00Z", "2040-09-02T01:30:00"},
       {"2040-09-01T23:30", "America/Santiago", "2040-09-02T03:30:00Z", "2040-09-01T23:30:00"},
   };
-  for (const auto& c : cases) {
-    auto wall = parse_wall(c.wall);
-    ASSERT_TRUE(wall) << c.wall;
-    const Seconds t = wall_to_instant(*wall, zone(c.tz));
-    EXPECT_EQ(format_instant(t), c.instant) << c.wall << " " << c.tz;
-    EXPECT_EQ(format_wall(instant_to_wall(t, zone(c.tz))), c.printed) << c.wall << " " << c.tz;
-  }
+  expect_walls(cases);
   const Window w = make_window(ymd("2040-03-25"), 1, zone("Europe/London"));
   EXPECT_EQ(format_instant(w.end), "2040-03-25T23:00:00Z");
 }
