@@ -144,7 +144,7 @@ describe("first run", () => {
 
     // The menu's Settings accelerator, pressed on the real keyboard path,
     // opens the page's settings dialog.
-    const info = execFileSync("xwininfo", ["-id", mainWindowId()], {
+    const info = execFileSync("xwininfo", ["-id", mainWindowId(s)], {
       encoding: "utf8",
     });
     const left = Number(/Absolute upper-left X:\s+(-?\d+)/.exec(info)[1]);
@@ -348,7 +348,7 @@ describe("window", () => {
     await signInButton(s);
     const props = execFileSync(
       "xprop",
-      ["-id", mainWindowId(), "WM_CLASS", "WM_NAME"],
+      ["-id", mainWindowId(s), "WM_CLASS", "WM_NAME"],
       {
         encoding: "utf8",
       },
@@ -385,8 +385,9 @@ describe("window", () => {
     h.env.FERROWIN_CLOUD_URL = await startCloud(h, defer);
     const s = await hostSession(h.env, defer);
     await signInButton(s);
+    const windowId = mainWindowId(s);
     const where = () => {
-      const info = execFileSync("xwininfo", ["-id", mainWindowId()], {
+      const info = execFileSync("xwininfo", ["-id", windowId], {
         encoding: "utf8",
       });
       const x = Number(/Absolute upper-left X:\s+(-?\d+)/.exec(info)[1]);

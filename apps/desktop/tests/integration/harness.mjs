@@ -282,7 +282,15 @@ export function shownWindowOf(pid) {
     return null; // xdotool ends with status 1 when nothing matches
   }
   for (const id of ids) {
-    const info = execFileSync("xwininfo", ["-id", id], { encoding: "utf8" });
+    let info;
+    try {
+      info = execFileSync("xwininfo", ["-id", id], {
+        encoding: "utf8",
+        stdio: ["ignore", "pipe", "ignore"],
+      });
+    } catch {
+      continue; // gone since the search
+    }
     if (!/Map State: IsViewable/.test(info)) continue;
     const width = Number(/\n\s*Width: (\d+)/.exec(info)[1]);
     const height = Number(/\n\s*Height: (\d+)/.exec(info)[1]);
@@ -411,14 +419,20 @@ export function signInButton(s) {
   });
 }
 
-/** The X id of the app's main window (GDK's small client-leader window shares its name). */
-export function mainWindowId() {
-  const tree = execFileSync("xwininfo", ["-root", "-tree"], {
-    encoding: "utf8",
-  });
-  for (const line of tree.split("\n")) {
-    const m = /^\s*(0x[0-9a-f]+) "Ferrowin":.*?\s(\d+)x(\d+)[+-]/.exec(line);
-    if (m && Number(m[2]) >= 400) return m[1];
+/**
+ * The X id of the main window of session `s`'s host. Found by the host's
+ * pid rather than by walking the whole tree, which fails when another
+ * test's window goes away mid-walk.
+ */
+export function mainWindowId(s) {
+  // A search can miss while another window is being torn down; a few more
+  // looks, a moment apart, settle it.
+  for (let look = 0; look < 50; look++) {
+    for (const pid of childrenOf(s.wd.driver.child.pid)) {
+      const shown = shownWindowOf(pid);
+      if (shown && shown.width >= 400) return shown.id;
+    }
+    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 100);
   }
-  throw new Error(`no Ferrowin window in\n${tree}`);
+  throw new Error("the host shows no Ferrowin window");
 }
