@@ -229,10 +229,10 @@ describe("the installed app's desktop entry and command line", () => {
   it("names the window's X class as StartupWMClass", async () => {
     const h = home({ manager: false });
     await serviceAddress(h);
-    await session(h);
+    const s = await session(h);
     const window = await waitFor("the window", () => {
       try {
-        return mainWindowId();
+        return mainWindowId(s);
       } catch {
         return null;
       }
