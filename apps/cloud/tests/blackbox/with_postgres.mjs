@@ -26,7 +26,7 @@ await new Promise((resolve, reject) => {
     log += d;
     if (/listening on/.test(log)) service.kill("SIGTERM");
   });
-  service.on("exit", () =>
+  service.on("close", () =>
     /listening on/.test(log) ? resolve() : reject(new Error(log)),
   );
 });
