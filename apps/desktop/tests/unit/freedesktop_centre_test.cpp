@@ -12,8 +12,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -40,10 +42,11 @@ constexpr const char* kIntrospection = R"XML(<node>
   </interface>
 </node>)XML";
 
-// A private bus whose address becomes this process's session bus.
+// A private bus whose address is this process's session bus while it lives.
 class PrivateBus {
  public:
   PrivateBus() {
+    if (const char* before = std::getenv("DBUS_SESSION_BUS_ADDRESS")) before_ = before;
     int out[2];
     if (::pipe(out) != 0) return;
     pid_ = ::fork();
@@ -64,12 +67,18 @@ class PrivateBus {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
     }
+    if (before_) {
+      ::setenv("DBUS_SESSION_BUS_ADDRESS", before_->c_str(), 1);
+    } else {
+      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
   }
   bool up() const { return !address_.empty(); }
 
  private:
   pid_t pid_ = -1;
   std::string address_;
+  std::optional<std::string> before_;
 };
 
 // The notification server, answering every call after `delay`. Constructed once its
