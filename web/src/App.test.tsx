@@ -93,10 +93,19 @@ function serve(routes: Record<string, () => Response | Promise<Response>>, log: 
   return native;
 }
 
-beforeEach(() => localStorage.clear());
+beforeEach(() => {
+  localStorage.clear();
+  // Today's local noon, the clock running on from there: the day a test reckons its
+  // events on is the day the page shows, even for a run that starts near midnight.
+  const noon = new Date();
+  noon.setHours(12, 0, 0, 0);
+  vi.useFakeTimers({ toFake: ["Date"], shouldAdvanceTime: true });
+  vi.setSystemTime(noon);
+});
 afterEach(() => {
   cleanup();
   vi.unstubAllGlobals();
+  vi.useRealTimers();
 });
 
 test("signed out, the sign-in screen offers Google sign-in", async () => {

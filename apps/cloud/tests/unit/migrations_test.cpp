@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 #include "store/core_schema.hpp"
 
@@ -17,10 +19,24 @@ int count(Database& db, const std::string& sql) {
   return static_cast<int>(q.int64(0));
 }
 
+// A fresh folder for a test's database files, removed with them: nothing a crashed
+// earlier run left (a journal above all) can be found beside the database.
+struct TempFolder {
+  std::filesystem::path path;
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fw-migrate-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 TEST(Migrations, AppliesEveryVersionOnceAndKeepsData) {
-  auto path =
-      std::filesystem::temp_directory_path() / ("fw-migrate-" + std::to_string(::getpid()) + ".db");
-  std::filesystem::remove(path);
+  TempFolder folder;
+  const auto path = folder.path / "migrate.db";
   const auto all = all_migrations();
   {
     Database db(path.string());
@@ -33,7 +49,6 @@ TEST(Migrations, AppliesEveryVersionOnceAndKeepsData) {
     EXPECT_EQ(count(db, "SELECT COUNT(*) FROM schema_version"), static_cast<int>(all.size()));
     EXPECT_EQ(count(db, "SELECT COUNT(*) FROM users"), 1);
   }
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
 }
 
 TEST(Migrations, AFailingStepLeavesTheEarlierVersion) {
@@ -56,8 +71,8 @@ TEST(Migrations, RefusesADatabaseFromANewerBuild) {
 }
 
 TEST(Migrations, RefusesAFileThatIsNotADatabase) {
-  auto path =
-      std::filesystem::temp_directory_path() / ("fw-notdb-" + std::to_string(::getpid()) + ".db");
+  TempFolder folder;
+  const auto path = folder.path / "not-a-database.db";
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fputs("this is not an SQLite database, just some text that is long enough", f);
@@ -67,7 +82,6 @@ TEST(Migrations, RefusesAFileThatIsNotADatabase) {
     Database db(path.string());
     migrate(db, all_migrations());
   });
-  std::filesystem::remove(path);
 }
 
 }  // namespace

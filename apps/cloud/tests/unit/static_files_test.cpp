@@ -2,6 +2,7 @@
 // routes, nothing outside the root.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -15,7 +16,10 @@ namespace fs = std::filesystem;
 class StaticFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("fw-static-" + std::to_string(::getpid()));
+    // A fresh folder: what a crashed earlier run left cannot be in it.
+    std::string pattern = (fs::temp_directory_path() / "fw-static-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
     fs::create_directories(dir / "root" / "assets");
     write(dir / "root" / "index.html", "<html>app</html>");
     write(dir / "root" / "assets" / "app.js", "console.log(1)");

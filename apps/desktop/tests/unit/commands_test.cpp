@@ -17,6 +17,9 @@ struct Answer {
   std::string text;
 };
 
+// A hang guard, not a speed limit: every wait here ends on an event long before it.
+constexpr auto kPatience = 60s;
+
 // A reply whose answer can be awaited by the test.
 struct AwaitedReply {
   std::shared_ptr<std::promise<Answer>> promise = std::make_shared<std::promise<Answer>>();
@@ -26,7 +29,7 @@ struct AwaitedReply {
     return ReplyGuard([p](bool ok, std::string text) { p->set_value({ok, std::move(text)}); });
   }
   Answer get() {
-    EXPECT_EQ(future.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(future.wait_for(kPatience), std::future_status::ready);
     return future.get();
   }
 };
@@ -195,10 +198,10 @@ TEST(DispatchTest, CommandsRunConcurrently) {
   f.poll = [&]() -> Outcome<Position> {
     if (calls++ == 0) {
       first_in.set_value();
-      if (second_future.wait_for(5s) != std::future_status::ready) return fail("serialised");
+      if (second_future.wait_for(kPatience) != std::future_status::ready) return fail("serialised");
     } else {
       second_in.set_value();
-      if (first_future.wait_for(5s) != std::future_status::ready) return fail("serialised");
+      if (first_future.wait_for(kPatience) != std::future_status::ready) return fail("serialised");
     }
     return Position{1, 2};
   };

@@ -13,7 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A main loop on its own thread that can be made slow, lossy or closed.
+// A main loop on its own thread that can be made busy, lossy or closed. A busy loop
+// sits on the work it took until the loop goes, and never runs it: busy for as long
+// as the test needs, on any machine.
 class FakeMainLoop : public MainThread {
  public:
   enum class Mode { kRun, kBusy, kDrop, kClosed };
@@ -38,7 +40,6 @@ class FakeMainLoop : public MainThread {
   }
 
   std::atomic<Mode> mode{Mode::kRun};
-  std::chrono::milliseconds busy_for{0};
   std::atomic<int> posts{0};
   std::thread::id id() const { return thread_.get_id(); }
 
@@ -50,8 +51,11 @@ class FakeMainLoop : public MainThread {
       if (stopping_) return;
       auto work = std::move(queue_.front());
       queue_.pop_front();
+      if (mode == Mode::kBusy) {
+        wake_.wait(lock, [&] { return stopping_; });
+        return;
+      }
       lock.unlock();
-      if (mode == Mode::kBusy) std::this_thread::sleep_for(busy_for);
       if (mode == Mode::kDrop) {
         work = nullptr;  // dropped without running
       } else {
@@ -131,10 +135,10 @@ class FakeManager : public LocationManager {
   std::thread::id main_;
 };
 
-// Main-thread steps get seconds, so a loaded machine never turns a case into a
+// Main-thread steps get a minute, so a loaded machine never turns a case into a
 // step failure; only the cases that expect "timeout" use the short deadline.
-const PollTiming kFast{5000ms, 200ms, 5ms};
-const PollTiming kPatient{5000ms, 30000ms, 5ms};
+const PollTiming kFast{60000ms, 200ms, 5ms};
+const PollTiming kPatient{60000ms, 30000ms, 5ms};
 
 struct Run {
   Outcome<Position> result = fail("not run");
@@ -227,7 +231,7 @@ TEST(PollPositionTest, FirstPollAnswersWithoutWaiting) {
   // first read would show as a run that long.
   auto r =
       run(loop, cell_for({LocationAuthorization::kAuthorizedAlways, Position{1, 2}}, record, loop),
-          PollTiming{5000ms, 60000ms, 30000ms});
+          PollTiming{60000ms, 60000ms, 30000ms});
   ASSERT_TRUE(r.result.ok());
   EXPECT_EQ(record.reads, 1);
   EXPECT_LT(r.took, 30000ms);
@@ -236,57 +240,68 @@ TEST(PollPositionTest, FirstPollAnswersWithoutWaiting) {
 TEST(PollPositionTest, TimeoutComesAfterTheDeadlineAndPollsAtTheInterval) {
   FakeMainLoop loop;
   Record record;
-  auto r = run(loop, cell_for({LocationAuthorization::kAuthorizedAlways}, record, loop),
-               PollTiming{5000ms, 1000ms, 20ms});
+  // A deadline a hundred intervals long: even a loaded machine reads a few times in it.
+  const PollTiming timing{60000ms, 2000ms, 20ms};
+  auto r = run(loop, cell_for({LocationAuthorization::kAuthorizedAlways}, record, loop), timing);
   EXPECT_EQ(r.result.error(), "timeout");
-  EXPECT_GE(r.took, 1000ms);
+  EXPECT_GE(r.took, timing.deadline);
   // At most deadline / interval reads (never a busy loop), and more than one:
   // it polls again rather than waiting out the deadline after a single read.
   EXPECT_GE(record.reads, 3);
-  EXPECT_LE(record.reads, 52);
+  EXPECT_LE(record.reads, timing.deadline / timing.interval + 2);
 }
 
 TEST(PollPositionTest, MainThreadTroubleEndsAtOnceWithoutStopping) {
+  // The busy loop stays busy until the run has ended, so only a step that gave up
+  // ends it. A dropped or refused step ends it at once: its step time-out is a
+  // minute, which a run that waited it out would show.
   struct Case {
     FakeMainLoop::Mode mode;
+    std::chrono::milliseconds step_timeout;
     const char* error;
   } cases[] = {
-      {FakeMainLoop::Mode::kBusy, "timed out waiting on channel"},
-      {FakeMainLoop::Mode::kDrop, "channel is empty and sending half is closed"},
-      {FakeMainLoop::Mode::kClosed, "event loop closed"},
+      {FakeMainLoop::Mode::kBusy, 30ms, "timed out waiting on channel"},
+      {FakeMainLoop::Mode::kDrop, 60000ms, "channel is empty and sending half is closed"},
+      {FakeMainLoop::Mode::kClosed, 60000ms, "event loop closed"},
   };
   for (const auto& c : cases) {
     FakeMainLoop loop;
     loop.mode = c.mode;
-    // Busy far longer than the step may wait: a run shorter than that gave up
-    // on the step instead of waiting for the loop.
-    loop.busy_for = 3000ms;
     Record record;
     auto r = run(loop,
                  cell_for({LocationAuthorization::kAuthorizedAlways, Position{1, 2}}, record, loop),
-                 PollTiming{30ms, 10000ms, 5ms});
+                 PollTiming{c.step_timeout, 10000ms, 5ms});
     ASSERT_FALSE(r.result.ok());
     EXPECT_EQ(r.result.error(), c.error);
     EXPECT_EQ(loop.posts, 1) << "nothing after the failed start step, not even stop";
-    EXPECT_LT(r.took, 3000ms);
+    EXPECT_LT(r.took, 30000ms);
   }
 }
 
+// A manager whose start makes the main loop drop all later work.
+class DroppingAfterStart : public FakeManager {
+ public:
+  DroppingAfterStart(Record& record, FakeMainLoop& loop)
+      : FakeManager(Script{LocationAuthorization::kAuthorizedAlways}, record, loop.id()),
+        loop_(loop) {}
+  void start_updating_location() override {
+    FakeManager::start_updating_location();
+    loop_.mode = FakeMainLoop::Mode::kDrop;
+  }
+
+ private:
+  FakeMainLoop& loop_;
+};
+
 TEST(PollPositionTest, ReadStepTroubleSkipsTheStopStep) {
-  // Start runs, then the loop starts dropping work: the read fails and stop is not posted.
+  // Start runs, then the loop drops work: the first read fails and stop is not posted.
   FakeMainLoop loop;
   Record record;
-  auto cell = std::make_shared<ManagerCell>([&] {
-    return std::make_unique<FakeManager>(Script{LocationAuthorization::kAuthorizedAlways}, record,
-                                         loop.id());
-  });
-  std::thread switcher([&] {
-    while (record.starts == 0) std::this_thread::sleep_for(1ms);
-    loop.mode = FakeMainLoop::Mode::kDrop;
-  });
-  auto r = run(loop, cell, PollTiming{100ms, 5000ms, 20ms});
-  switcher.join();
+  auto cell = std::make_shared<ManagerCell>(
+      [&] { return std::make_unique<DroppingAfterStart>(record, loop); });
+  auto r = run(loop, cell, PollTiming{60000ms, 60000ms, 20ms});
   EXPECT_EQ(r.result.error(), "channel is empty and sending half is closed");
+  EXPECT_EQ(record.reads, 0);
   EXPECT_EQ(record.stops, 0);
 }
 

@@ -115,21 +115,32 @@ class InstalledService : public ::testing::Test {
     std::ofstream(root / "bin/ferrowin-cloud") << kStandInService;
     fs::permissions(root / "bin/ferrowin-cloud", fs::perms::owner_all);
     g_env = {{"XDG_DATA_HOME", (root / "data").string()}};
-    port = free_port();
+    reserve_port();
+    ASSERT_GT(port, 0);
     url = "http://127.0.0.1:" + std::to_string(port);
   }
-  void TearDown() override { fs::remove_all(root); }
+  void TearDown() override {
+    if (reservation >= 0) ::close(reservation);
+    fs::remove_all(root);
+  }
 
-  static int free_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  // Keeps a free port of the kernel's choosing bound, without listening, for the whole
+  // test: no other program is given it, and nothing answers there until the app listens
+  // (the app binds with SO_REUSEADDR, which a bound socket that does not listen allows).
+  void reserve_port() {
+    reservation = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    if (reservation < 0 ||
+        ::setsockopt(reservation, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
+        ::bind(reservation, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(reservation, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return;
+    }
+    port = ntohs(address.sin_port);
   }
 
   // Connects to the port; -1 when refused.
@@ -155,6 +166,7 @@ class InstalledService : public ::testing::Test {
   }
 
   fs::path root;
+  int reservation = -1;
   int port = 0;
   std::string url;
 };

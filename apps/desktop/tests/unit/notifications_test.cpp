@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -10,7 +11,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How the fake centre answers a call.
+// How the fake centre answers a call. A late answer comes only once the test lets it go,
+// after the service has given up waiting, however slow the machine.
 enum class Reply { kAnswer, kDrop, kNever, kLate };
 
 class FakeCentre : public NotificationCentre {
@@ -27,7 +29,17 @@ class FakeCentre : public NotificationCentre {
   int calls = 0;
 
   ~FakeCentre() override {
+    release_late();
     for (auto& t : late_) t.join();
+  }
+
+  // Lets the late answers through.
+  void release_late() {
+    {
+      std::lock_guard lock(late_mutex_);
+      late_released_ = true;
+    }
+    late_go_.notify_all();
   }
 
   void request_authorization(std::function<void(AuthorizationAnswer)> done) override {
@@ -63,14 +75,20 @@ class FakeCentre : public NotificationCentre {
         kept_.push_back(std::make_shared<Callback>(callback));
         break;
       case Reply::kLate:
-        late_.emplace_back([answer] {
-          std::this_thread::sleep_for(80ms);
+        late_.emplace_back([this, answer] {
+          {
+            std::unique_lock lock(late_mutex_);
+            late_go_.wait(lock, [this] { return late_released_; });
+          }
           answer();
         });
         break;
     }
   }
   std::vector<std::shared_ptr<void>> kept_;
+  std::mutex late_mutex_;
+  std::condition_variable late_go_;
+  bool late_released_ = false;
   std::vector<std::thread> late_;
 };
 
@@ -116,6 +134,7 @@ TEST(NotificationServiceTest, PermissionOutcomes) {
     f.centre->authorization_reply = c.reply;
     f.centre->authorization = c.answer;
     auto answer = f.service.request_permission();
+    f.centre->release_late();
     ASSERT_EQ(answer.ok(), c.ok);
     EXPECT_EQ(c.ok ? answer.value() : answer.error(), c.text);
   }
@@ -123,12 +142,14 @@ TEST(NotificationServiceTest, PermissionOutcomes) {
 
 TEST(NotificationServiceTest, DroppedCallbackAnswersWithoutWaitingOutTheTimeout) {
   Fixture f;
+  // A time-out far longer than a loaded machine's delays: waiting it out shows as a
+  // run at least that long.
   NotificationService slow{[] { return true; }, [&] { return f.centre; },
-                           NotificationTiming{10s, 10s, 10s}};
+                           NotificationTiming{120s, 120s, 120s}};
   f.centre->authorization_reply = Reply::kDrop;
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(slow.request_permission().error(), "timed out waiting for the permission dialog");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
 }
 
 TEST(NotificationServiceTest, SendingByAuthorizationStatus) {
@@ -196,6 +217,7 @@ TEST(NotificationServiceTest, SendingFailures) {
     f.centre->add_reply = c.add;
     f.centre->add_error = c.add_error;
     auto sent = f.service.send("Leave now", "", "nudge-1");
+    f.centre->release_late();
     ASSERT_FALSE(sent.ok());
     EXPECT_EQ(sent.error(), c.error);
   }

@@ -26,6 +26,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr const char* kTestAppId = "me.sorrelquint.ferrowin-test";
+// A hang guard for what the test waits on, not a speed limit.
+constexpr auto kPatience = 60s;
 
 // A fresh private folder per test.
 struct Folder {
@@ -74,7 +76,7 @@ struct Inbox {
   }
   bool wait_for(std::size_t count) {
     std::unique_lock lock(mutex);
-    return arrived.wait_for(lock, 5s, [&] { return received.size() >= count; });
+    return arrived.wait_for(lock, kPatience, [&] { return received.size() >= count; });
   }
 };
 
@@ -132,8 +134,12 @@ TEST(SingleInstanceTest, HandOversBeforeTheReceiverWaitForIt) {
 TEST(SingleInstanceTest, CrashedInstanceLeavesAStaleSocketThatIsReplaced) {
   Folder folder;
   pid_t holder = spawn_probe(folder.path, "hold");
-  for (int i = 0; i < 500 && !fs::exists(folder.path / "held"); ++i)
+  // Until the holder says it holds the instance, or has ended without doing so.
+  const auto give_up = std::chrono::steady_clock::now() + kPatience;
+  while (!fs::exists(folder.path / "held") && ::waitpid(holder, nullptr, WNOHANG) == 0 &&
+         std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(10ms);
+  }
   ASSERT_TRUE(fs::exists(folder.path / "held"));
   auto socket = folder.path / single_instance_socket_name(kTestAppId);
   ::kill(holder, SIGKILL);
@@ -212,11 +218,16 @@ TEST(SingleInstanceTest, IdlePeersDoNotHoldUpARealHandOver) {
     ASSERT_FALSE(peers.empty());
     ASSERT_EQ(::write(peers.back(), "{\"args\":", 8), 8);
 
+    // A second launch of this process (flock sees another open of the lock file as
+    // another holder), so that no process start falls inside the time measured.
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(wait_exit(spawn_probe(folder.path, "secondary")), 0) << idle << " idle peers";
+    auto second = claim_instance(folder.path, kTestAppId, HandOver{{"--second"}, "/"});
+    ASSERT_TRUE(second.ok()) << idle << " idle peers: " << second.error();
+    EXPECT_TRUE(std::holds_alternative<HandedOver>(second.value()));
     ASSERT_TRUE(inbox.wait_for(1));
     // Well inside the idle peers' own patience (2 s): nobody waited for them.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms) << idle << " idle peers";
+    EXPECT_EQ(inbox.received[0].args, std::vector<std::string>{"--second"});
     for (int fd : peers) ::close(fd);
   }
 }
@@ -266,7 +277,12 @@ TEST(SingleInstanceTest, DiagnosticLaunchesRunBesideTheRunningInstance) {
                                WhenRunning::kRunBeside);
   ASSERT_TRUE(beside.ok()) << beside.error();
   EXPECT_TRUE(std::holds_alternative<RunningBeside>(beside.value()));
-  EXPECT_FALSE(inbox.wait_for(1)) << "nothing was handed over";
+  // The hand-overs are served in turn: once a later launch's has arrived, one from the
+  // diagnostic launch would have arrived before it.
+  EXPECT_EQ(wait_exit(spawn_probe(folder.path, "secondary")), 0);
+  ASSERT_TRUE(inbox.wait_for(1));
+  ASSERT_EQ(inbox.received.size(), 1u) << "nothing was handed over by the diagnostic launch";
+  EXPECT_EQ(inbox.received[0].args.front(), "ferrowin://auth?code=x");
   // With nobody running, a diagnostic launch becomes the instance itself.
   Folder empty;
   auto alone =

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace ferrowin {
 namespace {
@@ -168,17 +170,21 @@ TEST(UpdaterSignatureTest, GoodTamperedAndWrongKey) {
   }
 }
 
+// A fresh folder of its own: what a crashed earlier run left cannot be in it.
+fs::path fresh_folder() {
+  std::string pattern = (fs::temp_directory_path() / "fw-upd-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
 struct UpdaterFixture {
   ReleaseKey release;
-  fs::path folder = fs::temp_directory_path() / ("fw-upd-" + std::to_string(::getpid()));
+  fs::path folder = fresh_folder();
   fs::path exe = folder / "ferrowin";
   std::map<std::string, std::string> served;
   std::vector<std::string> fetched;
 
-  UpdaterFixture() {
-    fs::create_directories(folder);
-    std::ofstream(exe) << "old build";
-  }
+  UpdaterFixture() { std::ofstream(exe) << "old build"; }
   ~UpdaterFixture() { fs::remove_all(folder); }
 
   Updater updater(std::string key_setting) {

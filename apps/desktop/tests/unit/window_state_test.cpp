@@ -256,11 +256,11 @@ TEST(WindowStatePlacement, FitsHugeSizesIntoTheWorkAreaTheyMostlyCover) {
 }
 
 // Runs `load` with a deadline; `release` unblocks it if it hangs, so the test fails
-// instead of hanging.
+// instead of hanging. The deadline only tells a hang: a loaded machine is far quicker.
 WindowStates load_within(const fs::path& file, const std::function<void()>& release = {}) {
   auto loading = std::async(std::launch::async, [file] { return load_window_states(file); });
-  if (loading.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
-    ADD_FAILURE() << "reading " << file << " did not end within 3 s";
+  if (loading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "reading " << file << " did not end within 30 s";
     if (release) release();
   }
   return loading.get();

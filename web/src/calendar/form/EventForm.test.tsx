@@ -31,7 +31,10 @@ const title = () => screen.getByRole("textbox", { name: "Event title" });
 const guests = () => screen.getByRole("textbox", { name: "Add guests" });
 
 describe("EventForm", () => {
+  // The input-method grace is reckoned on performance.now(), which fake timers hold
+  // still: only the time the test moves on passes between the events.
   it("does not submit on the Enter that confirms an input-method conversion", () => {
+    vi.useFakeTimers();
     const { onSubmit } = open();
     fireEvent.keyDown(title(), { key: "Enter", keyCode: 229 });
     fireEvent.keyDown(title(), { key: "Enter", isComposing: true });
@@ -40,10 +43,11 @@ describe("EventForm", () => {
     expect(onSubmit).not.toHaveBeenCalled();
   });
 
-  it("submits on Enter once the conversion is over", async () => {
+  it("submits on Enter once the conversion is over", () => {
+    vi.useFakeTimers();
     const { onSubmit } = open();
     fireEvent.compositionEnd(title());
-    await new Promise((r) => setTimeout(r, 60));
+    vi.advanceTimersByTime(60);
     fireEvent.keyDown(title(), { key: "Enter" });
     expect(onSubmit).toHaveBeenCalledOnce();
   });

@@ -10,6 +10,8 @@ afterEach(() => {
   cleanup();
   vi.useRealTimers();
   vi.unstubAllGlobals();
+  // The developer bias a test wrote is not the next test's.
+  localStorage.clear();
 });
 
 function lookups(resolve: PlaceLookups["resolvePlace"]): PlaceLookups {
