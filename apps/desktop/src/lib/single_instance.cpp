@@ -127,14 +127,22 @@ class Guard final : public InstanceGuard {
     ::unlink(socket_path_.c_str());
   }
 
+  // Hand-overs that came before the receiver are delivered first, in order: the
+  // serving thread keeps queueing until none are left, and only then delivers
+  // on its own, so the receiver never sees two at once or a newer one first.
   void set_receiver(Receiver receiver) override {
-    std::deque<HandOver> waiting;
-    {
-      std::lock_guard lock(mutex_);
-      receiver_ = std::move(receiver);
-      waiting.swap(waiting_);
+    for (;;) {
+      std::deque<HandOver> waiting;
+      {
+        std::lock_guard lock(mutex_);
+        if (waiting_.empty()) {
+          receiver_ = std::move(receiver);
+          return;
+        }
+        waiting.swap(waiting_);
+      }
+      for (auto& handover : waiting) receiver(std::move(handover));
     }
-    for (auto& handover : waiting) receiver_(std::move(handover));
   }
 
   const std::string& socket_path() const override { return socket_path_; }

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <variant>
+#include <vector>
 
 extern char** environ;
 
@@ -129,6 +131,48 @@ TEST(SingleInstanceTest, HandOversBeforeTheReceiverWaitForIt) {
   std::get<std::unique_ptr<InstanceGuard>>(claim.value())->set_receiver(inbox.receiver());
   ASSERT_TRUE(inbox.wait_for(1));
   EXPECT_EQ(inbox.received[0].args.front(), "ferrowin://auth?code=x");
+}
+
+TEST(SingleInstanceTest, WaitingHandOversComeFirstAndOneAtATime) {
+  Folder folder;
+  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/"});
+  ASSERT_TRUE(claim.ok());
+  auto& guard = std::get<std::unique_ptr<InstanceGuard>>(claim.value());
+  // Launches from this process: flock sees another open of the lock file as
+  // another holder, so each hands over and returns once it is acknowledged.
+  auto launch = [&](const std::string& link) {
+    auto second = claim_instance(folder.path, kTestAppId, HandOver{{link}, "/"});
+    ASSERT_TRUE(second.ok()) << second.error();
+    ASSERT_TRUE(std::holds_alternative<HandedOver>(second.value()));
+  };
+  launch("ferrowin://day/1");
+  launch("ferrowin://day/2");
+
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<std::string> order;
+  int inside = 0;
+  bool overlapped = false;
+  guard->set_receiver([&](HandOver h) {
+    bool first = false;
+    {
+      std::lock_guard lock(mutex);
+      overlapped = overlapped || inside > 0;
+      ++inside;
+      first = order.empty();
+      order.push_back(h.args.front());
+    }
+    // A third launch comes while the waiting ones are still being delivered.
+    if (first) launch("ferrowin://day/3");
+    std::lock_guard lock(mutex);
+    --inside;
+    arrived.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(arrived.wait_for(lock, kPatience, [&] { return order.size() >= 3 && inside == 0; }));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"ferrowin://day/1", "ferrowin://day/2", "ferrowin://day/3"}));
+  EXPECT_FALSE(overlapped);
 }
 
 TEST(SingleInstanceTest, CrashedInstanceLeavesAStaleSocketThatIsReplaced) {
