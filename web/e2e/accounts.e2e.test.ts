@@ -220,8 +220,22 @@ describe("accounts", () => {
     // The service takes the link: it answers with its consent page.
     expect((await fetch(link, { redirect: "manual" })).status).toBe(200);
 
-    await page.getByRole("button", { name: "Copy" }).click();
-    await page.getByRole("button", { name: "Copied" }).waitFor();
+    // "Copied" shows for two seconds: a busy machine may not look within them,
+    // so the button's labels are written down as they change.
+    const copy = page.getByRole("button", { name: "Copy" });
+    await copy.evaluate((button) => {
+      const labels: string[] = [];
+      (window as unknown as { e2eLabels: string[] }).e2eLabels = labels;
+      new MutationObserver(() => labels.push(button.textContent ?? "")).observe(button, {
+        subtree: true,
+        childList: true,
+        characterData: true,
+      });
+    });
+    await copy.click();
+    await expect
+      .poll(() => page.evaluate(() => (window as unknown as { e2eLabels: string[] }).e2eLabels))
+      .toContain("Copied");
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(link);
     await page.getByRole("button", { name: "Copy" }).waitFor();
   });
