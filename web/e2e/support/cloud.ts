@@ -79,17 +79,12 @@ export async function startCloud(options: { webRoot?: string | null } = {}): Pro
   const dir = mkdtempSync(join(tmpdir(), "ferrowin-e2e-"));
   const webRoot =
     options.webRoot === undefined ? (process.env.FERROWIN_WEB_ROOT ?? DIST_DIR) : options.webRoot;
-  const args = (port: number) => [
-    ...[
-      "--listen",
-      `127.0.0.1:${port}`,
-      "--db",
-      join(dir, "cloud.sqlite"),
-      "--demo",
-      "--test-hooks",
-    ],
-    ...(webRoot ? ["--web-root", webRoot] : []),
-  ];
+  const args = (port: number) => {
+    const list = ["--listen", `127.0.0.1:${port}`, "--db", join(dir, "cloud.sqlite")];
+    list.push("--demo", "--test-hooks");
+    if (webRoot) list.push("--web-root", webRoot);
+    return list;
+  };
   const log: string[] = [];
   let child: ChildProcess;
 
