@@ -11,7 +11,8 @@ export default defineConfig({
     testTimeout: 60_000,
     hookTimeout: 60_000,
     // A page on a busy two-core machine may take seconds to show what a poll
-    // waits for; one second (the default) fails tests that would pass.
-    expect: { poll: { timeout: 10_000 } },
+    // waits for; one second (the default) fails tests that would pass. The
+    // limit only guards against a hang: a passing poll ends when it holds.
+    expect: { poll: { timeout: 20_000 } },
   },
 });

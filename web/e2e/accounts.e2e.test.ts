@@ -22,6 +22,21 @@ async function signedInPage(
   return page;
 }
 
+interface Me {
+  accounts: {
+    email: string;
+    displayName: string;
+    isPrimary: boolean;
+    calendars: { id: string; hidden: boolean }[];
+  }[];
+}
+
+/** The profile as the service holds it, asked with the page's own session. */
+const atService = (page: Page) =>
+  page.evaluate(async () => (await (await fetch("/api/me")).json()) as Me);
+const accountAtService = async (page: Page, email: string) =>
+  (await atService(page)).accounts.find((a) => a.email === email);
+
 const accountNames = (page: Page) => page.locator(".sidebar .calendar-account").allTextContents();
 const sidebarCalendars = (page: Page) => page.locator(".sidebar .calendar-name").allTextContents();
 const row = (page: Page, email: string) =>
@@ -48,6 +63,10 @@ describe("accounts", () => {
     expect(await row(page, DEMO_EMAIL).locator(".primary-badge").count()).toBe(0);
     expect(await page.locator(".account-card strong").textContent()).toBe(WORK_EMAIL);
 
+    // The page shows both at once; a reload would cut requests still on their way.
+    await expect
+      .poll(() => accountAtService(page, WORK_EMAIL))
+      .toMatchObject({ displayName: "Office", isPrimary: true });
     await page.reload();
     await page.waitForSelector(".app .sidebar");
     expect(await accountNames(page)).toContain("Office");
@@ -63,6 +82,9 @@ describe("accounts", () => {
     await page.getByRole("textbox", { name: `Name for ${DEMO_EMAIL}` }).fill("Home");
     await page.keyboard.press("Escape");
     await expect.poll(() => accountNames(page)).toContain("Home");
+    await expect
+      .poll(() => accountAtService(page, DEMO_EMAIL))
+      .toMatchObject({ displayName: "Home" });
     await page.reload();
     await page.waitForSelector(".app .sidebar");
     expect(await accountNames(page)).toContain("Home");
@@ -95,6 +117,13 @@ describe("accounts", () => {
     const firstHidden = ids.findIndex(([, hidden]) => hidden);
     expect(ids.slice(firstHidden).every(([, hidden]) => hidden)).toBe(true);
 
+    await expect
+      .poll(async () =>
+        (await atService(page)).accounts
+          .flatMap((a) => a.calendars)
+          .find((c) => c.id === calendarId),
+      )
+      .toMatchObject({ hidden: true });
     await page.reload();
     await page.waitForSelector(".app .sidebar");
     expect(
@@ -191,9 +220,23 @@ describe("accounts", () => {
     // The service takes the link: it answers with its consent page.
     expect((await fetch(link, { redirect: "manual" })).status).toBe(200);
 
-    await page.getByRole("button", { name: "Copy" }).click();
-    await page.getByRole("button", { name: "Copied" }).waitFor();
+    // "Copied" shows for two seconds: a busy machine may not look within them,
+    // so the button's labels are written down as they change.
+    const copy = page.getByRole("button", { name: "Copy" });
+    await copy.evaluate((button) => {
+      const labels: string[] = [];
+      (window as unknown as { e2eLabels: string[] }).e2eLabels = labels;
+      new MutationObserver(() => labels.push(button.textContent ?? "")).observe(button, {
+        subtree: true,
+        childList: true,
+        characterData: true,
+      });
+    });
+    await copy.click();
+    await expect
+      .poll(() => page.evaluate(() => (window as unknown as { e2eLabels: string[] }).e2eLabels))
+      .toContain("Copied");
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(link);
-    await page.getByRole("button", { name: "Copy" }).waitFor({ timeout: 10_000 });
+    await page.getByRole("button", { name: "Copy" }).waitFor();
   });
 });

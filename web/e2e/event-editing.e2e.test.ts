@@ -3,7 +3,7 @@
 // service's own API.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
+import { queuedTasksRun, seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
 import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
 const suite = setupBrowser();
@@ -171,11 +171,27 @@ describe("the event popover", () => {
   });
 
   it("deletes without asking, and takes an event already gone as deleted", async () => {
+    // Held change notices: a delete made elsewhere reloads nothing by itself, so
+    // the events load after a delete is the one its answer brings.
+    await cloud.hook("notices/hold", {});
     const { page, token } = await signedIn();
+    const sent: string[] = [];
+    page.on("request", (r) => sent.push(`${r.method()} ${new URL(r.url()).pathname}`));
+    // The page reloads once the answer is handled (a message would come first).
+    const answerHandled = (id: string) =>
+      expect
+        .poll(() => {
+          const at = sent.lastIndexOf(`DELETE /api/events/${id}`);
+          return at >= 0 && sent.slice(at + 1).includes("GET /api/events");
+        })
+        .toBe(true);
+
     const target = await byTitle(token, "Quick check-in");
     await openPopover(page, target.id);
     await page.getByRole("button", { name: "Delete event" }).click();
     await expect.poll(() => page.locator(`[data-event-id="${target.id}"]`).count()).toBe(0);
+    // The card leaves before the request goes out.
+    await answerHandled(target.id);
     expect((await weekEvents(token)).some((e) => e.id === target.id)).toBe(false);
 
     // Deleted on another device while the popover is open: a 404, no message.
@@ -186,7 +202,8 @@ describe("the event popover", () => {
     );
     await page.getByRole("button", { name: "Delete event" }).click();
     await expect.poll(() => page.locator(`[data-event-id="${other.id}"]`).count()).toBe(0);
-    await page.waitForTimeout(500);
+    await answerHandled(other.id);
+    await queuedTasksRun(page);
     expect(await page.locator(".toast").count()).toBe(0);
   });
 });
@@ -232,7 +249,7 @@ describe("the event form", () => {
       path: "/api/events",
       status: 422,
       error: "end before start",
-      count: 1,
+      times: 1,
     });
     await page.keyboard.press("c");
     const form = page.locator(".event-modal");

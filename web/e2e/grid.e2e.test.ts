@@ -9,7 +9,7 @@
 // and items dropping their text when their columns grow too narrow.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
+import { requestsSoFar, seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
 import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
 const suite = setupBrowser();
@@ -317,8 +317,12 @@ describe("moving events in the week grid", () => {
 describe("the popover from the grid", () => {
   it("deletes a writable event with the Delete key, but not a read-only one", async () => {
     const { page, token } = await signedInWeek();
-    // Counted once answered: the card leaves before the service has the request.
+    // Sent and answered: the card leaves before the service has the request.
+    const sent: string[] = [];
     const deletes: string[] = [];
+    page.on("request", (r) => {
+      if (r.method() === "DELETE") sent.push(r.url());
+    });
     page.on("response", (r) => {
       if (r.request().method() === "DELETE") deletes.push(r.url());
     });
@@ -327,7 +331,8 @@ describe("the popover from the grid", () => {
     await page.keyboard.press("Delete");
     await page.keyboard.press("Escape");
     await expect.poll(() => page.locator(".event-popover").count()).toBe(0);
-    expect(deletes).toEqual([]);
+    await requestsSoFar(page);
+    expect(sent).toEqual([]);
 
     await card(page, "Quick check-in").click();
     await page.waitForSelector(".event-popover");
@@ -335,6 +340,7 @@ describe("the popover from the grid", () => {
     await expect.poll(() => page.locator(".event-popover").count()).toBe(0);
     await expect.poll(() => card(page, "Quick check-in").count()).toBe(0);
     await expect.poll(() => deletes.length).toBe(1);
+    expect(sent).toEqual(deletes);
     await expect(stored(token, "Quick check-in")).rejects.toThrow(/no stored event/);
   });
 });

@@ -191,7 +191,7 @@ describe("quick add", () => {
     );
     await page.keyboard.press("Enter");
     const form = page.getByRole("dialog", { name: "Create event" });
-    await form.waitFor({ timeout: 20_000 });
+    await form.waitFor();
     await form.getByLabel("Edit date and time").click();
     expect(await form.getByLabel("Start date").inputValue()).toBe(londonDate(1));
     expect(await form.getByLabel("Start time").inputValue()).toBe("15:30");

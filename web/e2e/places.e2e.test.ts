@@ -2,7 +2,7 @@
 // built client against a real ferrowin-cloud with its offline gazetteer.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
+import { requestsSoFar, seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
 import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
 const suite = setupBrowser();
@@ -203,6 +203,9 @@ describe("travel blocks from the popover", () => {
   });
 
   it("a trip with no route shows its message and reloads nothing", async () => {
+    // Held change notices: the set-up's own would reload the page's events at
+    // a moment of their own, so every load here is one the page chose.
+    await cloud.hook("notices/hold", {});
     const { page, token } = await signedIn();
     await saveHome(token, {
       placeId: "poi:eiffel-tower",
@@ -213,25 +216,22 @@ describe("travel blocks from the popover", () => {
     });
     const id = await placeEvent(token, "Far away", TOKYO_STATION);
     let eventLoads = 0;
-    let lastLoad = Date.now();
     page.on("request", (r) => {
-      if (!r.url().includes("/api/events?")) return;
-      eventLoads += 1;
-      lastLoad = Date.now();
+      if (r.url().includes("/api/events?")) eventLoads += 1;
     });
     await show(page);
     await openTravel(page, id);
     await page.locator(".travel-origin-field select").selectOption("home");
     await page.locator(".travel-mode-field select").selectOption("walk");
-    // Count event loads from the press on, once the start-up loads (the first
-    // live-sync round included) have been quiet for a while.
-    await expect.poll(() => Date.now() - lastLoad, { timeout: 20_000 }).toBeGreaterThan(1500);
+    // Count event loads from the press on.
+    await requestsSoFar(page);
     const loadsBefore = eventLoads;
     await page.locator(".travel-confirm-go").click();
     await expect
       .poll(() => page.locator(".toast").textContent())
       .toContain("No route found for that trip.");
-    await new Promise((r) => setTimeout(r, 500));
+    // A reload would go out as the refusal is handled, before the toast shows.
+    await requestsSoFar(page);
     expect(eventLoads).toBe(loadsBefore);
     expect((await dayEvents(token)).some((e) => /^Walk → /.test(e.title))).toBe(false);
   });

@@ -44,44 +44,63 @@ async function desktopSignInLink(email = DEMO_EMAIL): Promise<string> {
   return location;
 }
 
-function countExchanges(page: Page): () => number {
-  let n = 0;
+/** The codes the page sends to the exchange, in order, as their requests are reported. */
+function watchExchanges(page: Page): string[] {
+  const codes: string[] = [];
   page.on("request", (r) => {
-    if (r.url().endsWith("/auth/desktop/exchange")) n += 1;
+    if (!r.url().endsWith("/auth/desktop/exchange")) return;
+    codes.push((r.postDataJSON() as { code?: string } | null)?.code ?? "");
   });
-  return () => n;
+  return codes;
+}
+
+const codeOf = (link: string) => new URL(link).searchParams.get("code");
+
+/**
+ * Delivers a fresh sign-in link and waits for its exchange. Links are handled
+ * in order and an exchange is sent as its link is handled, so once this one's
+ * request is reported, every exchange an earlier link caused has been too.
+ */
+async function exchangeAfter(page: Page, exchanged: string[]): Promise<string> {
+  const link = await desktopSignInLink();
+  const sent = page.waitForRequest((r) => r.url().endsWith("/auth/desktop/exchange"));
+  await deliver(page, [link]);
+  await sent;
+  expect(exchanged.at(-1)).toBe(codeOf(link));
+  return codeOf(link)!;
 }
 
 describe("deep-link sign-in", () => {
   it("shows only the error of a link that carries both an error and a code", async () => {
     const { page, context } = await suite.open();
     await fakeShell(context);
-    const exchanges = countExchanges(page);
+    const exchanged = watchExchanges(page);
     await page.goto(cloud.url);
     await page.getByRole("link", { name: "Sign in with Google" }).waitFor();
     await deliver(page, ["ferrowin://auth?error=access_denied&code=abc"]);
     await page.getByText("Google sign-in was cancelled before it finished.").waitFor();
-    await page.waitForTimeout(300);
-    expect(exchanges()).toBe(0);
+    const next = await exchangeAfter(page, exchanged);
+    expect(exchanged).toEqual([next]);
   });
 
   it("exchanges the same link once, also across a reload, and signs in", async () => {
     const link = await desktopSignInLink();
     const { page, context } = await suite.open();
     await fakeShell(context, [link]);
-    const exchanges = countExchanges(page);
+    const exchanged = watchExchanges(page);
     await page.goto(cloud.url);
     await page.waitForSelector(".app .sidebar");
     await deliver(page, [link]);
     await deliver(page, ["https://example.com/not-a-sign-in", link]);
-    await page.waitForTimeout(300);
-    expect(exchanges()).toBe(1);
+    const second = await exchangeAfter(page, exchanged);
+    expect(exchanged).toEqual([codeOf(link), second]);
     expect(await page.evaluate(() => localStorage.getItem("desktop-token"))).toBeTruthy();
 
+    // The shell hands the start link over again after the reload.
     await page.reload();
     await page.waitForSelector(".app .sidebar");
-    await page.waitForTimeout(300);
-    expect(exchanges()).toBe(1);
+    const third = await exchangeAfter(page, exchanged);
+    expect(exchanged).toEqual([codeOf(link), second, third]);
   });
 
   it("tells the user when the account belongs to another user and keeps the session", async () => {

@@ -2,7 +2,7 @@
 // the rail's width limit, the floating sidebar and the calendar list order.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { seedLocalStorage, setupBrowser } from "./support/browser";
+import { installClock, queuedTasksRun, seedLocalStorage, setupBrowser } from "./support/browser";
 import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
 const suite = setupBrowser();
@@ -11,10 +11,12 @@ const cloud = demoCloudForFile();
 async function openLayout(
   preferences: Record<string, string> = {},
   viewport = { width: 1280, height: 840 },
+  beforeLoad: (page: Page) => Promise<void> = async () => undefined,
 ): Promise<Page> {
   const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
   const { page, context } = await suite.open({ viewport });
   await seedLocalStorage(context, { "desktop-token": token, ...preferences });
+  await beforeLoad(page);
   await page.goto(cloud.url);
   await page.waitForSelector(".app .main .topbar");
   return page;
@@ -133,7 +135,8 @@ describe("main layout", () => {
   });
 
   it("peeks the sidebar from the left edge, but not over an open overlay", async () => {
-    const page = await openLayout();
+    // The peek waits out a short hover on a timer, which the test runs on.
+    const page = await openLayout({}, undefined, installClock);
     await page.keyboard.press("[");
     await page.waitForSelector(".sidebar", { state: "detached" });
     expect(await page.evaluate(() => localStorage.getItem("sidebar"))).toBe("closed");
@@ -150,7 +153,10 @@ describe("main layout", () => {
     await page.keyboard.press("?");
     await page.waitForSelector(".shortcuts-help");
     await page.mouse.move(3, 300);
-    await page.waitForTimeout(400);
+    // Well past the hover's wait: its timer has run and found the overlay, and
+    // any render it asked for is done.
+    await page.clock.runFor(1_000);
+    await queuedTasksRun(page);
     expect(await page.locator(".sidebar-peek").count()).toBe(0);
     await page.keyboard.press("Escape");
     await page.waitForSelector(".shortcuts-help", { state: "detached" });

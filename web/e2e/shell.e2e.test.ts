@@ -4,7 +4,7 @@
 // service going away and coming back, live sync and the service-down screen.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { seedLocalStorage, setupBrowser } from "./support/browser";
+import { seedLocalStorage, setupBrowser, watchSocketOpen } from "./support/browser";
 import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
 const suite = setupBrowser();
@@ -17,18 +17,27 @@ async function mintToken(email = DEMO_EMAIL): Promise<string> {
 
 /** A page signed in with a stored session token, showing the main layout. */
 async function signedInPage(
-  beforeLoad: (page: Page) => void = () => undefined,
+  beforeLoad: (page: Page) => void | Promise<void> = () => undefined,
 ): Promise<{ page: Page; token: string }> {
   const token = await mintToken();
   const { page, context } = await suite.open();
   await seedLocalStorage(context, { "desktop-token": token });
-  beforeLoad(page);
+  await beforeLoad(page);
   await page.goto(cloud.url);
   await page.waitForSelector(".app .sidebar");
   return { page, token };
 }
 
 const storedToken = (page: Page) => page.evaluate(() => localStorage.getItem("desktop-token"));
+
+/** The calendar's flags as the service holds them, asked with the page's own session. */
+const calendarAtService = (page: Page, id: string) =>
+  page.evaluate(async (calendarId) => {
+    const me = (await (await fetch("/api/me")).json()) as {
+      accounts: { calendars: { id: string; hidden: boolean }[] }[];
+    };
+    return me.accounts.flatMap((a) => a.calendars).find((c) => c.id === calendarId);
+  }, id);
 
 describe("signing in on the web", () => {
   it("signs in through the consent page, stays signed in, hides a calendar and keeps the view", async () => {
@@ -63,7 +72,9 @@ describe("signing in on the web", () => {
       )
       .toContain("hidden");
 
-    // The flag reached the service: after a reload the calendar is still hidden.
+    // The flag reached the service (a reload would cut a request still on its
+    // way): after a reload the calendar is still hidden.
+    await expect.poll(() => calendarAtService(page, calendarId!)).toMatchObject({ hidden: true });
     await page.reload();
     await page.waitForSelector(".app .sidebar");
     expect(
@@ -160,16 +171,20 @@ describe("a signed-in session", () => {
     expect(await page.locator("[data-event-id]").count()).toBeGreaterThan(0);
 
     await cloud.restart();
-    await banner.waitFor({ state: "detached", timeout: 20_000 });
+    // The page's retries back off while the service is gone: a long outage on a
+    // slow machine leaves a retry up to 16 s away after the restart.
+    await banner.waitFor({ state: "detached", timeout: 45_000 });
     expect(await page.evaluate(() => (window as unknown as { marker?: number }).marker)).toBe(1);
     expect(await page.locator(".app .sidebar").count()).toBe(1);
   });
 
   it("shows a change made elsewhere without any user action", async () => {
     const frames: string[] = [];
-    const { page } = await signedInPage((p) =>
-      p.on("websocket", (ws) => ws.on("framereceived", (f) => frames.push(String(f.payload)))),
-    );
+    let socket: { opened: Promise<void> } | undefined;
+    const { page } = await signedInPage(async (p) => {
+      p.on("websocket", (ws) => ws.on("framereceived", (f) => frames.push(String(f.payload))));
+      socket = await watchSocketOpen(p);
+    });
     await page.evaluate(() => ((window as unknown as { marker: number }).marker = 1));
     const me = await (
       await fetch(`${cloud.url}/api/me`, {
@@ -183,8 +198,8 @@ describe("a signed-in session", () => {
       const pad = (n: number) => String(n).padStart(2, "0");
       return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
     });
-    // Give the socket a moment to be open before the change is made.
-    await page.waitForTimeout(1_000);
+    // The change is made once the service holds the page's socket.
+    await socket!.opened;
     await cloud.hook("external", {
       email: DEMO_EMAIL,
       op: "create",
@@ -198,7 +213,7 @@ describe("a signed-in session", () => {
         tz: zone,
       },
     });
-    await page.getByText("Injected elsewhere").waitFor({ timeout: 10_000 });
+    await page.getByText("Injected elsewhere").waitFor();
     // It came through the socket's change notice, not a reload of the page.
     const notices = frames.filter((f) => {
       try {

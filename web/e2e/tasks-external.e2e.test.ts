@@ -15,6 +15,7 @@ describe("changes made outside", () => {
     await page.waitForSelector(".tasks-section--today");
     const data = await taskSnapshot(cloud, token);
     const inbox = data.lists.find((l) => l.title === "Inbox")?.id;
+    const myTasks = data.lists.find((l) => l.title === "My Tasks")?.id;
     const plants = data.tasks.find((t) => t.title === "Water the plants")?.id;
 
     const made = await cloud.hook<{ id: string }>("tasks/external", {
@@ -44,7 +45,16 @@ describe("changes made outside", () => {
       id: made.id,
       task: { title: "Pick up the big parcel" },
     });
-    await page.waitForTimeout(600);
+    // A change that does land, on another connection (a push to TickTick would
+    // sync it and take the queue along), brings the rail's next load: the
+    // queued one must still be missing from it.
+    await cloud.hook("tasks/external", {
+      kind: "task",
+      op: "create",
+      listId: myTasks,
+      task: { title: "Renew the library card" },
+    });
+    await page.waitForSelector('.tasks-section--nodue .task-title:text("Renew the library card")');
     expect(await parcel.count()).toBe(1);
     await page.locator(".tasks-refresh").click();
     await page.waitForSelector('.tasks-section--nodue .task-title:text("Pick up the big parcel")');

@@ -77,8 +77,20 @@ async function wheelTo(page: Page, title: string): Promise<void> {
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   for (let step = 0; step < 200; step++) {
     if ((await inView(page)).titles.includes(title)) return;
+    // Each step waits for its scroll to end, so steps never pile up: a step is
+    // shorter than the view, and no row can pass by between two looks.
+    await page.evaluate(() => {
+      const w = window as unknown as { e2eScrollEnded?: boolean };
+      w.e2eScrollEnded = false;
+      const ended = () => (w.e2eScrollEnded = true);
+      document.addEventListener("scrollend", ended, { capture: true, once: true });
+    });
     await page.mouse.wheel(0, 600);
-    await page.waitForTimeout(30);
+    await page.waitForFunction(() => {
+      const body = document.querySelector(".tasks-rail-body") as HTMLElement;
+      const atEnd = body.scrollTop + body.clientHeight >= body.scrollHeight - 1;
+      return atEnd || (window as unknown as { e2eScrollEnded?: boolean }).e2eScrollEnded;
+    });
   }
   throw new Error(`${title} never came into view`);
 }

@@ -132,8 +132,10 @@ describe("the tasks rail", () => {
   });
 
   it("shows the first sync as pending, then the tasks", async () => {
-    // Long enough that a slow machine still opens the rail inside the wait.
-    await cloud.hook("tasks/knobs", { firstSyncDelayMs: 8000 });
+    // The first sync is due on the service's clock, which the test moves on
+    // once the rail has shown the wait: nothing here races the real clock.
+    const delay = 10 * 60_000;
+    await cloud.hook("tasks/knobs", { firstSyncDelayMs: delay });
     const token = await demoToken(cloud);
     const me = (await (
       await fetch(`${cloud.url}/api/me`, { headers: { authorization: `Bearer ${token}` } })
@@ -142,6 +144,7 @@ describe("the tasks rail", () => {
       await cloud.hook("tasks/connection", { id: c.id, unsynced: true });
     const { page } = await openRail();
     await page.waitForSelector('.tasks-empty:has-text("Syncing your tasks…")');
+    await cloud.hook("clock/advance", { ms: delay });
     // The rail asks again every 5 s.
     await page.waitForSelector(".tasks-section--today", { timeout: 30_000 });
   });

@@ -64,6 +64,30 @@ export async function openPage(
   return { context, page, errors };
 }
 
+/**
+ * Puts the page's timers on Playwright's clock, still running with real time,
+ * so the test can also move them on with `page.clock.runFor`. Call it before
+ * the page loads (a pinned clock already is installed).
+ */
+export async function installClock(page: Page): Promise<void> {
+  if (!steady.pinned) await page.clock.install();
+}
+
+/**
+ * Resolves after the tasks the page has queued by now, a render React
+ * scheduled among them: a message posted now is taken after theirs.
+ */
+export function queuedTasksRun(page: Page): Promise<void> {
+  return page.evaluate(
+    () =>
+      new Promise<void>((done) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => done();
+        channel.port2.postMessage(null);
+      }),
+  );
+}
+
 export interface BrowserSuite {
   /** A new page in a new context, closed after the current test. */
   open(options?: BrowserContextOptions): Promise<OpenedPage>;
@@ -139,6 +163,34 @@ export function gate(): { wait: Promise<void>; release: () => void } {
     release = done;
   });
   return { wait, release };
+}
+
+/**
+ * Watches the page's WebSocket handshakes; call it before the page loads.
+ * `opened` resolves once the service has answered one with 101, so a change
+ * made after that reaches the page as a notice.
+ */
+export async function watchSocketOpen(page: Page): Promise<{ opened: Promise<void> }> {
+  const cdp = await page.context().newCDPSession(page);
+  const opened = new Promise<void>((resolve) => {
+    cdp.on("Network.webSocketHandshakeResponseReceived", (event) => {
+      if (event.response.status === 101) resolve();
+    });
+  });
+  await cdp.send("Network.enable");
+  return { opened };
+}
+
+/**
+ * Resolves once every request the page has sent so far has been reported to
+ * this process (its "request" listeners have run): the marker request the
+ * page sends now is reported after all of them.
+ */
+export async function requestsSoFar(page: Page): Promise<void> {
+  const marker = `/e2e-mark-${Math.random().toString(36).slice(2)}`;
+  const seen = page.waitForRequest((request) => new URL(request.url()).pathname === marker);
+  await page.evaluate((path) => void fetch(path).catch(() => undefined), marker);
+  await seen;
 }
 
 /**

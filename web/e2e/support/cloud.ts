@@ -5,7 +5,6 @@
 // build of the client than web/dist.
 import { spawn, type ChildProcess } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach } from "vitest";
@@ -31,40 +30,43 @@ function cloudBinary(): string {
   return bin;
 }
 
-function freePort(): Promise<number> {
+const LISTENING = /ferrowin-cloud: listening on http:\/\/127\.0\.0\.1:(\d+)/;
+
+/**
+ * Resolves with the port the child announces once it serves (it binds before it
+ * says so); fails when it exits first. Only a hang guard is timed.
+ */
+function announcedPort(child: ChildProcess, log: string[]): Promise<number> {
   return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const address = server.address();
-      const port = typeof address === "object" && address ? address.port : 0;
-      server.close(() => resolve(port));
-    });
+    const done = (settle: () => void) => {
+      clearTimeout(guard);
+      child.stderr?.off("data", onData);
+      child.off("exit", onExit);
+      settle();
+    };
+    const onData = () => {
+      const found = LISTENING.exec(log.join(""));
+      if (found) done(() => resolve(Number(found[1])));
+    };
+    const onExit = (code: number | null, signal: NodeJS.Signals | null) =>
+      done(() =>
+        reject(new Error(`ferrowin-cloud exited with ${code ?? signal}:\n${log.join("")}`)),
+      );
+    const guard = setTimeout(
+      () =>
+        done(() => reject(new Error(`ferrowin-cloud did not start within 60 s:\n${log.join("")}`))),
+      60_000,
+    );
+    child.stderr?.on("data", onData);
+    child.once("exit", onExit);
   });
 }
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-async function waitUntilAnswering(url: string, child: ChildProcess, log: string[]): Promise<void> {
-  const deadline = Date.now() + 20_000;
-  while (Date.now() < deadline) {
-    if (child.exitCode !== null) {
-      throw new Error(`ferrowin-cloud exited with ${child.exitCode}:\n${log.join("")}`);
-    }
-    try {
-      await fetch(`${url}/api/me`);
-      return; // any status, 401 included, means it is serving
-    } catch {
-      await sleep(50);
-    }
-  }
-  throw new Error(`ferrowin-cloud did not answer within 20 s:\n${log.join("")}`);
-}
-
+/** Signals the child and resolves once it is gone; SIGKILL if SIGTERM is not heeded. */
 function waitForExit(child: ChildProcess, signal: NodeJS.Signals): Promise<void> {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   return new Promise((resolve) => {
-    const force = setTimeout(() => child.kill("SIGKILL"), 3_000);
+    const force = setTimeout(() => child.kill("SIGKILL"), 10_000);
     child.once("exit", () => {
       clearTimeout(force);
       resolve();
@@ -75,29 +77,40 @@ function waitForExit(child: ChildProcess, signal: NodeJS.Signals): Promise<void>
 
 export async function startCloud(options: { webRoot?: string | null } = {}): Promise<Cloud> {
   const dir = mkdtempSync(join(tmpdir(), "ferrowin-e2e-"));
-  const port = await freePort();
-  const url = `http://127.0.0.1:${port}`;
   const webRoot =
     options.webRoot === undefined ? (process.env.FERROWIN_WEB_ROOT ?? DIST_DIR) : options.webRoot;
-  const args = [
-    "--listen",
-    `127.0.0.1:${port}`,
-    "--db",
-    join(dir, "cloud.sqlite"),
-    "--demo",
-    "--test-hooks",
-  ];
-  if (webRoot) args.push("--web-root", webRoot);
+  const args = (port: number) => {
+    const list = ["--listen", `127.0.0.1:${port}`, "--db", join(dir, "cloud.sqlite")];
+    list.push("--demo", "--test-hooks");
+    if (webRoot) list.push("--web-root", webRoot);
+    return list;
+  };
   const log: string[] = [];
   let child: ChildProcess;
 
-  const launch = async () => {
-    child = spawn(cloudBinary(), args, { stdio: ["ignore", "pipe", "pipe"] });
+  // The first start takes whatever port the system gives the service itself
+  // (a port picked here and bound there could be taken in between); a restart
+  // asks for that port again, since the pages keep the origin.
+  const launch = async (port: number) => {
+    log.length = 0;
+    child = spawn(cloudBinary(), args(port), { stdio: ["ignore", "pipe", "pipe"] });
     child.stdout?.on("data", (d: Buffer) => log.push(d.toString()));
     child.stderr?.on("data", (d: Buffer) => log.push(d.toString()));
-    await waitUntilAnswering(url, child, log);
+    try {
+      return await announcedPort(child, log);
+    } catch (error) {
+      await waitForExit(child, "SIGKILL");
+      throw error;
+    }
   };
-  await launch();
+  let port: number;
+  try {
+    port = await launch(0);
+  } catch (error) {
+    rmSync(dir, { recursive: true, force: true });
+    throw error;
+  }
+  const url = `http://127.0.0.1:${port}`;
 
   return {
     url,
@@ -112,7 +125,9 @@ export async function startCloud(options: { webRoot?: string | null } = {}): Pro
       return (text ? JSON.parse(text) : {}) as T;
     },
     kill: () => waitForExit(child, "SIGKILL"),
-    restart: launch,
+    async restart() {
+      await launch(port);
+    },
     async stop() {
       await waitForExit(child, "SIGTERM");
       rmSync(dir, { recursive: true, force: true });
@@ -137,10 +152,9 @@ export function demoCloudForFile(): Cloud {
     await cloud?.stop();
   });
   beforeEach(async () => {
-    // The demo week is laid out around the service's "now".
-    if (steadyClock.pinned) {
-      await cloud?.hook("clock", { now: steadyClock.now().getTime(), frozen: false });
-    }
+    // The demo week is laid out around the service's "now"; set every time, so
+    // a clock an earlier test moved never carries over.
+    await cloud?.hook("clock", { now: steadyClock.now().getTime(), frozen: false });
     await cloud?.hook("seed", { fixture: "demo" });
   });
   return new Proxy({} as Cloud, {
