@@ -25,7 +25,6 @@ import {
   reportingPage,
   runToEnd,
   shownWindowOf,
-  sleep,
   start,
   startDriver,
   waitFor,
@@ -62,10 +61,11 @@ async function running(h, args = [], timeoutMs = 30_000) {
  */
 async function stop(app, timeoutMs = 30_000) {
   app.child.kill("SIGTERM");
+  let timer;
   const ended = await Promise.race([
     app.ended,
-    sleep(timeoutMs).then(() => null),
-  ]);
+    new Promise((resolve) => (timer = setTimeout(resolve, timeoutMs, null))),
+  ]).finally(() => clearTimeout(timer));
   assert.ok(ended, `the host did not end within ${timeoutMs} ms of SIGTERM`);
   return ended;
 }
