@@ -347,10 +347,10 @@ export async function reportingPage(defer, script = "") {
 }
 
 /**
- * The X id and size of the window that process `pid` shows on screen, and
- * `visible`, where on the screen the part a user sees is (null until GTK
- * says); null while it shows none. Only that process's windows are looked at, so
- * another test's window going away meanwhile changes nothing.
+ * The X id and size of the largest window that process `pid` shows on
+ * screen, and `visible`, where on the screen the part a user sees is (null
+ * until GTK says); null while it shows none. Only that process's windows are
+ * looked at, so another test's window going away meanwhile changes nothing.
  */
 export function shownWindowOf(pid) {
   const lines = execFileSync(
@@ -361,15 +361,19 @@ export function shownWindowOf(pid) {
     .trim()
     .split("\n")
     .filter(Boolean);
-  if (!lines.length) return null;
-  const [id, width, height, visible] = lines[0].split(" ");
-  const [x, y, w, h] = visible.split(",").map(Number);
-  return {
-    id,
-    width: Number(width),
-    height: Number(height),
-    visible: visible === "-" ? null : { x, y, width: w, height: h },
-  };
+  const windows = lines.map((line) => {
+    const [id, width, height, visible] = line.split(" ");
+    const [x, y, w, h] = visible.split(",").map(Number);
+    return {
+      id,
+      width: Number(width),
+      height: Number(height),
+      visible: visible === "-" ? null : { x, y, width: w, height: h },
+    };
+  });
+  // The main window, should GTK show a small helper window too.
+  windows.sort((a, b) => b.width * b.height - a.width * a.height);
+  return windows[0] ?? null;
 }
 
 /** Pids of the live processes whose parent is `pid`. */
