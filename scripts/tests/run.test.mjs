@@ -98,7 +98,9 @@ async function startOtherService(dir) {
   return {
     port,
     pid: child.pid,
-    name: "ferrowin-cloud",
+    // As the system names the process (its file name, cut to 15 characters),
+    // whatever FERROWIN_CLOUD_BIN is called.
+    name: readFileSync(`/proc/${child.pid}/comm`, "utf8").trim(),
     async stop() {
       child.kill("SIGTERM");
       await once(child, "exit");

@@ -39,7 +39,9 @@ PgRelay::PgRelay(std::string conninfo, store::Database& db, Hub& hub)
       db_(db),
       hub_(hub),
       instance_(random_instance()),
-      listener_([this](const std::stop_token& stop) { listen_loop(stop); }) {}
+      listener_([this](const std::stop_token& stop) { listen_loop(stop); }) {
+  first_attempt_.get_future().wait();
+}
 
 PgRelay::~PgRelay() {
   listener_.request_stop();
@@ -73,9 +75,17 @@ void PgRelay::deliver(const std::string& payload) {
 
 void PgRelay::listen_loop(const std::stop_token& stop) {
   bool heard_before = false;
+  bool attempted = false;
+  // Whether it listens or not, the constructor waits no longer than one attempt:
+  // a database that is away at start must not keep the service from starting.
+  const auto attempt_over = [this, &attempted] {
+    if (!attempted) first_attempt_.set_value();
+    attempted = true;
+  };
   while (!stop.stop_requested()) {
     Conn conn(PQconnectdb(conninfo_.c_str()));
     if (!conn || PQstatus(conn.get()) != CONNECTION_OK) {
+      attempt_over();
       pause(stop, std::chrono::milliseconds(500));
       continue;
     }
@@ -83,6 +93,7 @@ void PgRelay::listen_loop(const std::stop_token& stop) {
       PGresult* r = PQexec(conn.get(), (std::string("LISTEN ") + kChannel).c_str());
       const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
       PQclear(r);
+      attempt_over();
       if (!ok) {
         pause(stop, std::chrono::milliseconds(500));
         continue;

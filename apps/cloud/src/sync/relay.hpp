@@ -6,6 +6,7 @@
 // changes and only ever reaches that user's sockets.
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -20,7 +21,9 @@ inline constexpr const char* kChannel = "ferrowin_sync";
 class PgRelay : public Relay {
  public:
   // `conninfo` opens the listening connection; notices are published through
-  // `db` on the calling thread's connection.
+  // `db` on the calling thread's connection. Returns once the first attempt to
+  // listen is over, so that a service which then announces its address hears
+  // the other instances' notices from its first socket on.
   PgRelay(std::string conninfo, store::Database& db, Hub& hub);
   ~PgRelay() override;
   PgRelay(const PgRelay&) = delete;
@@ -36,6 +39,7 @@ class PgRelay : public Relay {
   store::Database& db_;
   Hub& hub_;
   std::string instance_;  // tells this process's own notices from the others'
+  std::promise<void> first_attempt_;
   std::jthread listener_;
 };
 

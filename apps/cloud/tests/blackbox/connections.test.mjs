@@ -16,25 +16,31 @@ async function startLimited(nofile, extra = []) {
   const child = tracked(
     spawn("sh", ["-c", `ulimit -n ${nofile} && exec ${quoted}`], { stdio: ["ignore", "ignore", "pipe"] }),
   );
+  const closed = new Promise((resolve) => child.on("close", resolve));
   let log = "";
   const port = await new Promise((resolve, reject) => {
+    // A hang guard only, as in startService.
+    const timer = setTimeout(() => reject(new Error(`did not start: ${log}`)), 60_000);
     child.stderr.on("data", (d) => {
       log += d;
       const m = /listening on http:\/\/127\.0\.0\.1:(\d+)/.exec(log);
-      if (m) resolve(Number(m[1]));
+      if (m) {
+        clearTimeout(timer);
+        resolve(Number(m[1]));
+      }
     });
-    child.on("exit", (code) => reject(new Error(`exited ${code}: ${log}`)));
+    child.on("close", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`exited ${code}: ${log}`));
+    });
   });
   return {
     port,
     pid: child.pid,
     log: () => log,
     async stop() {
-      const exited = new Promise((r) => child.on("exit", r));
-      if (child.exitCode === null && child.signalCode === null) {
-        child.kill("SIGTERM");
-        await exited;
-      }
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+      await closed;
       removeDir(dir);
     },
   };

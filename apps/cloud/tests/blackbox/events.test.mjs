@@ -138,17 +138,20 @@ test("a weekly series: occurrences with stable ids, one deleted alone", async ()
 });
 
 test("an external change queued at the provider arrives with the next sync", async () => {
-  const socket = openSocket(svc.base, alex);
+  // A user of its own: no notice of an earlier test's change can reach its socket.
+  const dee = await svc.newUser("dee");
+  const calendarId = (await svc.call("GET", "/api/me", { token: dee.token })).json.accounts[0]
+    .calendars[0].id;
+  const socket = openSocket(svc.base, dee.token);
   await socket.opened;
-  const reported = await svc.noticesOf(alexId);
   const titles = async () =>
-    (await svc.call("GET", week, { token: alex })).json.events.map((e) => e.title);
+    (await svc.call("GET", week, { token: dee.token })).json.events.map((e) => e.title);
   await svc.hook("external", {
-    email: "alex.morgan@example.com",
+    email: dee.email,
     op: "create",
     queue: true,
     event: {
-      calendarId: ids.calendars.primary,
+      calendarId,
       title: "Made at Google",
       allDay: true,
       busy: false,
@@ -157,11 +160,11 @@ test("an external change queued at the provider arrives with the next sync", asy
     },
   });
   assert.ok(!(await titles()).includes("Made at Google"));
-  assert.equal(await svc.noticesOf(alexId), reported, "no notice while it waits at the provider");
-  const frames = socket.frames.length; // a notice of the previous test may come yet
-  assert.equal((await svc.call("POST", "/api/sync", { token: alex })).status, 200);
+  assert.equal(await svc.noticesOf(dee.userId), 0, "no notice while it waits at the provider");
+  assert.equal((await svc.call("POST", "/api/sync", { token: dee.token })).status, 200);
   assert.ok((await titles()).includes("Made at Google"));
-  assert.equal(await svc.noticesOf(alexId), reported + 1);
-  await waitFor(() => socket.frames.length > frames, "the sync's notice");
+  assert.equal(await svc.noticesOf(dee.userId), 1);
+  await waitFor(() => socket.frames.length > 0, "the sync's notice");
+  assert.deepEqual(socket.frames, [{ type: "changed" }]);
   socket.ws.close();
 });

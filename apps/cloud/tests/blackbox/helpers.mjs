@@ -80,7 +80,11 @@ export function settled(promise) {
   return flag;
 }
 
-export function run(args, { timeoutMs = 10000 } = {}) {
+// Runs the service's command line to its end. Answers once its output is all
+// read ('close', not 'exit': the pipes may still hold the last lines then). The
+// kill only turns a hang into a failure; a run that opens and migrates a
+// database takes seconds on a loaded machine.
+export function run(args, { timeoutMs = 60_000 } = {}) {
   return new Promise((resolve) => {
     const child = tracked(spawn(BIN, args, { stdio: ["ignore", "pipe", "pipe"] }));
     let stdout = "";
@@ -88,7 +92,7 @@ export function run(args, { timeoutMs = 10000 } = {}) {
     child.stdout.on("data", (d) => (stdout += d));
     child.stderr.on("data", (d) => (stderr += d));
     const timer = setTimeout(() => child.kill("SIGKILL"), timeoutMs);
-    child.on("exit", (code, signal) => {
+    child.on("close", (code, signal) => {
       clearTimeout(timer);
       resolve({ code, signal, stdout, stderr });
     });
@@ -107,11 +111,16 @@ export async function startService({
   if (demo) full.push("--demo");
   if (hooks) full.push("--test-hooks");
   const child = tracked(spawn(BIN, full, { stdio: ["ignore", "ignore", "pipe"] }));
+  // Once the process has gone and its log is read to the end.
+  const closed = new Promise((resolve) => child.on("close", resolve));
   let log = "";
   const port = await new Promise((resolve, reject) => {
+    child.on("error", reject);
+    // A hang guard: migrating a new database and loading its place table takes
+    // seconds on a loaded machine, more on PostgreSQL.
     const timer = setTimeout(
       () => reject(new Error("service did not start:\n" + log)),
-      15000,
+      60_000,
     );
     let listening = false;
     child.stderr.on("data", (d) => {
@@ -126,7 +135,7 @@ export async function startService({
         resolve(Number(m[1]));
       }
     });
-    child.on("exit", (code) => {
+    child.on("close", (code) => {
       clearTimeout(timer);
       reject(new Error(`service exited with ${code}:\n${log}`));
     });
@@ -139,6 +148,10 @@ export async function startService({
     db,
     child,
     log: () => log,
+    // Waits until the log has a line matching `pattern`: it is written when a
+    // request is answered, and reaches this process some time after the reply.
+    logged: (pattern, what = String(pattern)) =>
+      waitFor(() => pattern.test(log), `the log to show ${what}`),
     // Runs SQL on the service's database behind its back; answers the output.
     sql(text) {
       if (db.startsWith("postgresql:")) return psql(db, text);
@@ -146,12 +159,10 @@ export async function startService({
         encoding: "utf8",
       });
     },
+    // Stops the service and reads its log to the end.
     async stop() {
-      if (child.exitCode === null && child.signalCode === null) {
-        const exited = new Promise((r) => child.on("exit", r));
-        child.kill("SIGTERM");
-        await exited;
-      }
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+      await closed;
       removeDir(dir);
     },
     async call(method, path, { token, body, headers = {}, raw = false } = {}) {

@@ -82,6 +82,9 @@ test(
     assert.equal(put.status, 200, put.text);
     await waitFor(() => samOnB.frames.length > 0, "sam's socket to hear");
     assert.deepEqual(samOnB.frames, [{ type: "changed" }], "another user's socket hears only its own");
+    // What B sent alex's socket before sam's notice has been read once it
+    // answers a ping.
+    await onB.answers();
     assert.deepEqual(onB.frames, [{ type: "changed" }], "exactly one notice");
     assert.ok(
       (await listed(b, alex, "2026-05-04", 1)).has(made.json.id),

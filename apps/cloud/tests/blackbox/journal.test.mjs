@@ -91,16 +91,15 @@ test("bad input is refused with a readable error and stores nothing", async () =
 });
 
 test("a change tells the user's other clients to refetch; a refusal does not", async () => {
-  const socket = openSocket(svc.base, nora);
+  // A user of its own: no notice of an earlier test's change can reach its socket.
+  const own = await svc.newUser("nora");
+  const socket = openSocket(svc.base, own.token);
   await socket.opened;
-  const user = (await svc.call("GET", "/api/me", { token: nora })).json.userId;
-  const reported = await svc.noticesOf(user);
-  assert.equal((await put({ date: "2026-03-11", mood: 9, note: null })).status, 400);
-  assert.equal(await svc.noticesOf(user), reported, "no notice for a refusal");
-  // Notices of earlier changes may still arrive: only a new one counts.
-  const before = socket.frames.length;
-  assert.equal((await put({ date: "2026-03-11", mood: 5, note: null })).status, 200);
-  assert.equal(await svc.noticesOf(user), reported + 1);
-  await waitFor(() => socket.frames.length > before, "the change's notice");
+  assert.equal((await put({ date: "2026-03-11", mood: 9, note: null }, own.token)).status, 400);
+  assert.equal(await svc.noticesOf(own.userId), 0, "no notice for a refusal");
+  assert.equal((await put({ date: "2026-03-11", mood: 5, note: null }, own.token)).status, 200);
+  assert.equal(await svc.noticesOf(own.userId), 1);
+  await waitFor(() => socket.frames.length > 0, "the change's notice");
+  assert.deepEqual(socket.frames, [{ type: "changed" }]);
   socket.ws.close();
 });

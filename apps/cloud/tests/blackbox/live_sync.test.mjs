@@ -53,6 +53,9 @@ test("one notice per burst of mutations, none for another user's change", async 
   );
   await waitFor(() => b.frames.length > 0, "sam's socket to hear");
   assert.deepEqual(b.frames, [{ type: "changed" }]);
+  // Whatever alex's socket was sent before sam's notice has been read once it
+  // answers a ping.
+  await a.answers();
   assert.equal(a.frames.length, 1, "alex's burst was one notice, and sam's is not alex's");
   assert.equal(await svc.noticesOf(alex.userId), 3);
 

@@ -43,7 +43,9 @@ test("desktop sign-in: consent page, deep link with a one-use code, token", asyn
   assert.equal(again.status, 400);
   assert.equal(again.json.error, "invalid_code");
 
-  // The log names the path only: no code, token or state.
+  // The log names the path only: no code, token or state. Each line is written
+  // before its reply, so once the last request's is in, all of them are.
+  await svc.logged(/^POST \/auth\/desktop\/exchange 400 /m, "the refused exchange");
   assert.doesNotMatch(svc.log(), new RegExp(code));
   assert.doesNotMatch(svc.log(), new RegExp(ex.json.token));
 });

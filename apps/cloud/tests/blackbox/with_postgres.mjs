@@ -1,7 +1,7 @@
 // Runs a command (the black-box suite) with a throw-away PostgreSQL cluster:
 // every service the suite starts then gets a fresh database on it.
 import { spawn } from "node:child_process";
-import { createDatabase, startCluster } from "./pg_cluster.mjs";
+import { createDatabase, psql, startCluster } from "./pg_cluster.mjs";
 
 const BIN =
   process.env.FERROWIN_CLOUD_BIN ??
@@ -26,18 +26,31 @@ await new Promise((resolve, reject) => {
     log += d;
     if (/listening on/.test(log)) service.kill("SIGTERM");
   });
-  service.on("exit", () =>
+  service.on("close", () =>
     /listening on/.test(log) ? resolve() : reject(new Error(log)),
   );
 });
+const templateName = /^postgresql:\/\/ferrowin@\/([^?]+)/.exec(template)[1];
+// A copy needs the template to itself: the server ends the stopped service's
+// sessions in its own time, and a copy waits for them only a few seconds
+// before it is refused.
+for (const guard = Date.now() + 60_000; ; ) {
+  const others = psql(
+    cluster.url(),
+    `SELECT count(*) FROM pg_stat_activity WHERE datname = '${templateName}'`,
+  ).trim();
+  if (others === "0") break;
+  if (Date.now() > guard) {
+    throw new Error(`the template database still has ${others} sessions`);
+  }
+  await new Promise((r) => setTimeout(r, 20));
+}
 const child = spawn(cmd, args, {
   stdio: "inherit",
   env: {
     ...process.env,
     FERROWIN_TEST_POSTGRES: cluster.url(),
-    FERROWIN_TEST_PG_TEMPLATE: /^postgresql:\/\/ferrowin@\/([^?]+)/.exec(
-      template,
-    )[1],
+    FERROWIN_TEST_PG_TEMPLATE: templateName,
   },
 });
 const stop = () => child.kill("SIGTERM");
