@@ -1,7 +1,7 @@
-// The build's ferrowin-cloud for the host's integration tests: on a free
-// loopback port, its database in the test's private home.
+// The build's ferrowin-cloud for the host's integration tests: on a loopback
+// port it picks itself, its database in the test's private home.
 import { dirname, join, resolve } from "node:path";
-import { HOST_BIN, freePort, start, waitFor } from "./harness.mjs";
+import { HOST_BIN, start, waitFor } from "./harness.mjs";
 
 // Beside the host in the build tree unless named.
 const CLOUD_BIN =
@@ -12,24 +12,29 @@ const CLOUD_BIN =
  * Starts the service with the environment `env` and its database in `root`,
  * with the options `flags` (the demo account unless named); resolves with its
  * address once it answers. `defer` registers its end.
+ *
+ * The service picks a free port and names it once it listens there, so no
+ * other program can take the port between a choice and the listening.
  */
 export async function startCloud({ root, env }, defer, flags = ["--demo"]) {
-  const port = await freePort();
-  const base = `http://127.0.0.1:${port}`;
   const cloud = start(
     CLOUD_BIN,
-    [
-      "--listen",
-      `127.0.0.1:${port}`,
-      "--db",
-      join(root, "cloud.sqlite"),
-      ...flags,
-    ],
+    ["--listen", "127.0.0.1:0", "--db", join(root, "cloud.sqlite"), ...flags],
     { env },
   );
   defer(async () => {
     cloud.child.kill("SIGTERM");
     await cloud.ended;
+  });
+  const base = await waitFor("the cloud service to listen", () => {
+    const { stderr } = cloud.output();
+    const listening = /^ferrowin-cloud: listening on (http:\/\/\S+)/m.exec(
+      stderr,
+    );
+    if (listening) return listening[1];
+    if (cloud.child.exitCode !== null || cloud.child.signalCode !== null)
+      throw new Error(`the cloud service ended:\n${stderr}`);
+    return null;
   });
   await waitFor("the cloud service", async () => {
     try {

@@ -16,6 +16,7 @@ import {
   cleanupAfterEach,
   freePort,
   hostSession,
+  instanceSocket,
   isolatedHome,
   linesOf,
   mainWindowId,
@@ -29,8 +30,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, "../../../..");
 const DEV_HANDLER = join(repo, "scripts/dev-handler");
 
-// Each test ends what it started before the next one begins: the window
-// tests find the window by its title.
+// Each test ends what it started before the next one begins.
 const defer = cleanupAfterEach();
 
 /**
@@ -141,29 +141,35 @@ describe("first run", () => {
         return true;
       }
     });
+    await waitFor("the calendar", () =>
+      s.exec("return !!document.querySelector('.app .sidebar');"),
+    );
 
     // The menu's Settings accelerator, pressed on the real keyboard path,
-    // opens the page's settings dialog.
-    const info = execFileSync("xwininfo", ["-id", mainWindowId(s)], {
+    // opens the page's settings dialog. The app begins to listen for it
+    // just after it first draws, at a moment the page does not show, so the
+    // chord is pressed again until the dialog opens (a press while it is
+    // open keeps it open).
+    const info = execFileSync("xwininfo", ["-id", await mainWindowId(s)], {
       encoding: "utf8",
     });
     const left = Number(/Absolute upper-left X:\s+(-?\d+)/.exec(info)[1]);
     const top = Number(/Absolute upper-left Y:\s+(-?\d+)/.exec(info)[1]);
-    execFileSync("python3", [
-      join(here, "xtest_pointer.py"),
-      "key",
-      String(left + 400),
-      String(top + 300),
-      "Control_L",
-      "comma",
-    ]);
-    const dialog = await waitFor("the settings dialog", () =>
-      s
+    const dialog = await waitFor("the settings dialog", async () => {
+      execFileSync("python3", [
+        join(here, "xtest_pointer.py"),
+        "key",
+        String(left + 400),
+        String(top + 300),
+        "Control_L",
+        "comma",
+      ]);
+      return s
         .exec(
           "const d = document.querySelector('[role=dialog] #settings-panel'); return d ? d.dataset.tab : null;",
         )
-        .catch(() => null),
-    );
+        .catch(() => null);
+    });
     assert.equal(dialog, "accounts");
   });
 
@@ -252,10 +258,15 @@ describe("make run", () => {
       environ.includes(`FERROWIN_CLOUD_URL=http://127.0.0.1:${port}`),
       output,
     );
-    assert.match(
-      output,
-      new RegExp(`cloud service on http://127\\.0\\.0\\.1:${port}`),
+    // Printed before the app starts, but read here in its own time.
+    const announced = new RegExp(
+      `cloud service on http://127\\.0\\.0\\.1:${port}`,
     );
+    await waitFor("make run to name the service's address", () =>
+      announced.test(output),
+    ).catch((error) => {
+      throw new Error(`${error.message}\n${output}`);
+    });
 
     const entry = readFileSync(
       join(
@@ -284,7 +295,11 @@ describe("make run", () => {
 
     // The running app is the one the handler reaches: the process a link
     // starts hands the link over to it and ends at once (a second window
-    // would keep xdg-open waiting).
+    // would keep xdg-open waiting). A running app takes the links once it
+    // listens for them, which it does before it draws its window.
+    await waitFor("the app to listen for links", () =>
+      existsSync(instanceSocket(h.env)),
+    );
     const link = await runToEnd(
       "xdg-open",
       ["ferrowin://auth?error=access_denied"],
@@ -348,7 +363,7 @@ describe("window", () => {
     await signInButton(s);
     const props = execFileSync(
       "xprop",
-      ["-id", mainWindowId(s), "WM_CLASS", "WM_NAME"],
+      ["-id", await mainWindowId(s), "WM_CLASS", "WM_NAME"],
       {
         encoding: "utf8",
       },
@@ -385,7 +400,7 @@ describe("window", () => {
     h.env.FERROWIN_CLOUD_URL = await startCloud(h, defer);
     const s = await hostSession(h.env, defer);
     await signInButton(s);
-    const windowId = mainWindowId(s);
+    const windowId = await mainWindowId(s);
     const where = () => {
       const info = execFileSync("xwininfo", ["-id", windowId], {
         encoding: "utf8",
@@ -463,7 +478,6 @@ describe("window", () => {
           ? now
           : null;
       },
-      5_000,
     );
 
     // Pressing the sign-in button and moving off it does not move the window.

@@ -14,37 +14,39 @@ import {
 } from "node:fs";
 import { connect } from "node:net";
 import { dirname, join } from "node:path";
-import { after, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import {
   APP_ID,
   HOST_BIN,
   childrenOf,
+  cleanupAfterEach,
+  instanceSocket,
   privateHome,
   reportingPage,
   runToEnd,
   shownWindowOf,
-  sleep,
   start,
   startDriver,
   waitFor,
 } from "./harness.mjs";
 import { inPage, invoke, pageSession } from "./services_support.mjs";
 
-const cleanups = [];
-after(async () => {
-  for (const cleanup of cleanups.reverse()) await cleanup();
-});
+// Each test ends what it started before the next one begins.
+const defer = cleanupAfterEach();
 
 function home() {
   const h = privateHome();
-  cleanups.push(() => h.cleanup());
+  defer(() => h.cleanup());
   return h;
 }
 
-/** Starts the host and waits until its shell is being built. */
-async function running(h, args = [], timeoutMs = 20_000) {
+/**
+ * Starts the host and waits until its shell is being built. The wait is
+ * only a guard against a host that never gets there, so it is generous.
+ */
+async function running(h, args = [], timeoutMs = 30_000) {
   const app = start(HOST_BIN, args, { env: h.env });
-  cleanups.push(() => app.child.kill("SIGKILL"));
+  defer(() => app.child.kill("SIGKILL"));
   await waitFor(
     "the shell to start",
     () => existsSync(join(h.env.XDG_DATA_HOME, APP_ID)),
@@ -53,13 +55,17 @@ async function running(h, args = [], timeoutMs = 20_000) {
   return app;
 }
 
-/** Ends a host with SIGTERM and resolves with its end, failing past `timeoutMs`. */
-async function stop(app, timeoutMs = 10_000) {
+/**
+ * Ends a host with SIGTERM and resolves with its end, failing past
+ * `timeoutMs`: a guard against a host that never ends, so it is generous.
+ */
+async function stop(app, timeoutMs = 30_000) {
   app.child.kill("SIGTERM");
+  let timer;
   const ended = await Promise.race([
     app.ended,
-    sleep(timeoutMs).then(() => null),
-  ]);
+    new Promise((resolve) => (timer = setTimeout(resolve, timeoutMs, null))),
+  ]).finally(() => clearTimeout(timer));
   assert.ok(ended, `the host did not end within ${timeoutMs} ms of SIGTERM`);
   return ended;
 }
@@ -72,7 +78,7 @@ describe("host hardening", () => {
       ...h.env,
       FERROWIN_TEST_POSITION: "35.6812,139.7671",
     });
-    cleanups.push(() => wd.stop());
+    defer(() => wd.stop());
     const session = await pageSession(wd, HOST_BIN);
 
     // About 120 KB nested 60,000 deep, sent past invoke straight to the channel.
@@ -134,7 +140,7 @@ describe("host hardening", () => {
     const h = home();
     // The page asks for the start links as soon as it runs, and says what it got.
     const page = await reportingPage(
-      (stop) => cleanups.push(stop),
+      (stop) => defer(stop),
       `report("/links", await window.__FERROWIN__.deepLink.getCurrent());`,
     );
     // node cannot pass bytes that are not UTF-8 as an argument; the shell can.
@@ -143,7 +149,7 @@ describe("host hardening", () => {
       ["-c", 'exec "$0" "$(printf "ferrowin://auth?code=\\377")"', HOST_BIN],
       { env: { ...h.env, FERROWIN_DEV_URL: page.url } },
     );
-    cleanups.push(() => app.child.kill("SIGKILL"));
+    defer(() => app.child.kill("SIGKILL"));
     const [links] = await waitFor("the page to get the start links", () => {
       assert.equal(app.child.exitCode, null, app.output().stderr);
       return page.reports("/links").length && page.reports("/links");
@@ -168,7 +174,7 @@ describe("host hardening", () => {
       const h = home();
       mkdirSync(dirname(h.stateFile), { recursive: true });
       make(h.stateFile);
-      const app = await running(h, [], 15_000);
+      const app = await running(h);
       const ended = await stop(app);
       assert.equal(ended.status, 0, `${name}: ${ended.stderr}`);
     }
@@ -191,13 +197,18 @@ describe("host hardening", () => {
     };
     writeFileSync(h.stateFile, JSON.stringify({ main }));
     const app = await running(h);
-    // The test screen is 1600 by 1000.
-    const shown = await waitFor("the window on screen", () =>
-      shownWindowOf(app.child.pid),
+    // The test screen is 1600 by 1000. The window has transparent margins
+    // around what a user sees of it, for GTK's own frame's resize borders.
+    const visible = await waitFor(
+      "the window on screen",
+      () => shownWindowOf(app.child.pid)?.visible,
     );
     assert.ok(
-      shown.width <= 1600 && shown.height <= 1000,
-      JSON.stringify(shown),
+      visible.x >= 0 &&
+        visible.y >= 0 &&
+        visible.x + visible.width <= 1600 &&
+        visible.y + visible.height <= 1000,
+      JSON.stringify(visible),
     );
     const ended = await stop(app);
     assert.equal(ended.status, 0, ended.stderr);
@@ -212,7 +223,7 @@ describe("host hardening", () => {
   it("hands a second launch over while idle peers hold the socket", async () => {
     const h = home();
     const app = await running(h);
-    const socketPath = join(h.root, "me_sorrelquint_ferrowin_si.sock");
+    const socketPath = instanceSocket(h.env);
     await waitFor("the instance socket", () => existsSync(socketPath));
     // Ten silent peers: served one after another, each would hold the socket for its
     // whole 2 s patience, far past the 5 s a second launch waits for its answer.
@@ -220,7 +231,7 @@ describe("host hardening", () => {
     for (let i = 0; i < 10; i++) {
       const peer = connect(socketPath);
       peer.on("error", () => {});
-      cleanups.push(() => peer.destroy());
+      defer(() => peer.destroy());
       await new Promise((resolve) => peer.once("connect", resolve));
       idle.push(peer);
     }
@@ -239,6 +250,9 @@ describe("host hardening", () => {
   it("runs --self-test on its own beside a running instance", async () => {
     const h = home();
     const app = await running(h);
+    await waitFor("the instance socket", () =>
+      existsSync(instanceSocket(h.env)),
+    );
     const result = await runToEnd(HOST_BIN, ["--self-test"], { env: h.env });
     assert.equal(result.status, 0, `${result.stdout}\n${result.stderr}`);
     const lines = result.stdout.trim().split("\n");

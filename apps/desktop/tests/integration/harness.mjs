@@ -9,6 +9,7 @@ import {
   mkdtempSync,
   readFileSync,
   readdirSync,
+  readlinkSync,
   rmSync,
   symlinkSync,
   writeFileSync,
@@ -61,18 +62,31 @@ function processesOfHome(root) {
 }
 
 /**
+ * Waits until no process but those of `except` runs in the private home
+ * `root` (the host's WebKit processes end a moment after it, and write its
+ * caches and local storage until then); resolves with the pids of those
+ * still running after a minute.
+ */
+export async function idleHome(root, except = []) {
+  const guard = Date.now() + 60_000;
+  const others = () =>
+    processesOfHome(root).filter((pid) => !except.includes(Number(pid)));
+  let left = others();
+  while (left.length && Date.now() < guard) {
+    await new Promise((r) => setTimeout(r, 50));
+    left = others();
+  }
+  return left;
+}
+
+/**
  * Removes a private home once nothing runs in it any more: the host's WebKit
  * processes outlive it briefly and keep writing their caches there, and a
  * removal racing them fails with ENOTEMPTY. A process that never ends is
  * killed after a minute rather than hanging the suite.
  */
 export async function removeHome(root) {
-  const guard = Date.now() + 60_000;
-  let left = processesOfHome(root);
-  while (left.length && Date.now() < guard) {
-    await new Promise((r) => setTimeout(r, 50));
-    left = processesOfHome(root);
-  }
+  const left = await idleHome(root);
   for (const pid of left) {
     try {
       process.kill(Number(pid), "SIGKILL");
@@ -156,7 +170,12 @@ export function registerStandInBrowser(h, command) {
   }
 }
 
-/** Starts a process and offers a promise of its end (rejected if it cannot start). */
+/**
+ * Starts a process and offers promises of its end (rejected if it cannot
+ * start): `exited` once it has ended, `ended` once its output is complete
+ * too. A process's exit can be seen before the last of its output has been
+ * read, and the processes it started keep its output open until they end.
+ */
 export function start(cmd, args, options = {}) {
   const child = spawn(cmd, args, {
     ...options,
@@ -166,15 +185,20 @@ export function start(cmd, args, options = {}) {
   let stderr = "";
   child.stdout.on("data", (d) => (stdout += d));
   child.stderr.on("data", (d) => (stderr += d));
+  const exited = new Promise((resolve, reject) => {
+    child.on("error", reject);
+    child.on("exit", (status, signal) => resolve({ status, signal }));
+  });
   const ended = new Promise((resolve, reject) => {
     child.on("error", reject);
-    child.on("exit", (status, signal) =>
+    child.on("close", (status, signal) =>
       resolve({ status, signal, stdout, stderr }),
     );
   });
   // Callers that never await the end must not see an unhandled start failure.
+  exited.catch(() => {});
   ended.catch(() => {});
-  return { child, ended, output: () => ({ stdout, stderr }) };
+  return { child, exited, ended, output: () => ({ stdout, stderr }) };
 }
 
 /** Runs a process to its end; resolves with status, signal, stdout and stderr. */
@@ -195,14 +219,73 @@ export function runToEnd(cmd, args, options = {}, timeoutMs = 60_000) {
   return Promise.race([run.ended, timeout]).finally(() => clearTimeout(timer));
 }
 
-export function freePort() {
-  return new Promise((resolve, reject) => {
+/** Whether `port` can be listened on at 127.0.0.1 now. */
+function canListen(port) {
+  return new Promise((resolve) => {
     const server = createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on("error", reject);
+    server.on("error", () => resolve(false));
+    server.listen(port, "127.0.0.1", () => server.close(() => resolve(true)));
+  });
+}
+
+/**
+ * A loopback port that is free now, for a program that has to be told its
+ * port before it listens. It lies below the kernel's ephemeral range, which
+ * every port-0 listener and outgoing connection of this machine draws from,
+ * so none of those can take it before the program binds it.
+ */
+export async function freePort() {
+  const [low] = readFileSync("/proc/sys/net/ipv4/ip_local_port_range", "utf8")
+    .trim()
+    .split(/\s+/)
+    .map(Number);
+  const first = 10_000;
+  if (!(low > first + 1_000))
+    throw new Error(`the ephemeral port range starts too low (${low})`);
+  for (let tries = 0; tries < 100; tries++) {
+    const port = first + Math.floor(Math.random() * (low - first));
+    if (await canListen(port)) return port;
+  }
+  throw new Error(`no free port between ${first} and ${low}`);
+}
+
+/**
+ * Whether process `pid` itself holds a socket listening on TCP `port`, so a
+ * test talks to the program it started and not to another on that port.
+ */
+export function listensOn(pid, port) {
+  const inodes = new Set();
+  for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
+    let text;
+    try {
+      text = readFileSync(table, "utf8");
+    } catch {
+      continue; // no IPv6
+    }
+    for (const line of text.trim().split("\n").slice(1)) {
+      const fields = line.trim().split(/\s+/);
+      const local = fields[1];
+      // State 0A is LISTEN; the port is the hex after the address.
+      if (
+        fields[3] === "0A" &&
+        parseInt(local.slice(local.indexOf(":") + 1), 16) === port
+      )
+        inodes.add(`socket:[${fields[9]}]`);
+    }
+  }
+  if (!inodes.size) return false;
+  let fds;
+  try {
+    fds = readdirSync(`/proc/${pid}/fd`);
+  } catch {
+    return false; // ended
+  }
+  return fds.some((fd) => {
+    try {
+      return inodes.has(readlinkSync(`/proc/${pid}/fd/${fd}`));
+    } catch {
+      return false;
+    }
   });
 }
 
@@ -264,39 +347,33 @@ export async function reportingPage(defer, script = "") {
 }
 
 /**
- * The X id and size of the window that process `pid` shows on screen; null
- * while it shows none. The unmapped client-leader window GDK adds is skipped.
+ * The X id and size of the largest window that process `pid` shows on
+ * screen, and `visible`, where on the screen the part a user sees is (null
+ * until GTK says); null while it shows none. Only that process's windows are
+ * looked at, so another test's window going away meanwhile changes nothing.
  */
 export function shownWindowOf(pid) {
-  let ids;
-  try {
-    ids = execFileSync(
-      "xdotool",
-      ["search", "--onlyvisible", "--pid", String(pid), "--name", "Ferrowin"],
-      { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] },
-    )
-      .trim()
-      .split("\n")
-      .filter(Boolean);
-  } catch {
-    return null; // xdotool ends with status 1 when nothing matches
-  }
-  for (const id of ids) {
-    let info;
-    try {
-      info = execFileSync("xwininfo", ["-id", id], {
-        encoding: "utf8",
-        stdio: ["ignore", "pipe", "ignore"],
-      });
-    } catch {
-      continue; // gone since the search
-    }
-    if (!/Map State: IsViewable/.test(info)) continue;
-    const width = Number(/\n\s*Width: (\d+)/.exec(info)[1]);
-    const height = Number(/\n\s*Height: (\d+)/.exec(info)[1]);
-    return { id, width, height };
-  }
-  return null;
+  const lines = execFileSync(
+    "python3",
+    [new URL("./x_windows.py", import.meta.url).pathname, "shown", String(pid)],
+    { encoding: "utf8" },
+  )
+    .trim()
+    .split("\n")
+    .filter(Boolean);
+  const windows = lines.map((line) => {
+    const [id, width, height, visible] = line.split(" ");
+    const [x, y, w, h] = visible.split(",").map(Number);
+    return {
+      id,
+      width: Number(width),
+      height: Number(height),
+      visible: visible === "-" ? null : { x, y, width: w, height: h },
+    };
+  });
+  // The main window, should GTK show a small helper window too.
+  windows.sort((a, b) => b.width * b.height - a.width * a.height);
+  return windows[0] ?? null;
 }
 
 /** Pids of the live processes whose parent is `pid`. */
@@ -316,14 +393,35 @@ export function childrenOf(pid) {
   return found;
 }
 
+/**
+ * WebKitWebDriver listening on a loopback port of its own; one that finds
+ * its port taken meanwhile ends, and another is started on another port.
+ */
+async function listeningDriver(env) {
+  for (let attempt = 1; ; attempt++) {
+    const port = await freePort();
+    const driver = start(
+      "WebKitWebDriver",
+      [`--port=${port}`, "--host=127.0.0.1"],
+      { env },
+    );
+    const listening = await waitFor("WebKitWebDriver to listen", () =>
+      driver.child.exitCode !== null || driver.child.signalCode !== null
+        ? "ended"
+        : listensOn(driver.child.pid, port) && "listening",
+    );
+    if (listening === "listening") return { driver, port };
+    await driver.ended;
+    if (attempt === 3)
+      throw new Error(
+        `WebKitWebDriver ended without listening:\n${driver.output().stderr}`,
+      );
+  }
+}
+
 /** WebKitWebDriver on a free loopback port, with a tiny W3C client. */
 export async function startDriver(env) {
-  const port = await freePort();
-  const driver = start(
-    "WebKitWebDriver",
-    [`--port=${port}`, "--host=127.0.0.1"],
-    { env },
-  );
+  const { driver, port } = await listeningDriver(env);
   const base = `http://127.0.0.1:${port}`;
   const call = async (method, path, body) => {
     const response = await fetch(base + path, {
@@ -342,7 +440,7 @@ export async function startDriver(env) {
     }
     return json.value;
   };
-  await waitFor("WebKitWebDriver to listen", async () => {
+  await waitFor("WebKitWebDriver to answer", async () => {
     try {
       await call("GET", "/status");
       return true;
@@ -373,7 +471,8 @@ export async function startDriver(env) {
         }
       }
       driver.child.kill("SIGTERM");
-      await driver.ended;
+      // Not its output's end: a browser the host started may hold that open.
+      await driver.exited;
     },
   };
 }
@@ -388,6 +487,12 @@ export async function hostSession(env, defer) {
   const id = await wd.newSession();
   const exec = (script, args = []) =>
     wd.call("POST", `/session/${id}/execute/sync`, { script, args });
+  // The host's page, not a blank one before it, with the host's object.
+  await waitFor("the host's page", () =>
+    exec(
+      "return document.readyState === 'complete' && !!window.__FERROWIN__;",
+    ).catch(() => false),
+  );
   const execAsync = (script, args = []) =>
     wd.call("POST", `/session/${id}/execute/async`, { script, args });
   const find = async (using, value) => {
@@ -420,19 +525,21 @@ export function signInButton(s) {
 }
 
 /**
- * The X id of the main window of session `s`'s host. Found by the host's
- * pid rather than by walking the whole tree, which fails when another
- * test's window goes away mid-walk.
+ * The X id of the main window of session `s`'s host, once it shows one.
+ * Found by the host's pid rather than by walking the whole tree, which fails
+ * when another test's window goes away mid-walk.
  */
 export function mainWindowId(s) {
-  // A search can miss while another window is being torn down; a few more
-  // looks, a moment apart, settle it.
-  for (let look = 0; look < 50; look++) {
+  return waitFor("the host's Ferrowin window", () => {
     for (const pid of childrenOf(s.wd.driver.child.pid)) {
       const shown = shownWindowOf(pid);
       if (shown && shown.width >= 400) return shown.id;
     }
-    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 100);
-  }
-  throw new Error("the host shows no Ferrowin window");
+    return null;
+  });
+}
+
+/** The single-instance socket of a host whose XDG_RUNTIME_DIR is `env`'s. */
+export function instanceSocket(env) {
+  return join(env.XDG_RUNTIME_DIR, `${APP_ID.replaceAll(".", "_")}_si.sock`);
 }

@@ -8,7 +8,6 @@ import { startCloud } from "./cloud_service.mjs";
 import {
   cleanupAfterEach,
   privateHome,
-  sleep,
   startDriver,
   waitFor,
 } from "./harness.mjs";
@@ -209,9 +208,33 @@ describe("leave nudges", () => {
         `<'Dentist'>, <'${clock24(dentistMs, zone)} · Marunouchi Building'>`,
       ),
     );
-    // The page's events are current again; give a stray nudge time to arrive.
-    await sleep(1500);
-    const calls = server.notifyCalls();
-    assert.equal(calls.length, 2, calls.join("\n"));
+    // A second nudge for the moved block would come from the same look at
+    // the events as the dentist's, in either order. A coffee added now is
+    // nudged from a later look, so its nudge comes after any such stray one.
+    const coffeeMs = Math.ceil((nowMs + 9 * minute) / minute) * minute;
+    await cloud.call("POST", "/api/events", {
+      token,
+      body: {
+        calendarId,
+        title: "Coffee",
+        allDay: false,
+        start: wallIn(coffeeMs, zone),
+        end: wallIn(coffeeMs + 15 * minute, zone),
+        tz: zone,
+      },
+    });
+    const calls = await waitFor(
+      "the coffee's nudge",
+      () => {
+        const now = server.notifyCalls();
+        return now.length > 2 ? now : null;
+      },
+      30_000,
+    );
+    assert.equal(calls.length, 3, calls.join("\n"));
+    assert.match(
+      calls[2],
+      new RegExp(`<'Coffee'>, <'${clock24(coffeeMs, zone)}'>`),
+    );
   });
 });

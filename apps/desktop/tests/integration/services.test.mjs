@@ -2,10 +2,11 @@
 // object, notifications observed on a private session bus, the fall-back facility, and
 // a second launch handing a sign-in link to the running instance.
 import assert from "node:assert/strict";
-import { after, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import {
   HOST_BIN,
   childrenOf,
+  cleanupAfterEach,
   privateHome,
   reportingPage,
   runToEnd,
@@ -25,30 +26,29 @@ import {
   geoclueService,
 } from "./services_support.mjs";
 
-const cleanups = [];
-after(async () => {
-  for (const cleanup of cleanups.reverse()) await cleanup();
-});
+// Each test ends what it started before the next one begins: a host left
+// running would hold the system-wide shortcut, among others.
+const defer = cleanupAfterEach();
 
 const TOKYO = { lat: 35.6812, lng: 139.7671 };
 
 async function environment(geoclue) {
   const home = privateHome();
-  cleanups.push(() => home.cleanup());
+  defer(() => home.cleanup());
   const bus = await privateBus();
-  cleanups.push(() => bus.stop());
+  defer(() => bus.stop());
   const env = { ...home.env, DBUS_SESSION_BUS_ADDRESS: bus.address };
   if (geoclue) {
     const system = await privateSystemBus(home.root);
-    cleanups.push(() => system.stop());
+    defer(() => system.stop());
     env.DBUS_SYSTEM_BUS_ADDRESS = system.address;
     const service = await geoclueService(env, geoclue);
-    cleanups.push(() => service.stop());
+    defer(() => service.stop());
   } else {
     env.FERROWIN_TEST_POSITION = `${TOKYO.lat},${TOKYO.lng}`;
   }
   const wd = await startDriver(env);
-  cleanups.push(() => wd.stop());
+  defer(() => wd.stop());
   return { home, env, wd };
 }
 
@@ -56,7 +56,7 @@ describe("host services", () => {
   it("answers the three commands of an installed build and posts silent notifications", async () => {
     const { home, env, wd } = await environment();
     const server = await notificationServer(env);
-    cleanups.push(() => server.stop());
+    defer(() => server.stop());
     const session = await pageSession(wd, installedCopy(home.root));
 
     assert.deepEqual(await invoke(wd, session, "get_current_position"), { ok: true, value: TOKYO });
@@ -161,7 +161,7 @@ describe("host services", () => {
     );
 
     const server = await notificationServer(env);
-    cleanups.push(() => server.stop());
+    defer(() => server.stop());
     assert.deepEqual(
       await inPage(
         wd,
@@ -208,11 +208,8 @@ describe("host services", () => {
   it("runs on without the shortcut when another build holds it, saying so once", async () => {
     const first = privateHome();
     const second = privateHome();
-    cleanups.push(
-      () => first.cleanup(),
-      () => second.cleanup(),
-    );
-    const defer = (cleanup) => cleanups.push(cleanup);
+    defer(() => first.cleanup());
+    defer(() => second.cleanup());
     // The shortcut is taken before the main loop runs, and a page loads only once
     // it does: a loaded page means its build holds the shortcut or has said why not.
     const holderPage = await reportingPage(defer);
@@ -221,7 +218,7 @@ describe("host services", () => {
     const holder = start(HOST_BIN, [], {
       env: { ...first.env, FERROWIN_DEV_URL: holderPage.url },
     });
-    cleanups.push(() => holder.child.kill("SIGKILL"));
+    defer(() => holder.child.kill("SIGKILL"));
     await waitFor("the holder's page", () => {
       assert.equal(holder.child.exitCode, null, holder.output().stderr);
       return holderPage.reports("/loaded").length > 0;
@@ -229,7 +226,7 @@ describe("host services", () => {
     const other = start(HOST_BIN, [], {
       env: { ...second.env, FERROWIN_DEV_URL: otherPage.url },
     });
-    cleanups.push(() => other.child.kill("SIGKILL"));
+    defer(() => other.child.kill("SIGKILL"));
     await waitFor("the second build's page", () => {
       assert.equal(other.child.exitCode, null, other.output().stderr);
       return otherPage.reports("/loaded").length > 0 && shownWindowOf(other.child.pid);

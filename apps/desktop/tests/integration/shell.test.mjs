@@ -4,11 +4,13 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { createServer } from "node:http";
-import { after, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import {
   APP_ID,
   HOST_BIN,
   childrenOf,
+  cleanupAfterEach,
+  idleHome,
   privateHome,
   reportingPage,
   runToEnd,
@@ -17,13 +19,13 @@ import {
   waitFor,
 } from "./harness.mjs";
 
-const homes = [];
+// Each test ends what it started before the next one begins.
+const defer = cleanupAfterEach();
 function home() {
   const h = privateHome();
-  homes.push(h);
+  defer(() => h.cleanup());
   return h;
 }
-after(() => Promise.all(homes.map((h) => h.cleanup())));
 
 describe("host shell", () => {
   it("passes its self-test against the embedded page", async () => {
@@ -57,14 +59,15 @@ describe("host shell", () => {
     assert.equal(existsSync(h.stateFile), false);
   });
 
-  it("serves the page to WebDriver and ends when the session ends", async (t) => {
+  it("serves the page to WebDriver and ends when the session ends", async () => {
     const h = home();
     const wd = await startDriver(h.env);
-    t.after(() => wd.stop());
+    defer(() => wd.stop());
     const session = await wd.newSession();
-    const hosts = await waitFor("the host process", () =>
-      childrenOf(wd.driver.child.pid),
-    );
+    const hosts = await waitFor("the host process", () => {
+      const found = childrenOf(wd.driver.child.pid);
+      return found.length ? found : null;
+    });
     assert.equal(hosts.length, 1);
 
     const url = await wd.call("GET", `/session/${session}/url`);
@@ -117,6 +120,13 @@ describe("host shell", () => {
     const saved = JSON.parse(readFileSync(h.stateFile, "utf8"));
     assert.equal(typeof saved.main.width, "number");
 
+    // Local storage is written by the host's WebKit processes, which end a
+    // moment after it: the next host starts once they have.
+    assert.deepEqual(
+      await idleHome(h.root, [wd.driver.child.pid]),
+      [],
+      "the WebKit processes end",
+    );
     const again = await wd.newSession();
     const marker = await waitFor("local storage after a restart", async () => {
       try {
@@ -168,7 +178,7 @@ describe("host shell", () => {
     });
   }
 
-  it("restores the saved window and replaces a damaged file", async (t) => {
+  it("restores the saved window and replaces a damaged file", async () => {
     const h = home();
     mkdirSync(dirname(h.stateFile), { recursive: true });
     const saved = {
@@ -185,7 +195,7 @@ describe("host shell", () => {
     };
     writeFileSync(h.stateFile, JSON.stringify({ main: saved }));
     const wd = await startDriver(h.env);
-    t.after(() => wd.stop());
+    defer(() => wd.stop());
     let session = await wd.newSession();
     const rect = await wd.call("GET", `/session/${session}/window/rect`);
     assert.equal(rect.width, 1000);
@@ -216,10 +226,10 @@ describe("host shell", () => {
     }
   });
 
-  it("keeps the window at least 800 by 560", async (t) => {
+  it("keeps the window at least 800 by 560", async () => {
     const h = home();
     const wd = await startDriver(h.env);
-    t.after(() => wd.stop());
+    defer(() => wd.stop());
     const session = await wd.newSession();
     const rect = await wd.call("POST", `/session/${session}/window/rect`, {
       width: 400,
@@ -234,7 +244,7 @@ describe("host shell", () => {
     );
   });
 
-  it("loads the development server in development mode, and only it gets the channel", async (t) => {
+  it("loads the development server in development mode, and only it gets the channel", async () => {
     const server = createServer((req, res) => {
       res.writeHead(200, { "content-type": "text/html" });
       res.end(
@@ -242,14 +252,14 @@ describe("host shell", () => {
       );
     });
     await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-    t.after(() => server.close());
+    defer(() => server.close());
     const { port } = server.address();
     const h = home();
     const wd = await startDriver({
       ...h.env,
       FERROWIN_DEV_URL: `http://127.0.0.1:${port}`,
     });
-    t.after(() => wd.stop());
+    defer(() => wd.stop());
     const session = await wd.newSession();
     const probe = `const done = arguments[arguments.length - 1];
       const api = window.__FERROWIN__;
@@ -298,19 +308,23 @@ describe("host shell", () => {
     assert.equal(result.stderr.trim().split("\n").length, 1);
   });
 
-  it("loads the page again when its web process crashes", async (t) => {
+  it("loads the page again when its web process crashes", async () => {
     const h = home();
-    const page = await reportingPage((stop) => t.after(stop));
+    const page = await reportingPage(defer);
     const app = start(HOST_BIN, [], {
       env: { ...h.env, FERROWIN_DEV_URL: page.url },
     });
-    t.after(() => app.child.kill("SIGKILL"));
+    defer(() => app.child.kill("SIGKILL"));
     const webProcess = () =>
-      childrenOf(app.child.pid).filter((pid) =>
-        readFileSync(`/proc/${pid}/cmdline`, "utf8").includes(
-          "WebKitWebProcess",
-        ),
-      );
+      childrenOf(app.child.pid).filter((pid) => {
+        try {
+          return readFileSync(`/proc/${pid}/cmdline`, "utf8").includes(
+            "WebKitWebProcess",
+          );
+        } catch {
+          return false; // ended since it was listed
+        }
+      });
     // A crash during the very first load is a failed load, not a lost page.
     await waitFor("the page to load", () => page.reports("/loaded").length);
     const [first] = webProcess();

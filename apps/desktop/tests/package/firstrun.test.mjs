@@ -21,6 +21,7 @@ import {
   cleanupAfterEach,
   freePort,
   hostSession,
+  instanceSocket,
   linesOf,
   mainWindowId,
   privateHome,
@@ -147,12 +148,15 @@ describe("the installed app with its service not running", () => {
 
     const service = childService(s);
     assert.ok(existsSync(h.database), "the unit's database location");
-    assert.match(
-      s.output(),
-      new RegExp(
-        `ferrowin: nothing answers at http://${listen}; starting ${SERVICE}`,
-      ),
+    // Said before the page can load, but read here in its own time.
+    const said = new RegExp(
+      `ferrowin: nothing answers at http://${listen}; starting ${SERVICE}`,
     );
+    await waitFor("the app to say it starts the service", () =>
+      said.test(s.output()),
+    ).catch((error) => {
+      throw new Error(`${error.message}\n${s.output()}`);
+    });
     assert.deepEqual(h.systemctlCalls(), [
       "--user show --property=LoadState --property=Listen ferrowin-cloud.socket",
     ]);
@@ -230,13 +234,7 @@ describe("the installed app's desktop entry and command line", () => {
     const h = home({ manager: false });
     await serviceAddress(h);
     const s = await session(h);
-    const window = await waitFor("the window", () => {
-      try {
-        return mainWindowId(s);
-      } catch {
-        return null;
-      }
-    });
+    const window = await mainWindowId(s);
     const props = execFileSync("xprop", ["-id", window, "WM_CLASS"], {
       encoding: "utf8",
     });
@@ -253,6 +251,9 @@ describe("the installed app's desktop entry and command line", () => {
     await serviceAddress(h);
     await session(h);
     // The running copy holds the single-instance socket of this XDG_RUNTIME_DIR.
+    await waitFor("the running copy's instance socket", () =>
+      existsSync(instanceSocket(h.env)),
+    );
     const env = { ...h.env, DISPLAY: "", WAYLAND_DISPLAY: "" };
     const version = await runToEnd(HOST_BIN, ["--version"], { env });
     assert.equal(version.status, 0, version.stderr);

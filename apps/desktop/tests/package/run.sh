@@ -147,7 +147,34 @@ app_default=$("$root/usr/bin/ferrowin" --help | tr -s ' \n' ' ' |
   sed -n 's|.*FERROWIN_CLOUD_URL [^(]*(default http://\([^,)]*\).*|\1|p')
 check "the socket listens on the app's default address ($app_default)" \
   grep -qx "ListenStream=$app_default" "$units/ferrowin-cloud.socket"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+# A free port below the kernel's ephemeral range, which every port-0 listener and
+# outgoing connection of this machine draws from, so none of those can take it
+# before systemd-socket-activate binds it.
+port=$(python3 - <<'PY'
+import random, socket
+low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
+for _ in range(100):
+    port = random.randrange(10000, low)
+    with socket.socket() as s:
+        try:
+            s.bind(("127.0.0.1", port))
+        except OSError:
+            continue
+    print(port)
+    break
+PY
+)
+# Polls until the service at $port answers /api/me; a minute is only a guard
+# against one that never does.
+answer_401() {
+  local answer=
+  for _ in $(seq 1 600); do
+    answer=$(curl -s --max-time 30 -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/api/me" 2>/dev/null)
+    [ "$answer" = 401 ] && break
+    sleep 0.1
+  done
+  echo "$answer"
+}
 mkdir -p "$work/home"
 # Like the socket unit: the service starts at the first connection and is handed
 # the listening socket, so the port below is never bound by the service itself.
@@ -156,12 +183,7 @@ eval "set -- $command"
 HOME="$work/home" systemd-socket-activate -l "127.0.0.1:$port" -E XDG_DATA_HOME="$work/data" \
   "$@" >"$work/service.log" 2>&1 &
 service_pid=$!
-answer=
-for _ in $(seq 1 100); do
-  answer=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/api/me" 2>/dev/null)
-  [ "$answer" = 401 ] && break
-  sleep 0.1
-done
+answer=$(answer_401)
 check "the socket-activated service answers /api/me (401 without a session)" test "$answer" = 401
 check "its database is in the XDG data folder" \
   test -f "$work/data/me.sorrelquint.ferrowin/local-cloud.sqlite"
@@ -177,10 +199,7 @@ service_pid=
   eval "set -- $command"
   systemd-socket-activate -l "127.0.0.1:$port" "$@" >"$work/service2.log" 2>&1 &
   pid=$!
-  for _ in $(seq 1 100); do
-    [ "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/api/me")" = 401 ] && break
-    sleep 0.1
-  done
+  answer_401 >/dev/null
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
 )
