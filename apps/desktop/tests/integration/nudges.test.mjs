@@ -155,14 +155,17 @@ describe("leave nudges", () => {
       args: [token],
     });
 
-    const first = await waitFor(
-      "the nudge",
-      () => {
-        const calls = server.notifyCalls();
-        return calls.length > 0 ? calls : null;
-      },
-      30_000,
-    );
+    // The Notify calls so far, once there are at least `count`.
+    const nudges = (count, what) =>
+      waitFor(
+        what,
+        () => {
+          const calls = server.notifyCalls();
+          return calls.length >= count ? calls : null;
+        },
+        30_000,
+      );
+    const first = await nudges(1, "the nudge");
     assert.equal(first.length, 1, first.join("\n"));
     assert.match(
       first[0],
@@ -181,27 +184,25 @@ describe("leave nudges", () => {
         tz: zone,
       },
     });
+    // A timed event `minutes` long from `startMs`, in the user's zone.
+    const addEvent = (title, startMs, minutes, extra = {}) =>
+      cloud.call("POST", "/api/events", {
+        token,
+        body: {
+          calendarId,
+          title,
+          allDay: false,
+          start: wallIn(startMs, zone),
+          end: wallIn(startMs + minutes * minute, zone),
+          tz: zone,
+          ...extra,
+        },
+      });
     const dentistMs = Math.ceil((nowMs + 8 * minute) / minute) * minute;
-    await cloud.call("POST", "/api/events", {
-      token,
-      body: {
-        calendarId,
-        title: "Dentist",
-        allDay: false,
-        start: wallIn(dentistMs, zone),
-        end: wallIn(dentistMs + 30 * minute, zone),
-        tz: zone,
-        location: "Marunouchi Building",
-      },
+    await addEvent("Dentist", dentistMs, 30, {
+      location: "Marunouchi Building",
     });
-    const second = await waitFor(
-      "the second nudge",
-      () => {
-        const calls = server.notifyCalls();
-        return calls.length > 1 ? calls : null;
-      },
-      30_000,
-    );
+    const second = await nudges(2, "the second nudge");
     assert.match(
       second[1],
       new RegExp(
@@ -212,25 +213,8 @@ describe("leave nudges", () => {
     // the events as the dentist's, in either order. A coffee added now is
     // nudged from a later look, so its nudge comes after any such stray one.
     const coffeeMs = Math.ceil((nowMs + 9 * minute) / minute) * minute;
-    await cloud.call("POST", "/api/events", {
-      token,
-      body: {
-        calendarId,
-        title: "Coffee",
-        allDay: false,
-        start: wallIn(coffeeMs, zone),
-        end: wallIn(coffeeMs + 15 * minute, zone),
-        tz: zone,
-      },
-    });
-    const calls = await waitFor(
-      "the coffee's nudge",
-      () => {
-        const now = server.notifyCalls();
-        return now.length > 2 ? now : null;
-      },
-      30_000,
-    );
+    await addEvent("Coffee", coffeeMs, 15);
+    const calls = await nudges(3, "the coffee's nudge");
     assert.equal(calls.length, 3, calls.join("\n"));
     assert.match(
       calls[2],
