@@ -240,13 +240,26 @@ export async function freePort() {
     .split(/\s+/)
     .map(Number);
   const first = 10_000;
-  if (!(low > first + 1_000))
-    throw new Error(`the ephemeral port range starts too low (${low})`);
-  for (let tries = 0; tries < 100; tries++) {
-    const port = first + Math.floor(Math.random() * (low - first));
-    if (await canListen(port)) return port;
-  }
-  throw new Error(`no free port between ${first} and ${low}`);
+  // A machine whose ephemeral range starts lower leaves no such ports; any
+  // free one does there, as it would anywhere without this care.
+  if (low > first + 1_000)
+    for (let tries = 0; tries < 100; tries++) {
+      const port = first + Math.floor(Math.random() * (low - first));
+      if (await canListen(port)) return port;
+    }
+  return anyFreePort();
+}
+
+/** A loopback port the kernel hands out as free now. */
+function anyFreePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
 }
 
 /**

@@ -153,7 +153,8 @@ check "the socket listens on the app's default address ($app_default)" \
 port=$(python3 - <<'PY'
 import random, socket
 low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
-for _ in range(100):
+# Where the range starts lower there are no such ports; any free one does there.
+for _ in range(100 if low > 11000 else 0):
     port = random.randrange(10000, low)
     with socket.socket() as s:
         try:
@@ -162,6 +163,10 @@ for _ in range(100):
             continue
     print(port)
     break
+else:
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        print(s.getsockname()[1])
 PY
 )
 # Polls until the service at $port answers /api/me; a minute is only a guard
