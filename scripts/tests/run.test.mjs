@@ -17,6 +17,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { serviceLog } from "../../apps/cloud/tests/blackbox/service_log.mjs";
 
 const ROOT = new URL("../..", import.meta.url).pathname;
 const SCRIPT = join(ROOT, "scripts/run");
@@ -84,17 +85,7 @@ async function startOtherService(dir) {
     ["--listen", "127.0.0.1:0", "--db", join(dir, "other.sqlite"), "--demo"],
     { stdio: ["ignore", "ignore", "pipe"] },
   );
-  let log = "";
-  const port = await new Promise((resolve, reject) => {
-    child.stderr.on("data", (d) => {
-      log += d;
-      const m = /listening on http:\/\/127\.0\.0\.1:(\d+)/.exec(log);
-      if (m) resolve(Number(m[1]));
-    });
-    child.on("exit", (code) =>
-      reject(new Error(`the other service exited with ${code}:\n${log}`)),
-    );
-  });
+  const port = await serviceLog(child, "the other service").port;
   return {
     port,
     pid: child.pid,

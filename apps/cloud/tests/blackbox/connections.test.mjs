@@ -7,6 +7,7 @@ import { readFileSync, readdirSync } from "node:fs";
 import { connect } from "node:net";
 import { join } from "node:path";
 import { BIN, removeDir, sleep, tempDir, tracked, waitFor } from "./helpers.mjs";
+import { serviceLog } from "./service_log.mjs";
 
 // Starts the service through a shell that lowers the descriptor limit first.
 async function startLimited(nofile, extra = []) {
@@ -17,27 +18,12 @@ async function startLimited(nofile, extra = []) {
     spawn("sh", ["-c", `ulimit -n ${nofile} && exec ${quoted}`], { stdio: ["ignore", "ignore", "pipe"] }),
   );
   const closed = new Promise((resolve) => child.on("close", resolve));
-  let log = "";
-  const port = await new Promise((resolve, reject) => {
-    // A hang guard only, as in startService.
-    const timer = setTimeout(() => reject(new Error(`did not start: ${log}`)), 60_000);
-    child.stderr.on("data", (d) => {
-      log += d;
-      const m = /listening on http:\/\/127\.0\.0\.1:(\d+)/.exec(log);
-      if (m) {
-        clearTimeout(timer);
-        resolve(Number(m[1]));
-      }
-    });
-    child.on("close", (code) => {
-      clearTimeout(timer);
-      reject(new Error(`exited ${code}: ${log}`));
-    });
-  });
+  const stderr = serviceLog(child, "the limited service");
+  const port = await stderr.port;
   return {
     port,
     pid: child.pid,
-    log: () => log,
+    log: stderr.text,
     async stop() {
       if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
       await closed;

@@ -8,6 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createRequire } from "node:module";
 import { createDatabase, psql } from "./pg_cluster.mjs";
+import { serviceLog } from "./service_log.mjs";
 
 const require = createRequire(
   new URL("../../../../web/package.json", import.meta.url),
@@ -113,33 +114,8 @@ export async function startService({
   const child = tracked(spawn(BIN, full, { stdio: ["ignore", "ignore", "pipe"] }));
   // Once the process has gone and its log is read to the end.
   const closed = new Promise((resolve) => child.on("close", resolve));
-  let log = "";
-  const port = await new Promise((resolve, reject) => {
-    child.on("error", reject);
-    // A hang guard: migrating a new database and loading its place table takes
-    // seconds on a loaded machine, more on PostgreSQL.
-    const timer = setTimeout(
-      () => reject(new Error("service did not start:\n" + log)),
-      60_000,
-    );
-    let listening = false;
-    child.stderr.on("data", (d) => {
-      log += d;
-      // Only until the address is in: scanning the whole growing log on every
-      // request's line would cost the timed client more than the service.
-      if (listening) return;
-      const m = /listening on http:\/\/127\.0\.0\.1:(\d+)/.exec(log);
-      if (m) {
-        listening = true;
-        clearTimeout(timer);
-        resolve(Number(m[1]));
-      }
-    });
-    child.on("close", (code) => {
-      clearTimeout(timer);
-      reject(new Error(`service exited with ${code}:\n${log}`));
-    });
-  });
+  const stderr = serviceLog(child);
+  const port = await stderr.port;
   const base = `http://127.0.0.1:${port}`;
   let users = 0;
   const service = {
@@ -147,11 +123,11 @@ export async function startService({
     port,
     db,
     child,
-    log: () => log,
+    log: stderr.text,
     // Waits until the log has a line matching `pattern`: it is written when a
     // request is answered, and reaches this process some time after the reply.
     logged: (pattern, what = String(pattern)) =>
-      waitFor(() => pattern.test(log), `the log to show ${what}`),
+      waitFor(() => pattern.test(stderr.text()), `the log to show ${what}`),
     // Runs SQL on the service's database behind its back; answers the output.
     sql(text) {
       if (db.startsWith("postgresql:")) return psql(db, text);
