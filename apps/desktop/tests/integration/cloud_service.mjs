@@ -11,10 +11,11 @@ const CLOUD_BIN =
 /**
  * Starts the service with the environment `env` and its database in `root`,
  * with the options `flags` (the demo account unless named); resolves with its
- * address once it answers. `defer` registers its end.
+ * address once it listens. `defer` registers its end.
  *
- * The service picks a free port and names it once it listens there, so no
- * other program can take the port between a choice and the listening.
+ * The service picks a free port and names it once it listens there and is
+ * ready to answer, so no other program can take the port between a choice and
+ * the listening, and no other check is needed.
  */
 export async function startCloud({ root, env }, defer, flags = ["--demo"]) {
   const cloud = start(
@@ -35,13 +36,6 @@ export async function startCloud({ root, env }, defer, flags = ["--demo"]) {
     if (cloud.child.exitCode !== null || cloud.child.signalCode !== null)
       throw new Error(`the cloud service ended:\n${stderr}`);
     return null;
-  });
-  await waitFor("the cloud service", async () => {
-    try {
-      return (await fetch(`${base}/api/me`)).status === 401;
-    } catch {
-      return false;
-    }
   });
   return base;
 }
