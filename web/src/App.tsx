@@ -496,6 +496,9 @@ export function App() {
     },
     onResetBadges: () => {
       removePreference("cmd-seen");
+      // The palette reads the set held here and the next command writes it
+      // back whole: it must forget too, not only the stored copy.
+      setCmdSeen(new Set());
       showToast(t("dev.badgesReset"));
     },
   };
