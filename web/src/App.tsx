@@ -582,6 +582,7 @@ export function App() {
               locale={locale}
               failed={tasks.failed}
               pending={tasks.pending}
+              justAdded={tasks.justAdded}
               onRetry={() => void tasks.load()}
               onOpenConnections={() => openSettings("connections")}
               onComplete={tasks.complete}
