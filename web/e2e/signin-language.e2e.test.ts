@@ -32,6 +32,6 @@ describe("signing in", () => {
       await page.locator("input[name=email]").fill(`new.${lang}@example.com`);
       await page.getByRole("button", { name: allow }).click();
       await page.waitForSelector(".app .sidebar");
-      },
+    },
   );
 });
