@@ -54,6 +54,7 @@ const SAMPLE_ARGS = {
   "tasks.cantComplete": ["Google Tasks"],
   "tasks.cantCompleteHabits": ["TickTick"],
   "tasks.tally": [8],
+  "tasks.loggedInProvider": ["TickTick"],
   "tasks.due.daysAgo": [13],
   "tasks.due.withTime": ["Tomorrow", "9:30"],
   "event.join": ["Zoom"],
@@ -99,7 +100,7 @@ const GROUPS: [string, number][] = [
   ["topbar", 7],
   ["nav", 7],
   ["capture", 14],
-  ["tasks", 49],
+  ["tasks", 50],
   ["event", 15],
   ["rsvp", 5],
   ["travel", 13],
@@ -154,8 +155,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 447 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(447);
+  it("holds the same 448 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(448);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -170,9 +171,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 73 keys in both languages", () => {
+  it("parameterises exactly the same 74 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(73);
+    expect(expected).toHaveLength(74);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });
