@@ -66,70 +66,109 @@ function plainPng(width = 64, height = 32, grey = 255) {
 }
 
 const IMAGE = plainPng().toString("base64");
-const imageBody = { image: { mediaType: "image/png", data: IMAGE }, tz: "Europe/London", lang: "en" };
-const imageAdd = (user) => svc.call("POST", "/api/quickadd", { token: user.token, body: imageBody });
+const imageBody = {
+  image: { mediaType: "image/png", data: IMAGE },
+  tz: "Europe/London",
+  lang: "en",
+};
+const imageAdd = (user) =>
+  svc.call("POST", "/api/quickadd", { token: user.token, body: imageBody });
 
 const holds = async () => (await svc.call("GET", "/_local/holds")).json;
 // Uses counted against a user's allowance, all days together.
 const usage = (user) =>
-  Number(svc.sql(`SELECT COALESCE(SUM(count), 0) FROM quickadd_usage WHERE user_id = '${user.userId}'`).trim());
-
-test("one user's burst of sixteen screenshots leaves another user's reads free and is refused past two", hangGuard, async () => {
-  await svc.hook("knobs", { vision: "canned", quickaddQuotaPerDay: 100 });
-  await svc.hook("faults", { method: "POST", path: "/api/quickadd", hold: true, times: 1000 });
-  const before = usage(alex);
-
-  const answers = [];
-  const burst = Array.from({ length: 16 }, () =>
-    imageAdd(alex).then((r) => {
-      answers.push(r);
-      return r;
-    }),
+  Number(
+    svc
+      .sql(
+        `SELECT COALESCE(SUM(count), 0) FROM quickadd_usage WHERE user_id = '${user.userId}'`,
+      )
+      .trim(),
   );
-  // Two are taken into the pool and held there; every other one is refused
-  // at once, without waiting for them.
-  await waitFor(async () => answers.length === 14 && (await holds()).held.length === 2, "14 refusals and 2 held images");
-  for (const r of answers) {
-    assert.equal(r.status, 429, r.text);
-    assert.match(r.json.error, /Two of your screenshots are being read already/);
-    assert.ok(r.headers.get("retry-after"));
-  }
-  // The third image sent while two are in flight is refused, however it comes.
-  const third = await imageAdd(alex);
-  assert.equal(third.status, 429, third.text);
 
-  // The bystander's reads are answered while both images are still held;
-  // each week is one not asked for before, so nothing comes from a kept reply.
-  for (const start of ["2027-01-04", "2027-01-11", "2027-01-18"]) {
-    const me = await svc.call("GET", "/api/me", { token: sam.token });
-    assert.equal(me.status, 200, me.text);
-    const week = await svc.call("GET", `/api/events?start=${start}&days=7&tz=UTC`, { token: sam.token });
-    assert.equal(week.status, 200, week.text);
-  }
-  // A second user's image is queued behind the busy threads, not refused.
-  const samImage = imageAdd(sam);
-  const samAnswered = settled(samImage);
-  await waitFor(async () => (await holds()).ocr.queued === 1, "the bystander's image to be queued");
-  assert.equal(answers.length, 14, "neither held image has finished");
-  assert.equal(samAnswered.done, false);
+test(
+  "one user's burst of sixteen screenshots leaves another user's reads free and is refused past two",
+  hangGuard,
+  async () => {
+    await svc.hook("knobs", { vision: "canned", quickaddQuotaPerDay: 100 });
+    await svc.hook("faults", {
+      method: "POST",
+      path: "/api/quickadd",
+      hold: true,
+      times: 1000,
+    });
+    const before = usage(alex);
 
-  assert.equal(await svc.releaseHeld(), 2);
-  const done = (await Promise.all(burst)).filter((r) => r.status === 200);
-  assert.equal(done.length, 2);
-  for (const r of done) assert.equal(r.json.draft.title, "Event from image");
-  // Only the two drafts count against the day's allowance.
-  assert.equal(usage(alex) - before, 2);
+    const answers = [];
+    const burst = Array.from({ length: 16 }, () =>
+      imageAdd(alex).then((r) => {
+        answers.push(r);
+        return r;
+      }),
+    );
+    // Two are taken into the pool and held there; every other one is refused
+    // at once, without waiting for them.
+    await waitFor(
+      async () => answers.length === 14 && (await holds()).held.length === 2,
+      "14 refusals and 2 held images",
+    );
+    for (const r of answers) {
+      assert.equal(r.status, 429, r.text);
+      assert.match(
+        r.json.error,
+        /Two of your screenshots are being read already/,
+      );
+      assert.ok(r.headers.get("retry-after"));
+    }
+    // The third image sent while two are in flight is refused, however it comes.
+    const third = await imageAdd(alex);
+    assert.equal(third.status, 429, third.text);
 
-  // The bystander's image now reaches a thread, is held there, and is read.
-  await waitFor(async () => (await holds()).held.length === 1, "the bystander's image to be held");
-  assert.equal(await svc.releaseHeld(), 1);
-  assert.equal((await samImage).status, 200);
-  // With nothing in flight the first user may send again.
-  const again = imageAdd(alex);
-  await waitFor(async () => (await holds()).held.length === 1, "a later image to be held");
-  assert.equal(await svc.releaseHeld(), 1);
-  assert.equal((await again).status, 200);
-});
+    // The bystander's reads are answered while both images are still held;
+    // each week is one not asked for before, so nothing comes from a kept reply.
+    for (const start of ["2027-01-04", "2027-01-11", "2027-01-18"]) {
+      const me = await svc.call("GET", "/api/me", { token: sam.token });
+      assert.equal(me.status, 200, me.text);
+      const week = await svc.call(
+        "GET",
+        `/api/events?start=${start}&days=7&tz=UTC`,
+        { token: sam.token },
+      );
+      assert.equal(week.status, 200, week.text);
+    }
+    // A second user's image is queued behind the busy threads, not refused.
+    const samImage = imageAdd(sam);
+    const samAnswered = settled(samImage);
+    await waitFor(
+      async () => (await holds()).ocr.queued === 1,
+      "the bystander's image to be queued",
+    );
+    assert.equal(answers.length, 14, "neither held image has finished");
+    assert.equal(samAnswered.done, false);
+
+    assert.equal(await svc.releaseHeld(), 2);
+    const done = (await Promise.all(burst)).filter((r) => r.status === 200);
+    assert.equal(done.length, 2);
+    for (const r of done) assert.equal(r.json.draft.title, "Event from image");
+    // Only the two drafts count against the day's allowance.
+    assert.equal(usage(alex) - before, 2);
+
+    // The bystander's image now reaches a thread, is held there, and is read.
+    await waitFor(
+      async () => (await holds()).held.length === 1,
+      "the bystander's image to be held",
+    );
+    assert.equal(await svc.releaseHeld(), 1);
+    assert.equal((await samImage).status, 200);
+    // With nothing in flight the first user may send again.
+    const again = imageAdd(alex);
+    await waitFor(
+      async () => (await holds()).held.length === 1,
+      "a later image to be held",
+    );
+    assert.equal(await svc.releaseHeld(), 1);
+    assert.equal((await again).status, 200);
+  },
+);
 
 // A request sent on a socket of its own, so the test can hang up on it.
 function rawQuickAdd(user) {
@@ -147,41 +186,69 @@ function rawQuickAdd(user) {
   return req;
 }
 
-test("an image whose client hung up is dropped before it is read and costs nothing", hangGuard, async () => {
-  await svc.hook("knobs", { vision: "canned", quickaddQuotaPerDay: 100 });
-  await svc.hook("faults", { method: "POST", path: "/api/quickadd", hold: true, times: 1000 });
-  const ocrBefore = (await holds()).ocr;
-  const usedBefore = usage(sam);
+test(
+  "an image whose client hung up is dropped before it is read and costs nothing",
+  hangGuard,
+  async () => {
+    await svc.hook("knobs", { vision: "canned", quickaddQuotaPerDay: 100 });
+    await svc.hook("faults", {
+      method: "POST",
+      path: "/api/quickadd",
+      hold: true,
+      times: 1000,
+    });
+    const ocrBefore = (await holds()).ocr;
+    const usedBefore = usage(sam);
 
-  const gone = rawQuickAdd(sam);
-  await waitFor(async () => (await holds()).held.length === 1, "the image to be held");
-  gone.destroy();
-  await svc.logged(/POST \/api\/quickadd 499 /, "the hang-up");
-  assert.equal(await svc.releaseHeld(), 1);
-  await waitFor(async () => (await holds()).ocr.dropped === ocrBefore.dropped + 1, "the job to be dropped");
-  const after = (await holds()).ocr;
-  assert.equal(after.read, ocrBefore.read, "nothing was read for it");
-  assert.equal(usage(sam), usedBefore);
+    const gone = rawQuickAdd(sam);
+    await waitFor(
+      async () => (await holds()).held.length === 1,
+      "the image to be held",
+    );
+    gone.destroy();
+    await svc.logged(/POST \/api\/quickadd 499 /, "the hang-up");
+    assert.equal(await svc.releaseHeld(), 1);
+    await waitFor(
+      async () => (await holds()).ocr.dropped === ocrBefore.dropped + 1,
+      "the job to be dropped",
+    );
+    const after = (await holds()).ocr;
+    assert.equal(after.read, ocrBefore.read, "nothing was read for it");
+    assert.equal(usage(sam), usedBefore);
 
-  // Its place is free again: two more of the same user's images are taken.
-  const next = [imageAdd(sam), imageAdd(sam)];
-  await waitFor(async () => (await holds()).held.length === 2, "two more images to be held");
-  assert.equal(await svc.releaseHeld(), 2);
-  for (const r of await Promise.all(next)) assert.equal(r.status, 200, r.text);
-});
+    // Its place is free again: two more of the same user's images are taken.
+    const next = [imageAdd(sam), imageAdd(sam)];
+    await waitFor(
+      async () => (await holds()).held.length === 2,
+      "two more images to be held",
+    );
+    assert.equal(await svc.releaseHeld(), 2);
+    for (const r of await Promise.all(next))
+      assert.equal(r.status, 200, r.text);
+  },
+);
 
 test("only a quick add that gives a draft counts against the day's allowance", async (t) => {
-  const knobs = await svc.call("POST", "/_local/knobs", { body: { vision: "ocr", quickaddQuotaPerDay: 2 } });
+  const knobs = await svc.call("POST", "/_local/knobs", {
+    body: { vision: "ocr", quickaddQuotaPerDay: 2 },
+  });
   if (knobs.status !== 200) return t.skip("no OCR engine");
   const user = await svc.newUser("counted");
-  const add = (body) => svc.call("POST", "/api/quickadd", { token: user.token, body });
+  const add = (body) =>
+    svc.call("POST", "/api/quickadd", { token: user.token, body });
   const png = plainPng();
   // A blank screenshot holds no text; one cut short cannot be decoded past its header.
-  const blank = await add({ ...imageBody, image: { mediaType: "image/png", data: png.toString("base64") } });
+  const blank = await add({
+    ...imageBody,
+    image: { mediaType: "image/png", data: png.toString("base64") },
+  });
   assert.equal(blank.status, 422, blank.text);
   assert.equal(blank.json.error, "no_text_in_image");
   const cut = png.subarray(0, png.length - 20).toString("base64");
-  const broken = await add({ ...imageBody, image: { mediaType: "image/png", data: cut } });
+  const broken = await add({
+    ...imageBody,
+    image: { mediaType: "image/png", data: cut },
+  });
   assert.equal(broken.status, 400, broken.text);
   assert.equal(usage(user), 0);
   for (const text of ["Lunch tomorrow 12:30", "Call Hana Friday 9am"]) {
@@ -189,11 +256,18 @@ test("only a quick add that gives a draft counts against the day's allowance", a
     assert.equal(r.status, 200, r.text);
   }
   assert.equal(usage(user), 2);
-  const over = await add({ text: "One more tomorrow", tz: "Europe/London", lang: "en" });
+  const over = await add({
+    text: "One more tomorrow",
+    tz: "Europe/London",
+    lang: "en",
+  });
   assert.equal(over.status, 429);
   assert.equal(over.json.error, "quickadd_quota_exceeded");
   // Refused once spent, before any reading: the blank image now gets the 429 too.
-  const late = await add({ ...imageBody, image: { mediaType: "image/png", data: png.toString("base64") } });
+  const late = await add({
+    ...imageBody,
+    image: { mediaType: "image/png", data: png.toString("base64") },
+  });
   assert.equal(late.status, 429);
   assert.equal(usage(user), 2);
 });
