@@ -144,6 +144,7 @@ std::vector<Migration> all_migrations() {
   // description would exceed; it reads rows in place well enough.
   list.push_back({9, "events-window-index", events::schema_v9(), "SELECT 1;"});
 #endif
+  list.push_back({10, "reviews-per-language", journal::schema_v10()});
   return list;
 }
 
