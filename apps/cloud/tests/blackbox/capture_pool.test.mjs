@@ -271,3 +271,42 @@ test("only a quick add that gives a draft counts against the day's allowance", a
   assert.equal(late.status, 429);
   assert.equal(usage(user), 2);
 });
+
+test(
+  "the queue for the pool is bounded: past it an image is refused at once",
+  hangGuard,
+  async () => {
+    await svc.hook("knobs", { vision: "canned", quickaddQuotaPerDay: 100 });
+    await svc.hook("faults", {
+      method: "POST",
+      path: "/api/quickadd",
+      hold: true,
+      times: 1000,
+    });
+    const users = [];
+    for (let i = 0; i < 10; i++) users.push(await svc.newUser("queued"));
+    // Two images from each of nine users: two reach the pool's threads and are
+    // held there, sixteen wait for them.
+    const sent = users.slice(0, 9).flatMap((u) => [imageAdd(u), imageAdd(u)]);
+    await waitFor(async () => {
+      const h = await holds();
+      return h.held.length === 2 && h.ocr.queued === 16;
+    }, "two held images and sixteen queued");
+    const refused = await imageAdd(users[9]);
+    assert.equal(refused.status, 503, refused.text);
+    assert.match(refused.json.error, /Too many screenshots are waiting/);
+
+    // Every queued image is read in its turn.
+    let answered = 0;
+    sent.forEach((p) => p.then(() => answered++));
+    while (answered < sent.length) {
+      await waitFor(
+        async () => answered === sent.length || (await holds()).held.length > 0,
+        "the next images to be held",
+      );
+      await svc.releaseHeld();
+    }
+    for (const r of await Promise.all(sent))
+      assert.equal(r.status, 200, r.text);
+  },
+);
