@@ -191,3 +191,57 @@ test("a block edited by hand no longer follows its meeting", async () => {
   assert.ok(left.has(block));
   assert.equal(left.has(trip.json.id), false);
 });
+
+test("a block for one occurrence of a repeating meeting follows that occurrence", async () => {
+  const made = await call("POST", "/api/events", {
+    calendarId: ids.calendars.primary,
+    title: "Weekly lunch",
+    allDay: false,
+    start: "2026-04-06T12:00:00",
+    end: "2026-04-06T13:00:00",
+    tz: TOKYO,
+    recurrence: ["RRULE:FREQ=WEEKLY;COUNT=4"],
+    location: "Tokyo Station",
+    place: {
+      placeId: "poi:tokyo-station",
+      name: "Tokyo Station",
+      lat: 35.6812,
+      lng: 139.7671,
+    },
+  });
+  assert.equal(made.status, 201, made.text);
+  const second = [...(await listed("2026-04-13")).values()].find(
+    (e) => e.title === "Weekly lunch",
+  );
+  assert.ok(second, "the second occurrence is listed");
+  const trip = await call("POST", "/api/travel", {
+    toEventId: second.id,
+    fromPlace: SHIBUYA,
+    mode: "walk",
+    bufferMinutes: 5,
+  });
+  assert.equal(trip.status, 201, trip.text);
+  const was = (await listed("2026-04-13")).get(trip.json.id);
+
+  const moved = await call("PATCH", `/api/events/${second.id}`, {
+    start: "2026-04-14T18:00:00",
+    end: "2026-04-14T19:00:00",
+    tz: TOKYO,
+    allDay: false,
+  });
+  assert.equal(moved.status, 200, moved.text);
+  const week = await listed("2026-04-13", 7);
+  const block = week.get(trip.json.id);
+  assert.equal(minutes(block.endUtc, week.get(second.id).startUtc), 5);
+  assert.equal(
+    minutes(block.startUtc, block.endUtc),
+    minutes(was.startUtc, was.endUtc),
+  );
+
+  // Deleting the whole series takes the occurrence's block with it.
+  assert.equal(
+    (await call("DELETE", `/api/events/${made.json.id}`)).status,
+    200,
+  );
+  assert.equal((await listed("2026-04-13", 7)).has(trip.json.id), false);
+});
