@@ -1,9 +1,10 @@
 // The bystander's reads while another user floods the screenshot reader: one
 // user keeps 16 image quick adds in flight (each answer, a draft or a 429, is
-// followed by the next send), the bystander makes READS requests one after
-// another, alternating GET /api/me with a listing of a week not listed before.
+// followed at once by the next send, ignoring Retry-After: the pool stays full
+// and the refusals add load of their own), the bystander makes READS requests
+// one after another, alternating GET /api/me with a week not listed before.
 import { createRequire } from "node:module";
-import { existsSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { startService } from "../apps/cloud/tests/blackbox/helpers.mjs";
 
 const require = createRequire(new URL("../web/package.json", import.meta.url));
@@ -111,6 +112,13 @@ try {
   );
   console.log(`quickadd_burst_images_read: ${outcomes.get(200) ?? 0}`);
   console.log(`quickadd_burst_images_refused_busy: ${outcomes.get(429) ?? 0}`);
+  // The service's peak resident memory over the whole run (VmHWM).
+  const status = readFileSync(`/proc/${svc.child.pid}/status`, "utf8");
+  const peak = /VmHWM:\s+(\d+) kB/.exec(status);
+  if (peak)
+    console.log(
+      `quickadd_burst_service_peak_rss_mb: ${(Number(peak[1]) / 1024).toFixed(0)}`,
+    );
 } finally {
   await svc.stop();
 }
