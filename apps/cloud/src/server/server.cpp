@@ -329,7 +329,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     });
     auto executor = stream_.get_executor();
     later->then([self = shared_from_this(), executor, method, target, version, keep,
-                 headers = std::move(placeholder.headers)](http::Response res) mutable {
+                 headers = std::move(placeholder.headers),
+                 delay = placeholder.delay_ms](http::Response res) mutable {
+      if (res.delay_ms == 0) res.delay_ms = delay;  // a fault rule's delay still applies
       asio::post(executor,
                  [self = std::move(self), method = std::move(method), target = std::move(target),
                   version, keep, headers = std::move(headers), res = std::move(res)]() mutable {
