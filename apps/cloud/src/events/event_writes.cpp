@@ -6,6 +6,7 @@
 #include "events/guest_copies.hpp"
 #include "events/guests.hpp"
 #include "events/time_forms.hpp"
+#include "events/travel_links.hpp"
 
 namespace ferrowin::cloud::events {
 namespace {
@@ -144,9 +145,13 @@ Result<json> EventService::update(std::string_view user_id, std::string_view id,
     if (w.conferencing == Conferencing::kAttach) row.meeting_url = w.meet_url;
     if (w.conferencing == Conferencing::kRemove) row.meeting_url.reset();
     if (move_to) row.calendar_id = move_to->id;
+    // A travel block changed by hand is the user's own from now on: it no
+    // longer follows its meeting, and a new trip for that meeting leaves it be.
+    row.travel_for_event_id.reset();
     meeting_url = row.meeting_url;
     save_event(db_, row);
   }
+  if (timing) move_travel_blocks(db_, user_id, id, view.timing, *timing);
   // The organizer's change reaches the copies in the user's other accounts;
   // a guest's change stays on the guest's own copy.
   if (target.row.organizer_email == target.cal.account_email) {
@@ -183,7 +188,9 @@ Status EventService::remove(std::string_view user_id, std::string_view id) {
     ex.cancelled = true;
     ex.updated_at = now_text();
     save_exception(db_, ex);
+    drop_travel_blocks(db_, user_id, id);
   } else {
+    drop_travel_blocks(db_, user_id, target.row.id);
     db_.note_changed(calendar_key(target.row.calendar_id), stored_span(target.row.timing));
     db_.note_changed(guests_key(target.row.ical_uid));
     Statement(db_, "DELETE FROM event_exceptions WHERE series_id = ?1")
