@@ -43,20 +43,36 @@ TEST(PlacesLabel, ShortensAddressesAsTheClientDoes) {
   for (const auto& [in, want] : cases) EXPECT_EQ(short_place_label(in), want) << in;
 }
 
-TEST(PlacesRoutes, MinutesRoundUpToFiveWithAFloor) {
+TEST(PlacesRoutes, MinutesByModeAndBandRoundUpToFiveWithAFloor) {
   struct Case {
     Mode mode;
     double km;
-    std::optional<int> want;
+    bool high_speed;
+    std::optional<double> want;  // unrounded minutes
   };
   const Case cases[] = {
-      {Mode::kWalk, 0, 5},      {Mode::kWalk, 3.84, 60},    {Mode::kWalk, 25, 395},
-      {Mode::kWalk, 25.01, {}}, {Mode::kBus, 200, 875},     {Mode::kBus, 200.5, {}},
-      {Mode::kTrain, 50, 102},  {Mode::kTrain, 1200, 735},  {Mode::kTrain, 1201, {}},
-      {Mode::kDrive, 20, 59},   {Mode::kDrive, 1500, 2030}, {Mode::kDrive, 1500.1, {}},
+      {Mode::kWalk, 0, false, 5},
+      {Mode::kWalk, 1, false, 14.4},
+      {Mode::kWalk, 25, false, 360},
+      {Mode::kWalk, 25.01, false, {}},
+      {Mode::kBus, 20, false, 112},
+      {Mode::kBus, 600, false, 808},
+      {Mode::kBus, 600.5, false, {}},
+      {Mode::kDrive, 10, false, 36.2},
+      {Mode::kDrive, 50, false, 98.6},
+      {Mode::kDrive, 1500, false, 1229.6},
+      {Mode::kDrive, 1500.1, false, {}},
+      {Mode::kTrain, 10, false, 34},
+      {Mode::kTrain, 50, false, 82},
+      {Mode::kTrain, 403, false, 293.8},
+      {Mode::kTrain, 1201, false, {}},
+      {Mode::kTrain, 403, true, 157.38},
+      // Below the high-speed line's reach the ordinary trains run.
+      {Mode::kTrain, 50, true, 82},
+      {Mode::kTrain, 1201, true, {}},
   };
   for (const auto& c : cases) {
-    auto got = route_minutes(c.mode, c.km);
+    auto got = route_minutes(c.mode, c.km, c.high_speed);
     if (c.want) {
       ASSERT_TRUE(got) << c.km;
       EXPECT_EQ(*got % 5, 0);
@@ -66,6 +82,17 @@ TEST(PlacesRoutes, MinutesRoundUpToFiveWithAFloor) {
       EXPECT_FALSE(got) << c.km;
     }
   }
+}
+
+TEST(PlacesRoutes, HighSpeedRailWhereBothEndsHaveIt) {
+  const LatLng tokyo{35.6812, 139.7671}, osaka{34.7025, 135.4959}, paris{48.8443, 2.3744},
+      lyon{45.7605, 4.8597}, london{51.5308, -0.1238}, manchester{53.4773, -2.2309},
+      new_york{40.7506, -73.9935};
+  EXPECT_TRUE(has_high_speed_rail(tokyo, osaka));
+  EXPECT_TRUE(has_high_speed_rail(paris, lyon));
+  EXPECT_FALSE(has_high_speed_rail(london, manchester));
+  EXPECT_FALSE(has_high_speed_rail(paris, london));
+  EXPECT_FALSE(has_high_speed_rail(new_york, tokyo));
 }
 
 TEST(PlacesGeo, JapanBoxAndNames) {
