@@ -458,7 +458,10 @@ Draft parse(std::string_view text, const ParseContext& ctx) {
   if (repeat) d.recurrence = rrule(*repeat, day.value_or(ctx.today));
 
   d.title = clean_utf8(leftover_title(s));
-  if (d.title.empty()) d.title = clean_utf8(original);
+  if (d.title.empty()) {
+    d.title = clean_utf8(original);
+    d.title_is_text = true;
+  }
   if (d.location) d.location = clean_utf8(*d.location);
   for (auto& name : d.unresolved_attendees) name = clean_utf8(name);
   if (ctx.lang == "en" && !d.title.empty() &&

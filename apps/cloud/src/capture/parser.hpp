@@ -45,6 +45,7 @@ struct Draft {
   std::vector<std::string> unresolved_attendees;
   std::optional<std::string> recurrence;  // one "RRULE:" line
   bool recognised = false;                // a date or a time was found
+  bool title_is_text = false;             // nothing was left for a title, so it is the whole text
 };
 
 // Full-width forms to ASCII, the ideographic space and runs of blanks to one blank.

@@ -2,8 +2,12 @@
 
 #include <date/tz.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
+#include <optional>
 
+#include "capture/image_draft.hpp"
 #include "capture/image_reader.hpp"
 #include "capture/parser.hpp"
 #include "core/text.hpp"
@@ -71,6 +75,29 @@ bool spend_quota(store::Database& db, const std::string& user, const LocalDate& 
   return true;
 }
 
+// A screenshot's draft: the title is its most prominent line that says more
+// than a date or time (less that date or time), and the guests are only
+// addresses the engine read with confidence.
+void apply_image_rules(Draft& d, const ImageText& seen, const ParseContext& ctx) {
+  for (const auto& line : seen.headings) {
+    Draft heading = parse(line, ctx);
+    if (heading.title_is_text && heading.recognised) continue;
+    d.title = heading.title;
+    break;
+  }
+  std::string lowered = seen.text;
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::vector<std::string> kept;
+  for (const auto& e : d.attendee_emails) {
+    const bool confident =
+        std::find(seen.addresses.begin(), seen.addresses.end(), e) != seen.addresses.end();
+    // An address not in the text came from a contact found by name.
+    if (confident || lowered.find(e) == std::string::npos) kept.push_back(e);
+  }
+  d.attendee_emails = std::move(kept);
+}
+
 // The fixed draft of the "canned" vision mode: the whole success path without OCR.
 json canned_draft(const ParseContext& ctx, store::Database& db, const std::string& user) {
   Draft d = parse("Event from image tomorrow 10:00", ctx);
@@ -106,6 +133,7 @@ http::Response quick_add(http::Call& c, store::Database& db, const ServiceClock&
 
   std::string text;
   std::string image;
+  std::optional<ImageText> seen;  // what an image's lines say
   if (has_text) {
     if (!b["text"].is_string()) return bad("text must be a string.");
     text = text::trim(b["text"].get<std::string>());
@@ -155,9 +183,10 @@ http::Response quick_add(http::Call& c, store::Database& db, const ServiceClock&
   if (has_image) {
     if (effective_vision(knobs) == "canned")
       return http::Response::json(200, canned_draft(ctx, db, c.user));
-    auto read = reader.read(image);
+    auto read = reader.read_lines(image);
     if (!read.ok()) return http::Response::error(read.error().status, read.error().error);
-    text = text::trim(join_japanese_spacing(normalise(*read)));
+    seen = read_image_text(*read);
+    text = text::trim(seen->text);
     if (text.empty()) return http::Response::error(422, "no_text_in_image");
     if (text.size() > kMaxTextChars * 4) {
       std::size_t cut = kMaxTextChars * 4;
@@ -167,6 +196,7 @@ http::Response quick_add(http::Call& c, store::Database& db, const ServiceClock&
   }
   ctx.contacts = contacts_of(db, c.user);
   Draft d = parse(text, ctx);
+  if (seen) apply_image_rules(d, *seen, ctx);
   const bool fallback = knobs.quickadd_fallback || !d.recognised;
   return http::Response::json(200,
                               {{"draft", to_json(d)}, {"source", fallback ? "fallback" : "rules"}});
