@@ -415,9 +415,9 @@ std::vector<const Place*> Gazetteer::search(std::string_view query, std::optiona
     const std::uint8_t here = exact ? (entries_[it->entry].place.city ? 9 : 8) : it->name ? 7 : 6;
     s = std::max(s, here);
   }
-  // A typo or two, when the exact and prefix matches leave room.
+  // A typo or two, when no name, alias or word starts with the text.
   const std::u32string q32 = code_points(q);
-  if (found.size() < limit && q32.size() >= 4) {
+  if (found.empty() && q32.size() >= 4) {
     typo_matches(q32, q32.size() >= 8 ? 2 : 1, [&](std::uint32_t entry, int edits, bool name) {
       if (score[entry] == 0) found.push_back(entry);
       // Fewer edits first; a whole name before a word of one.

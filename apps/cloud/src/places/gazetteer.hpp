@@ -44,8 +44,8 @@ class Gazetteer {
   // or alias is the text, then any other entry so named, then a name or alias
   // starting with the text, then a word of the name doing so, then a name or
   // alias one typo away, a word one typo away, then two typos (allowed for
-  // texts of eight letters or more; none below four), then the address
-  // containing it. Ties go to the
+  // texts of eight letters or more; none below four; looked for only when no
+  // name, alias or word starts with the text), then the address containing it. Ties go to the
   // nearer entry (when `near` is given), then rank (curated entries, then cities
   // by population), then the order of the rows.
   std::vector<const Place*> search(std::string_view query, std::optional<LatLng> near,

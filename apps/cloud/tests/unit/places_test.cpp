@@ -156,7 +156,8 @@ int edit_distance(const std::u32string& a, const std::u32string& b) {
 // every row: a city named the text, another entry so named, a name or alias
 // starting with the text, a word of the name doing so, a name or alias one
 // typo away, a word one typo away, the same with two typos (texts of eight
-// letters or more; none below four), then the address containing it; nearer,
+// letters or more; none below four; only when nothing starts with the text),
+// then the address containing it; nearer,
 // then lower rank, then row order.
 class ReferenceSearch {
  public:
@@ -208,6 +209,13 @@ class ReferenceSearch {
       }
       return best;
     };
+    // Typos count only when no name, alias or word starts with the text.
+    const bool any_prefix = std::any_of(folded_.begin(), folded_.end(), [&](const Folded& f) {
+      return std::any_of(f.names.begin(), f.names.end(), starts) ||
+             std::any_of(f.words.begin(), f.words.end(),
+                         [&](const std::string& w) { return !w.empty() && starts(w); });
+    });
+    const int allowed = any_prefix ? 0 : typos;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
       const Folded& f = folded_[i];
       if (std::find(f.names.begin(), f.names.end(), q) != f.names.end()) {
@@ -218,7 +226,7 @@ class ReferenceSearch {
                              [&](const std::string& w) { return !w.empty() && starts(w); })) {
         out[i] = 6;
       } else if (const int n = nearest(f.names32), w = nearest(f.words32);
-                 std::min(n, w) <= typos) {
+                 std::min(n, w) <= allowed) {
         const int edits = std::min(n, w);
         out[i] = (edits <= 1 ? 4 : 2) + (n == edits ? 1 : 0);
       } else if (f.address.find(q) != std::string::npos) {
