@@ -41,6 +41,16 @@ std::optional<DateValue> day_range(int month, int first, int last, const Reading
   return DateValue{*a, std::nullopt};
 }
 
+// A range whose ends name their months; the end is in the next year when it
+// comes before the start ("Dec 30 - Jan 2").
+std::optional<DateValue> months_range(int m1, int d1, int m2, int d2, const Reading& r) {
+  auto a = upcoming(m1, d1, r.context.today);
+  if (!a) return std::nullopt;
+  int y2 = (m2 < m1 || (m2 == m1 && d2 < d1)) ? a->year + 1 : a->year;
+  if (!valid_date(y2, m2, d2)) return DateValue{*a, std::nullopt};
+  return DateValue{*a, LocalDate{y2, m2, d2}};
+}
+
 int nth_of(std::string_view word) {
   std::string w = lower(word);
   if (w == "last") return -1;
@@ -106,13 +116,33 @@ std::optional<double> english_count(std::string_view word) {
 
 const std::vector<DateRule>& english_dates() {
   static const std::vector<DateRule> rules = {
-      {"May 5-7", DateRank::kRange,
-       regex{"\\b" + kMonth + R"(\s+(\d{1,2})\s*(?:-|–|to|until)\s*(\d{1,2})\b(?![:.]\d))", kIcase},
+      {"Jan 30 to Feb 2, from Jan 10 - Jan 15", DateRank::kRange,
+       regex{"\\b(?:from\\s+)?" + kMonth + R"(\s+(\d{1,2}))" + kOrd +
+                 R"(\s*(?:-|–|to|until|till)\s*)" + kMonth + R"(\s+(\d{1,2}))" + kOrd + "\\b",
+             kIcase},
+       [](const Hit& m, const Reading& r) {
+         return months_range(english_month(m[1].str()), to_int(m[2]), english_month(m[3].str()),
+                             to_int(m[4]), r);
+       }},
+      {"30 Jan - 2 Feb", DateRank::kRange,
+       regex{R"(\b(?:from\s+)?(\d{1,2}))" + kOrd + "\\s+" + kMonth +
+                 R"(\s*(?:-|–|to|until|till)\s*(\d{1,2}))" + kOrd + "\\s+" + kMonth + "\\b",
+             kIcase},
+       [](const Hit& m, const Reading& r) {
+         return months_range(english_month(m[2].str()), to_int(m[1]), english_month(m[4].str()),
+                             to_int(m[3]), r);
+       }},
+      {"May 5-7, March 3rd-5th", DateRank::kRange,
+       regex{"\\b" + kMonth + R"(\s+(\d{1,2}))" + kOrd + R"(\s*(?:-|–|to|until)\s*(\d{1,2}))" +
+                 kOrd + R"(\b(?![:.]\d))",
+             kIcase},
        [](const Hit& m, const Reading& r) {
          return day_range(english_month(m[1].str()), to_int(m[2]), to_int(m[3]), r);
        }},
-      {"5-7 May", DateRank::kRange,
-       regex{R"(\b(\d{1,2})\s*(?:-|–|to)\s*(\d{1,2}))" + kOrd + "\\s+" + kMonth + "\\b", kIcase},
+      {"5-7 May, 3rd-5th March", DateRank::kRange,
+       regex{R"(\b(\d{1,2}))" + kOrd + R"(\s*(?:-|–|to)\s*(\d{1,2}))" + kOrd + "\\s+" + kMonth +
+                 "\\b",
+             kIcase},
        [](const Hit& m, const Reading& r) {
          return day_range(english_month(m[3].str()), to_int(m[1]), to_int(m[2]), r);
        }},

@@ -86,6 +86,18 @@ const std::vector<DateRule>& japanese_dates() {
        [](const Hit& m, const Reading& r) {
          return day_of(upcoming(to_int(m[1]), to_int(m[2]), r.context.today));
        }},
+      {"来月5日, 今月20日", DateRank::kExplicit, regex{R"((来月|今月)\s*(\d{1,2})日)"},
+       [](const Hit& m, const Reading& r) -> std::optional<DateValue> {
+         LocalDate t = r.context.today;
+         int month = t.month;
+         int year = t.year;
+         if (m[1].str() == "来月") {
+           month = month % 12 + 1;
+           if (month == 1) ++year;
+         }
+         if (!valid_date(year, month, to_int(m[2]))) return std::nullopt;
+         return DateValue{{year, month, to_int(m[2])}, std::nullopt};
+       }},
       {"明後日, あさって", DateRank::kRelative, regex{"明後日|あさって"},
        [](const Hit&, const Reading& r) { return day_of(add_days(r.context.today, 2)); }},
       {"明日, あした", DateRank::kRelative, regex{"明日|あした|あす"},
