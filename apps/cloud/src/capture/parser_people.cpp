@@ -194,8 +194,13 @@ std::string leftover_title(const std::string& s) {
       }
     }
     std::erase_if(words, [](const std::string& w) { return w.empty(); });
-    while (!words.empty() && is_connector(words.front())) words.erase(words.begin());
+    // "Lunch on [Friday]" loses its "on"; "[Jan 8] to discuss budget" keeps its
+    // "to" unless nothing came before it.
     while (!words.empty() && is_connector(words.back())) words.pop_back();
+    const bool alone = std::all_of(words.begin(), words.end(), is_connector);
+    if (out.empty() || alone) {
+      while (!words.empty() && is_connector(words.front())) words.erase(words.begin());
+    }
     for (const auto& w : words) {
       if (!out.empty()) out += ' ';
       out += w;

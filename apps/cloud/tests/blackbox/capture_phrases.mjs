@@ -64,6 +64,8 @@ export const ENGLISH = [
   ["Meeting tomorrow 10am for an hour", LONDON, "Meeting", "2026-12-31T10:00:00", "2026-12-31T11:00:00", null],
   ["90-minute review Thursday 3pm", LONDON, "Review", "2026-12-31T15:00:00", "2026-12-31T16:30:00", null],
   ["Holiday all day tomorrow", LONDON, "Holiday", "2026-12-31", "2027-01-01", null],
+  ["Meeting Jan 8 to discuss budget", LONDON, "Meeting to discuss budget", "2027-01-08", "2027-01-09", null],
+  ["Talk tomorrow 3pm on AI safety", LONDON, "Talk on AI safety", "2026-12-31T15:00:00", "2026-12-31T15:30:00", null],
   ["Pay bills tomorrow", LONDON, "Pay bills", "2026-12-31", "2027-01-01", null],
   ["Weekend trip this weekend", LONDON, "Weekend trip", "2027-01-02", "2027-01-04", null],
   ["Party at midnight tomorrow", LONDON, "Party", "2026-12-31T00:00:00", "2026-12-31T00:30:00", null],
