@@ -241,13 +241,11 @@ const std::vector<RangeRule>& english_ranges() {
   static const std::vector<RangeRule> rules = {
       {"3-4pm, 10:00-11:30, from 3 to 5pm",
        regex{
-           R"(\b(from\s+)?(\d{1,2})(?:[:.](\d{2}))?\s*(?:([ap])\.?m\.?)?\s*(?:-|–|—|to|until|till)\s*(\d{1,2})(?:[:.](\d{2}))?\s*(?:([ap])\.?m\b\.?)?(?![\d:]))",
+           R"(\b(from\s+)?(\d{1,2})(?:[:.](\d{2}))?\s*(?:([ap])\.?m\.?)?\s*(?:-|–|—|to|until|till)\s*(\d{1,2})(?:[:.](\d{2}))?\s*(?:([ap])\.?m\b\.?)?(?![\d:])(?!\s*(?:people|persons|guests|players|hours?|hrs?|h\b|days?|weeks?|months?|mins?|minutes?|km|miles?|kg|%|x\b)))",
            kIcase},
        [](const Hit& m) -> std::optional<std::pair<TimeValue, TimeValue>> {
-         // Two bare numbers ("2-3 people") are no time.
-         if (!m[1].matched && !m[3].matched && !m[4].matched && !m[6].matched && !m[7].matched) {
-           return std::nullopt;
-         }
+         // Two bare numbers count as hours ("Lunch 12-1") unless a unit follows
+         // them ("2-3 people", "3-4 days"), which the pattern rules out.
          std::string mer1 = m[4].matched ? m[4].str() + "m" : "";
          std::string mer2 = m[7].matched ? m[7].str() + "m" : "";
          // "3-4pm": the start shares the end's meridiem unless that would put it after the end.
