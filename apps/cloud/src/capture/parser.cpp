@@ -433,6 +433,11 @@ Draft parse(std::string_view text, const ParseContext& ctx) {
     start = (*part)->default_minutes;
   }
 
+  // "Friday 9am" said on a Friday after nine is next Friday.
+  if (date && date->weekday && start && day && day_number(*day) == day_number(ctx.today) &&
+      *start <= ctx.now_minutes) {
+    day = add_days(*day, 7);
+  }
   if (!day && start) {
     // The next time the clock shows that time; a repeat waits for its own day.
     day = *start <= ctx.now_minutes ? add_days(ctx.today, 1) : ctx.today;

@@ -201,8 +201,9 @@ const std::vector<DateRule>& english_dates() {
        }},
       {"this Friday, on Friday, Fri", DateRank::kWeekday,
        regex{"\\b(?:on\\s+)?(?:this\\s+(?:coming\\s+)?)?" + kWeekday + "\\b", kIcase},
-       [](const Hit& m, const Reading& r) {
-         return day_of(this_weekday(r.context.today, english_weekday(m[1].str())));
+       [](const Hit& m, const Reading& r) -> std::optional<DateValue> {
+         return DateValue{this_weekday(r.context.today, english_weekday(m[1].str())), std::nullopt,
+                          true};
        }},
   };
   return rules;

@@ -19,10 +19,16 @@ std::optional<DateValue> day_of(std::optional<LocalDate> d) {
   return DateValue{*d, std::nullopt};
 }
 
-// 午前/午後 and the hour; 午後12時 is noon, 午前12時 midnight.
+// 午前/午後 and the hour; 午後12時 is noon, 午前12時 midnight. Without them 1時
+// to 6時 is the afternoon, as people say 3時 for 15:00; 7時 could be either
+// and stays the morning.
 std::optional<TimeValue> ja_clock(const Group& part, int hour, int minute) {
   if (minute < 0 || minute > 59) return std::nullopt;
-  if (!part.matched) return clock(hour, minute, "");
+  if (!part.matched) {
+    auto t = clock(hour, minute, "");
+    if (t && hour >= 1 && hour <= 6) t->bare_hour = true;
+    return t;
+  }
   if (hour > 12) return std::nullopt;
   bool pm = part.str() == "午後";
   return clock(hour == 0 ? 12 : hour, minute, pm ? "pm" : "am");
@@ -114,12 +120,14 @@ const std::vector<DateRule>& japanese_dates() {
          return day_of(next_week_weekday(r.context.today, japanese_weekday(m[1].str())));
        }},
       {"今週の金曜, 金曜日, 金曜", DateRank::kWeekday, regex{"(?:今週(?:の)?)?" + kWeekday},
-       [](const Hit& m, const Reading& r) {
-         return day_of(this_weekday(r.context.today, japanese_weekday(m[1].str())));
+       [](const Hit& m, const Reading& r) -> std::optional<DateValue> {
+         return DateValue{this_weekday(r.context.today, japanese_weekday(m[1].str())), std::nullopt,
+                          true};
        }},
       {"(金)", DateRank::kWeekday, regex{R"(\()" + kDay + R"(\))"},
-       [](const Hit& m, const Reading& r) {
-         return day_of(this_weekday(r.context.today, japanese_weekday(m[1].str())));
+       [](const Hit& m, const Reading& r) -> std::optional<DateValue> {
+         return DateValue{this_weekday(r.context.today, japanese_weekday(m[1].str())), std::nullopt,
+                          true};
        }},
   };
   return rules;
@@ -156,6 +164,7 @@ const std::vector<DayPartRule>& japanese_day_parts() {
       {"昼", regex{R"(昼(?=\s|\d|$|に|の|から))"}, Meridiem::kPm, 12 * 60, false},
       // Only without a clock: 午後3時 is read by the time table.
       {"午後 (alone)", regex{R"(午後(?!\s*\d))"}, Meridiem::kPm, 14 * 60, false},
+      {"午前中", regex{"午前中"}, Meridiem::kAm, 9 * 60, false},
       {"午前 (alone)", regex{R"(午前(?!\s*\d))"}, Meridiem::kAm, 10 * 60, false},
   };
   return rules;

@@ -83,6 +83,8 @@ struct Reading {
 struct DateValue {
   LocalDate start;
   std::optional<LocalDate> last;  // inclusive end of a range of days
+  // A bare weekday: today's when its time is still ahead, else next week's.
+  bool weekday = false;
 };
 
 // Earlier ranks are tried first: a range must win over the date it starts with.
