@@ -10,6 +10,8 @@
 //                        offsets ("in 2 hours") and repeats ("every Monday")
 //   parser_japanese.cpp  the same kinds in Japanese
 //   parser_people.cpp    e-mail addresses, names, places and the title
+// parser_text.cpp folds the text first and knows the locale's date order;
+// parser.cpp runs the tables in order and assembles the draft.
 #include <optional>
 #include <regex>
 #include <string>
