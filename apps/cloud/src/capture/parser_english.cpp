@@ -339,6 +339,12 @@ const std::vector<RepeatRule>& english_repeats() {
        [](const Hit& m) -> std::optional<Repeat> {
          return Repeat{"MONTHLY", 1, {}, 0, m[1].matched ? to_int(m[1]) : to_int(m[2])};
        }},
+      // Only "every" is taken: the part of the day is read as one.
+      {"every morning, every evening",
+       regex{R"(\bevery(?=\s+(?:morning|afternoon|evening|night)\b))", kIcase},
+       [](const Hit&) -> std::optional<Repeat> {
+         return Repeat{"DAILY", 1, {}, 0, 0};
+       }},
       {"every weekday", regex{R"(\bevery\s+(?:work\s*day|weekday|business\s+day)\b)", kIcase},
        [](const Hit&) -> std::optional<Repeat> {
          return Repeat{"WEEKLY", 1, {0, 1, 2, 3, 4}, 0, 0};

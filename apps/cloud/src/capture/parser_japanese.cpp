@@ -159,6 +159,7 @@ const std::vector<DayPartRule>& japanese_day_parts() {
       {"今朝", regex{"今朝"}, Meridiem::kAm, 8 * 60, true},
       {"夕方", regex{"夕方"}, Meridiem::kPm, 17 * 60, false},
       // 夜, 朝 and 昼 alone or before a clock; in 朝礼 or 夜景 they are part of a word.
+      {"晩7時", regex{R"(晩(?=\s|\d|$|に|の|から))"}, Meridiem::kPm, 19 * 60, false},
       {"夜8時", regex{R"(夜(?=\s|\d|$|に|の|から))"}, Meridiem::kPm, 19 * 60, false},
       {"朝9時", regex{R"(朝(?=\s|\d|$|に|の|から))"}, Meridiem::kAm, 8 * 60, false},
       {"昼", regex{R"(昼(?=\s|\d|$|に|の|から))"}, Meridiem::kPm, 12 * 60, false},
@@ -215,6 +216,11 @@ const std::vector<RepeatRule>& japanese_repeats() {
       {"毎月15日", regex{R"(毎月(?:の)?(\d{1,2})日)"},
        [](const Hit& m) -> std::optional<Repeat> {
          return Repeat{"MONTHLY", 1, {}, 0, to_int(m[1])};
+       }},
+      // Only 毎 is taken: 朝, 晩 and 夜 are read as the part of the day.
+      {"毎朝, 毎晩", regex{"毎(?=朝|晩|夜)"},
+       [](const Hit&) -> std::optional<Repeat> {
+         return Repeat{"DAILY", 1, {}, 0, 0};
        }},
       {"平日毎日, 毎平日", regex{"平日(?:は)?毎日|毎平日|平日毎"},
        [](const Hit&) -> std::optional<Repeat> {

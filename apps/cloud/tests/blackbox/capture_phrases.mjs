@@ -118,6 +118,7 @@ export const ENGLISH = [
   ["Book club every first Tuesday 7pm", LONDON, "Book club", "2027-01-05T19:00:00", "2027-01-05T19:30:00", null, { recurrence: ["RRULE:FREQ=MONTHLY;BYDAY=1TU"] }],
   ["Payroll the last Friday of every month", LONDON, "Payroll", "2027-01-29", "2027-01-30", null, { recurrence: ["RRULE:FREQ=MONTHLY;BYDAY=-1FR"] }],
   ["Rent every month on the 1st", LONDON, "Rent", "2027-01-01", "2027-01-02", null, { recurrence: ["RRULE:FREQ=MONTHLY"] }],
+  ["Run every morning at 7", LONDON, "Run", "2026-12-31T07:00:00", "2026-12-31T07:30:00", null, { recurrence: ["RRULE:FREQ=DAILY"] }],
   ["Water plants every day 8am", LONDON, "Water plants", "2026-12-31T08:00:00", "2026-12-31T08:30:00", null, { recurrence: ["RRULE:FREQ=DAILY"] }],
 ];
 
@@ -183,6 +184,8 @@ export const JAPANESE = [
   ["隔週水曜 18時 1on1", TOKYO, "1on1", "2027-01-06T18:00:00", "2027-01-06T18:30:00", null, { recurrence: weekly("WE", 2) }],
   ["毎月第2火曜 19時 読書会", TOKYO, "読書会", "2027-01-12T19:00:00", "2027-01-12T19:30:00", null, { recurrence: ["RRULE:FREQ=MONTHLY;BYDAY=2TU"] }],
   ["毎日 7時 ジョギング", TOKYO, "ジョギング", "2026-12-31T07:00:00", "2026-12-31T07:30:00", null, { recurrence: ["RRULE:FREQ=DAILY"] }],
+  ["毎朝7時 ジョギング", TOKYO, "ジョギング", "2026-12-31T07:00:00", "2026-12-31T07:30:00", null, { recurrence: ["RRULE:FREQ=DAILY"] }],
+  ["毎晩9時 日記", TOKYO, "日記", "2026-12-30T21:00:00", "2026-12-30T21:30:00", null, { recurrence: ["RRULE:FREQ=DAILY"] }],
   ["毎月15日 家賃", TOKYO, "家賃", "2027-01-15", "2027-01-16", null, { recurrence: ["RRULE:FREQ=MONTHLY"] }],
 ];
 
