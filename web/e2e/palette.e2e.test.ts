@@ -109,6 +109,25 @@ describe("quick add", () => {
     expect(errors).toEqual([]);
   });
 
+  it("opens the form with the repeat the text named and creates the event with it", async () => {
+    const { page, errors } = await signedIn();
+    await openPalette(page);
+    await page.keyboard.type("Gym every Monday 7am");
+    await page.keyboard.press("Enter");
+    const form = page.getByRole("dialog", { name: "Create event" });
+    await form.waitFor();
+    expect(await form.getByLabel("Event title").inputValue()).toBe("Gym");
+    expect(await form.getByLabel("Repeats", { exact: true }).inputValue()).toBe("weekly");
+    const sent = page.waitForRequest(
+      (r) => r.method() === "POST" && new URL(r.url()).pathname === "/api/events",
+    );
+    await form.getByRole("button", { name: "Create" }).click();
+    const body = (await sent).postDataJSON() as { recurrence?: string[]; start: string };
+    expect(body.recurrence).toEqual(["RRULE:FREQ=WEEKLY;BYDAY=MO"]);
+    await expect.poll(() => page.locator(".event-modal").count()).toBe(0);
+    expect(errors).toEqual([]);
+  });
+
   it("lists commands for 'week', capture last, and runs one", async () => {
     const { page } = await signedIn();
     await openPalette(page);

@@ -82,11 +82,12 @@ void OcrPool::work() {
     if (dropped) {
       reply = http::Response::error(kClientGone, "The client went away before its image was read.");
     } else {
-      Result<std::string> text =
-          job.image.empty() ? Result<std::string>(std::string()) : reader.read(job.image);
+      Result<std::vector<OcrLine>> lines = job.image.empty()
+                                               ? Result<std::vector<OcrLine>>(std::vector<OcrLine>())
+                                               : reader.read_lines(job.image);
       job.image.clear();
       try {
-        reply = job.finish(std::move(text));
+        reply = job.finish(std::move(lines));
       } catch (const std::exception&) {
         reply = http::Response::error(500, "internal_error");
       }

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/image_draft.hpp"
 #include "core/result.hpp"
 #include "http/later.hpp"
 
@@ -38,8 +39,8 @@ class OcrPool {
     // Where the test surface may hold the job: called on the pool's thread just
     // before the reading starts. Empty outside tests.
     std::function<void()> hold;
-    // Makes the reply from what was read (the text, or why it could not be read).
-    std::function<http::Response(Result<std::string>)> finish;
+    // Makes the reply from what was read (the lines, or why they could not be read).
+    std::function<http::Response(Result<std::vector<OcrLine>>)> finish;
     std::shared_ptr<http::Later> later;
   };
   enum class Admission { kQueued, kUserBusy, kFull, kStopped };

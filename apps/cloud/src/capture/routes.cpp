@@ -2,9 +2,13 @@
 
 #include <date/tz.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
+#include "capture/image_draft.hpp"
 #include "capture/image_reader.hpp"
 #include "capture/ocr_pool.hpp"
 #include "capture/parser.hpp"
@@ -90,6 +94,29 @@ bool spend_quota(store::Database& db, const std::string& user, const LocalDate& 
 
 http::Response quota_spent() { return http::Response::error(429, "quickadd_quota_exceeded"); }
 
+// A screenshot's draft: the title is its most prominent line that says more
+// than a date or time (less that date or time), and the guests are only
+// addresses the engine read with confidence.
+void apply_image_rules(Draft& d, const ImageText& seen, const ParseContext& ctx) {
+  for (const auto& line : seen.headings) {
+    Draft heading = parse(line, ctx);
+    if (heading.title_is_text && heading.recognised) continue;
+    d.title = heading.title;
+    break;
+  }
+  std::string lowered = seen.text;
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::vector<std::string> kept;
+  for (const auto& e : d.attendee_emails) {
+    const bool confident =
+        std::find(seen.addresses.begin(), seen.addresses.end(), e) != seen.addresses.end();
+    // An address not in the text came from a contact found by name.
+    if (confident || lowered.find(e) == std::string::npos) kept.push_back(e);
+  }
+  d.attendee_emails = std::move(kept);
+}
+
 // The fixed draft of the "canned" vision mode: the whole success path without OCR.
 json canned_draft(const ParseContext& ctx) {
   Draft d = parse("Event from image tomorrow 10:00", ctx);
@@ -109,13 +136,16 @@ struct Capture {
   bool canned = false;
 };
 
-// The draft from typed or read text, counted against the day's allowance.
-http::Response draft_from(store::Database& db, const Capture& cap, const std::string& text) {
+// The draft from typed or read text (with what the image's lines say, for a
+// screenshot), counted against the day's allowance.
+http::Response draft_from(store::Database& db, const Capture& cap, const std::string& text,
+                          const ImageText* seen = nullptr) {
   json out;
   if (cap.canned) {
     out = canned_draft(cap.ctx);
   } else {
     Draft d = parse(text, cap.ctx);
+    if (seen) apply_image_rules(d, *seen, cap.ctx);
     const bool fallback = cap.fallback || !d.recognised;
     out = {{"draft", to_json(d)}, {"source", fallback ? "fallback" : "rules"}};
   }
@@ -123,17 +153,19 @@ http::Response draft_from(store::Database& db, const Capture& cap, const std::st
   return http::Response::json(200, out);
 }
 
-http::Response from_image(store::Database& db, const Capture& cap, Result<std::string> read) {
+http::Response from_image(store::Database& db, const Capture& cap,
+                          Result<std::vector<OcrLine>> read) {
   if (!read.ok()) return http::Response::error(read.error().status, read.error().error);
   if (cap.canned) return draft_from(db, cap, {});
-  std::string text = text::trim(join_japanese_spacing(normalise(*read)));
+  const ImageText seen = read_image_text(*read);
+  std::string text = text::trim(seen.text);
   if (text.empty()) return http::Response::error(422, "no_text_in_image");
   if (text.size() > kMaxTextChars * 4) {
     std::size_t cut = kMaxTextChars * 4;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
     text.resize(cut);
   }
-  return draft_from(db, cap, text);
+  return draft_from(db, cap, text, &seen);
 }
 
 http::Response refused(OcrPool::Admission why) {
@@ -177,6 +209,7 @@ http::Response quick_add(http::Call& c, const Deps& deps) {
 
   std::string text;
   std::string image;
+  std::optional<ImageText> seen;  // what an image's lines say
   if (has_text) {
     if (!b["text"].is_string()) return bad("text must be a string.");
     text = text::trim(b["text"].get<std::string>());
@@ -240,7 +273,7 @@ http::Response quick_add(http::Call& c, const Deps& deps) {
   job.image = std::move(image);
   job.hold = c.hold;
   job.later = later;
-  job.finish = [&db, guard = deps.guard, cap = std::move(cap)](Result<std::string> read) {
+  job.finish = [&db, guard = deps.guard, cap = std::move(cap)](Result<std::vector<OcrLine>> read) {
     return guard([&] { return from_image(db, cap, std::move(read)); });
   };
   if (auto admitted = deps.pool.submit(std::move(job)); admitted != OcrPool::Admission::kQueued) {
