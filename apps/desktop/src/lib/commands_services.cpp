@@ -50,6 +50,15 @@ std::optional<Position> test_position(const LaunchInfo& launch) {
   return Position{lat, lng};
 }
 
+// What the launching desktop gave this launch to raise a window with.
+std::string launch_activation_token() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return value;
+  }
+  return {};
+}
+
 std::optional<int> claim(ServicesState& state, const LaunchInfo& launch) {
   state.launch = launch;
   state.deep_links = std::make_shared<DeepLinks>(launch.args);
@@ -63,7 +72,8 @@ std::optional<int> claim(ServicesState& state, const LaunchInfo& launch) {
   // (and report success for) an instance that happens to run.
   auto claimed =
       claim_instance(folder.value(), kApplicationId,
-                     HandOver{launch.args, launch.working_directory}, std::chrono::seconds(5),
+                     HandOver{launch.args, launch.working_directory, launch_activation_token()},
+                     std::chrono::seconds(5),
                      launch.diagnostic ? WhenRunning::kRunBeside : WhenRunning::kHandOver);
   if (!claimed) {
     if (launch.diagnostic) return std::nullopt;
@@ -245,9 +255,23 @@ void install_host_services(ShellHooks& hooks) {
         host_ptr->run_on_main([host_ptr, weak, handover = std::move(handover)] {
           auto alive = weak.lock();
           if (!alive) return;
-          // handle_second_instance: the other launch's arguments only carry links.
-          show_main(*host_ptr);
-          alive->deep_links->forward(handover.args);
+          // handle_second_instance: the other launch's arguments only carry links;
+          // the palette's link is the host's own, the others are the page's.
+          std::vector<std::string> links;
+          bool palette = false;
+          for (auto& arg : handover.args) {
+            if (arg == kPaletteLink) {
+              palette = true;
+            } else {
+              links.push_back(std::move(arg));
+            }
+          }
+          if (palette) {
+            show_palette(*host_ptr, handover.activation_token);
+          } else {
+            show_main(*host_ptr, handover.activation_token);
+          }
+          alive->deep_links->forward(links);
         });
       });
     }
@@ -263,14 +287,20 @@ void install_host_services(ShellHooks& hooks) {
     install_menu(host, menu.value());
 
     HostContext* host_ptr = &host;
-    auto registered = register_global_shortcut(
-        kGlobalShortcut, [host_ptr](const Shortcut& shortcut, KeyState key_state) {
-          handle_shortcut(shortcut, key_state, [host_ptr] { show_main(*host_ptr); });
-        });
-    if (registered) {
+    auto on_shortcut = [host_ptr](const Shortcut& shortcut, KeyState key_state) {
+      handle_shortcut(shortcut, key_state, [host_ptr] { show_palette(*host_ptr); });
+    };
+    auto unavailable = [](const std::string& why) {
+      std::fprintf(stderr, "%s%s\n", kShortcutUnavailable, why.c_str());
+    };
+    if (on_wayland_display()) {
+      // Wayland lets no client grab keys: the desktop binds the shortcut, if it will.
+      state->shortcut = bind_portal_shortcut(make_desktop_shortcut_portal(), kGlobalShortcut,
+                                             on_shortcut, unavailable);
+    } else if (auto registered = register_global_shortcut(kGlobalShortcut, on_shortcut)) {
       state->shortcut = std::move(registered.value());
     } else {
-      std::fprintf(stderr, "%s%s\n", kShortcutUnavailable, registered.error().c_str());
+      unavailable(registered.error());
     }
 
     const WindowDefinition& window = host.main_window_definition();
