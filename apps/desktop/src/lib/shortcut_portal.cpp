@@ -177,8 +177,10 @@ class DesktopShortcutPortal final : public ShortcutPortal {
 
     void listen_activated() {
       activated_subscription = g_dbus_connection_signal_subscribe(
-          connection.get(), kPortalName, kShortcutsInterface, "Activated", kPortalPath,
-          session.c_str(), G_DBUS_SIGNAL_FLAGS_NONE,
+          // The session is an object path, which a bus's arg0 match never
+          // matches; the callback compares it.
+          connection.get(), kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
+          G_DBUS_SIGNAL_FLAGS_NONE,
           +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
               GVariant* parameters, gpointer data) {
             auto* self = static_cast<State*>(data);
