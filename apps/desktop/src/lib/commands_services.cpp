@@ -39,6 +39,9 @@ struct ServicesState {
   std::shared_ptr<NotificationService> notifications;
   std::shared_ptr<Updater> updater;
   std::unique_ptr<GlobalShortcut> shortcut;
+  // What the page's settings show: "pending" until the desktop has answered,
+  // then "granted" or "unavailable". Main thread only.
+  std::string shortcut_state = "pending";
   std::shared_ptr<void> titlebar;
 };
 
@@ -191,6 +194,12 @@ void add_facility_operations(HostCommandRouter& router, HostContext& host,
     reply.reject(relaunched.error());
   });
 
+  std::weak_ptr<ServicesState> weak_state = state;
+  router.add("plugin:global-shortcut|state", [weak_state](const json&, ReplyGuard reply) {
+    auto alive = weak_state.lock();
+    reply.resolve(json_text(json(alive ? alive->shortcut_state : std::string("unavailable"))));
+  });
+
   router.add("plugin:window|is_fullscreen", [host_ptr](const json&, ReplyGuard reply) {
     GtkWindow* window = host_ptr->main_window();
     GdkWindow* surface = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
@@ -290,15 +299,21 @@ void install_host_services(ShellHooks& hooks) {
     auto on_shortcut = [host_ptr](const Shortcut& shortcut, KeyState key_state) {
       handle_shortcut(shortcut, key_state, [host_ptr] { show_palette(*host_ptr); });
     };
-    auto unavailable = [](const std::string& why) {
+    std::weak_ptr<ServicesState> weak = state;
+    auto unavailable = [weak](const std::string& why) {
       std::fprintf(stderr, "%s%s\n", kShortcutUnavailable, why.c_str());
+      if (auto alive = weak.lock()) alive->shortcut_state = "unavailable";
     };
     if (on_wayland_display()) {
       // Wayland lets no client grab keys: the desktop binds the shortcut, if it will.
       state->shortcut = bind_portal_shortcut(make_desktop_shortcut_portal(), kGlobalShortcut,
-                                             on_shortcut, unavailable);
+                                             on_shortcut, unavailable, [weak] {
+                                               if (auto alive = weak.lock())
+                                                 alive->shortcut_state = "granted";
+                                             });
     } else if (auto registered = register_global_shortcut(kGlobalShortcut, on_shortcut)) {
       state->shortcut = std::move(registered.value());
+      state->shortcut_state = "granted";
     } else {
       unavailable(registered.error());
     }
@@ -354,6 +369,9 @@ std::string facilities_script() {
     toggleMaximize: () => invoke("plugin:window|internal_toggle_maximize"),
   });
   add("window", Object.freeze({ getCurrentWindow: () => current }));
+  add("globalShortcut", Object.freeze({
+    state: () => invoke("plugin:global-shortcut|state"),
+  }));
 
   // Elements marked as drag regions act as the title bar: a primary press
   // moves the window, a double press toggles maximise. Controls inside a

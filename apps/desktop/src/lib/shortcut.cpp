@@ -114,7 +114,7 @@ class PortalShortcut final : public GlobalShortcut {
 std::unique_ptr<GlobalShortcut> bind_portal_shortcut(
     std::unique_ptr<ShortcutPortal> portal, const Shortcut& shortcut,
     std::function<void(const Shortcut&, KeyState)> handler,
-    std::function<void(const std::string&)> unavailable) {
+    std::function<void(const std::string&)> unavailable, std::function<void()> granted) {
   auto trigger = portal_trigger_text(shortcut);
   if (trigger.empty()) {
     unavailable("no key name for " + shortcut.key);
@@ -123,8 +123,12 @@ std::unique_ptr<GlobalShortcut> bind_portal_shortcut(
   auto held = std::make_unique<PortalShortcut>(std::move(portal));
   held->portal().bind(
       PortalBinding{kShortcutId, kShortcutDescription, trigger},
-      [unavailable = std::move(unavailable)](Outcome<Unit> bound) {
-        if (!bound) unavailable(bound.error());
+      [unavailable = std::move(unavailable), granted = std::move(granted)](Outcome<Unit> bound) {
+        if (!bound) {
+          unavailable(bound.error());
+        } else if (granted) {
+          granted();
+        }
       },
       // The portal reports activations, not key states: each is one press.
       [shortcut, handler = std::move(handler)] { handler(shortcut, KeyState::kPressed); });

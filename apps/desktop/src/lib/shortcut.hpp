@@ -60,13 +60,13 @@ Outcome<std::unique_ptr<GlobalShortcut>> register_global_shortcut(
     const Shortcut& shortcut, std::function<void(const Shortcut&, KeyState)> handler);
 
 // Asks `portal` for `shortcut` (Wayland, where clients cannot grab keys). The
-// desktop answers later: `unavailable` is called at most once, with the reason,
-// when it does not bind it. Each activation reaches `handler` as a press of
-// `shortcut`, until the returned object is destroyed.
+// desktop answers later, once: `granted` when it binds it, else `unavailable`
+// with the reason. Each activation reaches `handler` as a press of `shortcut`,
+// until the returned object is destroyed.
 std::unique_ptr<GlobalShortcut> bind_portal_shortcut(
     std::unique_ptr<ShortcutPortal> portal, const Shortcut& shortcut,
     std::function<void(const Shortcut&, KeyState)> handler,
-    std::function<void(const std::string&)> unavailable);
+    std::function<void(const std::string&)> unavailable, std::function<void()> granted = {});
 
 // Whether GTK runs on a Wayland display.
 bool on_wayland_display();

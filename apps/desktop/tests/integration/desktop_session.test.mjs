@@ -22,10 +22,11 @@ import { privateBus, shortcutPortal } from "./services_support.mjs";
 const defer = cleanupAfterEach();
 const UNAVAILABLE = "global shortcut unavailable (owned by another Ferrowin build?): ";
 
-// What the page tells the test: the palette's event, forwarded links and the
-// size it is drawn at.
+// What the page tells the test: the palette's event with what the host says
+// of the global shortcut then, forwarded links and the size it is drawn at.
 const PAGE_SCRIPT = `
-  addEventListener("app:open-palette", () => report("/palette"));
+  addEventListener("app:open-palette", async () =>
+    report("/palette", await window.__FERROWIN__.globalShortcut.state()));
   const size = () => report("/size", [innerWidth, innerHeight]);
   size();
   addEventListener("resize", size);
@@ -103,7 +104,7 @@ describe("the global shortcut through the desktop portal", { skip: !onWayland },
     await waitFor("the palette again", () => s.page.reports("/palette").length === 2);
 
     const ended = await stop(app);
-    assert.equal(s.page.reports("/palette").length, 2);
+    assert.deepEqual(s.page.reports("/palette"), ["granted", "granted"]);
     assert.equal(portal.bound().length, 1, "bound once");
     assert.doesNotMatch(ended.stderr, new RegExp(UNAVAILABLE.replace(/[()?]/g, "\\$&")));
   });
@@ -124,12 +125,16 @@ describe("the global shortcut through the desktop portal", { skip: !onWayland },
       }
       const app = await running(s);
       await waitFor("the diagnostic", () => app.output().stderr.includes(UNAVAILABLE));
-      // The app otherwise works: a second launch still reaches the page.
-      const second = await runToEnd(HOST_BIN, ["ferrowin://auth?code=z"], {
-        env: s.env,
-      });
+      // The app otherwise works: a second launch still reaches the page, and
+      // the palette's link, which a shortcut of the user's own can open,
+      // opens the palette where the page learns the shortcut is missing.
+      const second = await runToEnd(HOST_BIN, ["ferrowin://auth?code=z"], { env: s.env });
       assert.equal(second.status, 0, second.stderr);
       await waitFor("the link", () => s.page.reports("/links").length === 1);
+      const palette = await runToEnd(HOST_BIN, ["ferrowin://palette"], { env: s.env });
+      assert.equal(palette.status, 0, palette.stderr);
+      await waitFor("the palette", () => s.page.reports("/palette").length === 1);
+      assert.deepEqual(s.page.reports("/palette"), ["unavailable"]);
       const ended = await stop(app);
       const lines = ended.stderr.split("\n").filter((l) => l.startsWith(UNAVAILABLE));
       assert.equal(lines.length, 1, ended.stderr);
@@ -154,6 +159,8 @@ describe("a second launch", () => {
     const palette = await launch(["ferrowin://palette"]);
     assert.equal(palette.status, 0, palette.stderr);
     await waitFor("the palette", () => s.page.reports("/palette").length === 1);
+    // Under X11 the grab's answer is known at start; on Wayland this session has no portal.
+    assert.deepEqual(s.page.reports("/palette"), [onWayland ? "unavailable" : "granted"]);
 
     // The palette's link is the host's own: the page never gets it as a link.
     const last = await launch(["ferrowin://auth?code=y"]);

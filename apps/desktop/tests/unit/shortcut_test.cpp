@@ -81,6 +81,7 @@ class FakePortal final : public ShortcutPortal {
 struct PortalRun {
   FakePortalRecord record;
   std::vector<std::string> unavailable;
+  int granted = 0;
   int shown = 0;
   std::unique_ptr<GlobalShortcut> held;
 
@@ -90,7 +91,7 @@ struct PortalRun {
         [this](const Shortcut& pressed, KeyState state) {
           handle_shortcut(pressed, state, [this] { ++shown; });
         },
-        [this](const std::string& why) { unavailable.push_back(why); });
+        [this](const std::string& why) { unavailable.push_back(why); }, [this] { ++granted; });
   }
 };
 
@@ -104,7 +105,9 @@ TEST(PortalShortcutTest, AsksForTheCombinationWithADescription) {
 
 TEST(PortalShortcutTest, EachActivationIsOnePressOnceBound) {
   PortalRun run;
+  EXPECT_EQ(run.granted, 0) << "granted before the desktop answered";
   run.record.answer(succeed());
+  EXPECT_EQ(run.granted, 1);
   run.record.press();
   run.record.press();
   EXPECT_EQ(run.shown, 2);
@@ -115,6 +118,7 @@ TEST(PortalShortcutTest, ARefusalIsReportedOnceWithItsReason) {
   PortalRun run;
   run.record.answer(fail("the desktop did not grant the shortcut"));
   EXPECT_EQ(run.unavailable, std::vector<std::string>{"the desktop did not grant the shortcut"});
+  EXPECT_EQ(run.granted, 0);
   EXPECT_EQ(run.shown, 0);
 }
 
