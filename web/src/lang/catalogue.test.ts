@@ -87,7 +87,7 @@ const SAMPLE_ARGS = {
 
 // Group sizes by first key segment, in catalogue order.
 const GROUPS: [string, number][] = [
-  ["settings", 85],
+  ["settings", 86],
   ["sync", 3],
   ["synced", 5],
   ["tz", 17],
@@ -126,6 +126,7 @@ const GROUPS: [string, number][] = [
 const MARKUP_KEYS = [
   "settings.accounts.anchored",
   "settings.shortcuts.intro",
+  "settings.shortcuts.systemMissing",
   "settings.about.credits",
   "splash.linked.body",
   "splash.legal",
@@ -154,8 +155,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 447 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(447);
+  it("holds the same 448 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(448);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -232,7 +233,7 @@ describe("catalogue shape", () => {
 
 describe("markup", () => {
   it.each(Object.entries(LANGUAGES))(
-    "is used by exactly the eight markup entries in %s",
+    "is used by exactly the nine markup entries in %s",
     (_, dict) => {
       const withTags = Object.keys(dict).filter((key) => /<\/?\d+>/.test(render(dict, key)));
       expect(withTags.sort()).toEqual([...MARKUP_KEYS].sort());
