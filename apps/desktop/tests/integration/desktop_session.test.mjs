@@ -5,12 +5,13 @@
 // Nothing here looks at the X tree: the page and the host's own output tell.
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { dirname } from "node:path";
+import { dirname, join } from "node:path";
 import { describe, it } from "node:test";
 import {
   HOST_BIN,
   ON_WAYLAND as onWayland,
   cleanupAfterEach,
+  hostSession,
   privateHome,
   reportingPage,
   runToEnd,
@@ -245,4 +246,32 @@ describe("the window's size and state", () => {
       assert.deepEqual(toolkitComplaints(ended.stderr), []);
     },
   );
+});
+
+describe("the window buttons", () => {
+  it("sit on the side the desktop's decoration layout puts them", async () => {
+    for (const [layout, side] of [
+      ["appmenu:minimize,close", "right"],
+      ["close,maximize:", "left"],
+      ["appmenu:", "none"],
+    ]) {
+      const h = privateHome();
+      defer(() => h.cleanup());
+      // GTK takes the layout from the X settings file on X11 and from the
+      // desktop's own settings on Wayland; a session has one or the other.
+      mkdirSync(join(h.env.XDG_CONFIG_HOME, "gtk-3.0"), { recursive: true });
+      writeFileSync(
+        join(h.env.XDG_CONFIG_HOME, "gtk-3.0/settings.ini"),
+        `[Settings]\ngtk-decoration-layout=${layout}\n`,
+      );
+      mkdirSync(join(h.env.XDG_CONFIG_HOME, "glib-2.0/settings"), { recursive: true });
+      writeFileSync(
+        join(h.env.XDG_CONFIG_HOME, "glib-2.0/settings/keyfile"),
+        `[org/gnome/desktop/wm/preferences]\nbutton-layout='${layout}'\n`,
+      );
+      const s = await hostSession({ ...h.env, GSETTINGS_BACKEND: "keyfile" }, defer);
+      assert.equal(await s.exec("return window.__FERROWIN__.config.windowButtons;"), side, layout);
+      await s.wd.call("DELETE", `/session/${s.id}`);
+    }
+  });
 });
