@@ -64,7 +64,12 @@ std::string launch_activation_token() {
 
 std::optional<int> claim(ServicesState& state, const LaunchInfo& launch) {
   state.launch = launch;
-  state.deep_links = std::make_shared<DeepLinks>(launch.args);
+  // The palette's link is the host's own; at start the window opens anyway.
+  std::vector<std::string> start_args;
+  for (const auto& arg : launch.args) {
+    if (arg != kPaletteLink) start_args.push_back(arg);
+  }
+  state.deep_links = std::make_shared<DeepLinks>(std::move(start_args));
   auto folder = single_instance_folder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"));
   if (!folder) {
     std::fprintf(stderr, "ferrowin: running without the single-instance guard: %s\n",

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -643,6 +644,14 @@ int Shell::run() {
   d.install_signal_handlers();
   d.arm_mode_deadline();
   gtk_widget_show_all(d.window);
+#ifdef GDK_WINDOWING_WAYLAND
+  // GTK 3 reads only DESKTOP_STARTUP_ID; a launcher on Wayland may set the
+  // newer name alone, and the first presentation spends it.
+  const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+  if (token && *token && d.compositor_places) {
+    gdk_wayland_display_set_startup_notification_id(gdk_display_get_default(), token);
+  }
+#endif
   gtk_window_present(GTK_WINDOW(d.window));
   webkit_web_view_load_uri(d.view, d.config.start_url().c_str());
   if (d.hooks.setup) d.hooks.setup(*this);

@@ -195,8 +195,10 @@ describe("host services", () => {
 
   it("offers the links the application was started with", async () => {
     const { wd } = await environment();
+    // The palette's link is the host's own and never reaches the page.
     const session = await pageSession(wd, HOST_BIN, [
       "ferrowin://auth?code=start",
+      "ferrowin://palette",
       "notes.txt",
       "https://example.com",
     ]);
