@@ -301,7 +301,12 @@ void install_host_services(ShellHooks& hooks) {
     install_menu(host, menu.value());
 
     HostContext* host_ptr = &host;
+    // The key grab brings the window forward; the desktop's binding is
+    // described to the user as also opening the palette, so it does.
     auto on_shortcut = [host_ptr](const Shortcut& shortcut, KeyState key_state) {
+      handle_shortcut(shortcut, key_state, [host_ptr] { show_main(*host_ptr); });
+    };
+    auto on_portal_shortcut = [host_ptr](const Shortcut& shortcut, KeyState key_state) {
       handle_shortcut(shortcut, key_state, [host_ptr] { show_palette(*host_ptr); });
     };
     std::weak_ptr<ServicesState> weak = state;
@@ -312,7 +317,7 @@ void install_host_services(ShellHooks& hooks) {
     if (on_wayland_display()) {
       // Wayland lets no client grab keys: the desktop binds the shortcut, if it will.
       state->shortcut = bind_portal_shortcut(make_desktop_shortcut_portal(), kGlobalShortcut,
-                                             on_shortcut, unavailable, [weak] {
+                                             on_portal_shortcut, unavailable, [weak] {
                                                if (auto alive = weak.lock())
                                                  alive->shortcut_state = "granted";
                                              });
