@@ -112,6 +112,8 @@ import type { GridGutter } from "./calendar/grid/TimeGrid";
 import "./App.css";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
+// The host's global shortcut and its palette link bring the window forward with this.
+const OPEN_PALETTE_EVENT = "app:open-palette";
 const deviceZoneNow = () => Intl.DateTimeFormat().resolvedOptions().timeZone;
 
 /**
@@ -365,6 +367,12 @@ export function App() {
       stopRouting();
     };
   }, [inShell, openSettings]);
+
+  useEffect(() => {
+    const onOpen = () => setPaletteOpen(true);
+    window.addEventListener(OPEN_PALETTE_EVENT, onOpen);
+    return () => window.removeEventListener(OPEN_PALETTE_EVENT, onOpen);
+  }, []);
 
   useShellKeyboard(
     {

@@ -88,7 +88,7 @@ const SAMPLE_ARGS = {
 
 // Group sizes by first key segment, in catalogue order.
 const GROUPS: [string, number][] = [
-  ["settings", 85],
+  ["settings", 86],
   ["sync", 3],
   ["synced", 5],
   ["tz", 17],
@@ -127,6 +127,7 @@ const GROUPS: [string, number][] = [
 const MARKUP_KEYS = [
   "settings.accounts.anchored",
   "settings.shortcuts.intro",
+  "settings.shortcuts.systemMissing",
   "settings.about.credits",
   "splash.linked.body",
   "splash.legal",
@@ -233,7 +234,7 @@ describe("catalogue shape", () => {
 
 describe("markup", () => {
   it.each(Object.entries(LANGUAGES))(
-    "is used by exactly the eight markup entries in %s",
+    "is used by exactly the nine markup entries in %s",
     (_, dict) => {
       const withTags = Object.keys(dict).filter((key) => /<\/?\d+>/.test(render(dict, key)));
       expect(withTags.sort()).toEqual([...MARKUP_KEYS].sort());

@@ -119,6 +119,8 @@ export const en = {
   "settings.shortcuts.title": "Keyboard shortcuts",
   "settings.shortcuts.intro":
     "Press <1>?</1> or <2>⌘</2><3>/</3> anywhere to open this list without leaving the keyboard.",
+  "settings.shortcuts.systemMissing":
+    "Your desktop has not granted Ferrowin its system-wide shortcut <1>Super+Shift+K</1>. To open the command palette from anywhere, add a custom shortcut in your desktop's keyboard settings that runs <2>xdg-open ferrowin://palette</2>.",
   "settings.about.acknowledgements": "Acknowledgements",
   "settings.about.credits":
     "Neighborhood names come from <1>Pediacities NYC Neighborhoods</1> (CC BY 3.0), simplified. Places, routing, and maps are powered by Google Maps Platform.",

@@ -104,6 +104,8 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "settings.shortcuts.title": "キーボードショートカット",
   "settings.shortcuts.intro":
     "<1>?</1> または <2>⌘</2><3>/</3> を押すと、キーボードから手を離さずにいつでもこの一覧を開けます。",
+  "settings.shortcuts.systemMissing":
+    "デスクトップが Ferrowin のシステム全体のショートカット <1>Super+Shift+K</1> を許可していません。どこからでもコマンドパレットを開くには、デスクトップのキーボード設定で <2>xdg-open ferrowin://palette</2> を実行するカスタムショートカットを追加してください。",
   "settings.about.acknowledgements": "謝辞",
   "settings.about.credits":
     "地区名は <1>Pediacities NYC Neighborhoods</1>（CC BY 3.0）を簡略化したものです。場所、ルート、地図は Google Maps Platform を利用しています。",

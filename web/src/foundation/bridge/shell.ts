@@ -62,6 +62,10 @@ export interface ShellApi {
   opener?: {
     openUrl(url: string): Promise<void>;
   };
+  globalShortcut?: {
+    /** Whether the desktop granted the system-wide shortcut; "pending" until it answers. */
+    state(): Promise<"granted" | "unavailable" | "pending">;
+  };
   deepLink?: {
     /** The links the application was started with. */
     getCurrent(): Promise<string[] | null>;
