@@ -156,8 +156,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 448 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(448);
+  it("holds the same 449 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(449);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
