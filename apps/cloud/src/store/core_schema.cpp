@@ -144,6 +144,14 @@ std::vector<Migration> all_migrations() {
   // description would exceed; it reads rows in place well enough.
   list.push_back({9, "events-window-index", events::schema_v9(), "SELECT 1;"});
 #endif
+  // A calendar's default reminders for timed and for all-day events (JSON text;
+  // none means no reminders).
+  list.push_back({40, "calendar-reminders",
+                  "ALTER TABLE calendars ADD COLUMN default_reminders TEXT;\n"
+                  "ALTER TABLE calendars ADD COLUMN default_all_day_reminders TEXT;\n"});
+#if FERROWIN_WITH_EVENTS
+  list.push_back({41, "event-reminders", events::schema_v41()});
+#endif
   return list;
 }
 
