@@ -83,17 +83,29 @@ const SAMPLE_ARGS = {
   "tzt.range": ["9:00", "17:30"],
   "anybox.captureText": ["lunch with Sam Tue 1pm"],
   "toast.moved": ["Fri 3–4PM"],
+  "reminder.alert.now": ["Standup"],
+  "reminder.alert.inMinutes": ["Meeting", 10],
+  "reminder.alert.inHours": ["Meeting", 2],
+  "reminder.alert.inDays": ["Trip", 3],
+  "reminder.alert.today": ["Trip"],
+  "reminder.alert.tomorrow": ["Trip"],
+  "reminder.remove": ["10 min before"],
+  "reminder.minutesBefore": [10],
+  "reminder.hoursBefore": [1],
+  "reminder.daysBefore": [2],
+  "reminder.onTheDayAt": ["09:00"],
+  "reminder.daysBeforeAt": [1, "09:00"],
 } satisfies { [K in FunctionKey]: Parameters<(typeof en)[K]> };
 
 // Group sizes by first key segment, in catalogue order.
 const GROUPS: [string, number][] = [
-  ["settings", 85],
+  ["settings", 91],
   ["sync", 3],
   ["synced", 5],
   ["tz", 17],
   ["action", 8],
   ["splash", 7],
-  ["err", 47],
+  ["err", 48],
   ["banner", 9],
   ["sidebar", 12],
   ["topbar", 7],
@@ -121,6 +133,7 @@ const GROUPS: [string, number][] = [
   ["anybox", 14],
   ["toast", 3],
   ["dev", 2],
+  ["reminder", 21],
 ];
 
 const MARKUP_KEYS = [
@@ -154,8 +167,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 447 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(447);
+  it("holds the same 475 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(475);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -170,9 +183,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 73 keys in both languages", () => {
+  it("parameterises exactly the same 85 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(73);
+    expect(expected).toHaveLength(85);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });
