@@ -63,7 +63,7 @@ export async function sendNotification(title: string, body?: string, tag?: strin
   try {
     const plugin = shell.notification;
     if ((await pluginPermission(plugin, true)) !== "granted") return;
-    await plugin.sendNotification({ title, body: body ?? "" });
+    await plugin.sendNotification({ title, body: body ?? "", ...(tag ? { tag } : {}) });
   } catch {
     // A nudge that cannot be shown is simply not shown.
   }
