@@ -25,7 +25,7 @@ export function ReminderSettingsSection(p: ReminderSettingsProps) {
       {p.browser && (
         <div className="reminder-browser">
           {p.renderSwitch(p.browser.on, p.browser.onSwitch, t("settings.reminders.browser"))}
-          <p className="settings-hint">{t("settings.reminders.browserCaption")}</p>
+          <p className="settings-caption">{t("settings.reminders.browserCaption")}</p>
         </div>
       )}
       {p.calendars.map((c) => (
