@@ -265,3 +265,28 @@ test("reminders and stretches are checked", async () => {
     401,
   );
 });
+
+test("the copy of an invitation in another account follows its own calendar's defaults", async () => {
+  const me = await call("GET", "/api/me");
+  const work = me.accounts.find((a) => a.calendars.some((c) => c.id === ids.calendars.second));
+  await call("PATCH", `/api/calendars/${ids.calendars.second}`, {
+    defaultReminders: [{ minutesBefore: 20 }],
+  });
+  const id = await addEvent({
+    title: "Cross-account sync",
+    start: "2026-03-06T10:00",
+    end: "2026-03-06T10:30",
+    attendees: [work.email],
+    reminders: [{ minutesBefore: 5 }],
+  });
+  const alerts = await alertsBetween("2026-03-05T12:00:00Z", "2026-03-06T12:00:00Z");
+  const mine = alerts.filter((a) => a.title === "Cross-account sync");
+  assert.deepEqual(
+    mine.map((a) => [a.eventId === id ? "organizer" : "guest", a.at]).sort(),
+    [
+      ["guest", "2026-03-06T09:40:00Z"],
+      ["organizer", "2026-03-06T09:55:00Z"],
+    ],
+  );
+  await call("PATCH", `/api/calendars/${ids.calendars.second}`, { defaultReminders: [] });
+});
