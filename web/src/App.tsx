@@ -536,6 +536,9 @@ export function App() {
     },
     onResetBadges: () => {
       removePreference("cmd-seen");
+      // The palette reads the set held here and the next command writes it
+      // back whole: it must forget too, not only the stored copy.
+      setCmdSeen(new Set());
       showToast(t("dev.badgesReset"));
     },
   };
@@ -619,6 +622,7 @@ export function App() {
               locale={locale}
               failed={tasks.failed}
               pending={tasks.pending}
+              justAdded={tasks.justAdded}
               onRetry={() => void tasks.load()}
               onOpenConnections={() => openSettings("connections")}
               onComplete={tasks.complete}

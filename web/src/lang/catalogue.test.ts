@@ -54,6 +54,7 @@ const SAMPLE_ARGS = {
   "tasks.cantComplete": ["Google Tasks"],
   "tasks.cantCompleteHabits": ["TickTick"],
   "tasks.tally": [8],
+  "tasks.loggedInProvider": ["TickTick"],
   "tasks.due.daysAgo": [13],
   "tasks.due.withTime": ["Tomorrow", "9:30"],
   "event.join": ["Zoom"],
@@ -111,7 +112,7 @@ const GROUPS: [string, number][] = [
   ["topbar", 7],
   ["nav", 7],
   ["capture", 14],
-  ["tasks", 49],
+  ["tasks", 50],
   ["event", 15],
   ["rsvp", 5],
   ["travel", 13],
@@ -167,8 +168,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 475 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(475);
+  it("holds the same 476 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(476);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -183,9 +184,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 85 keys in both languages", () => {
+  it("parameterises exactly the same 86 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(85);
+    expect(expected).toHaveLength(86);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });

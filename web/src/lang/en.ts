@@ -337,6 +337,7 @@ export const en = {
   "tasks.cantComplete": (provider: string) => `Can't complete ${provider} tasks.`,
   "tasks.cantCompleteHabits": (provider: string) => `Can't complete ${provider} habits.`,
   "tasks.tally": (count: number) => plural(count, "check-in"),
+  "tasks.loggedInProvider": (provider: string) => `Logged in ${provider}; read-only here`,
   "tasks.approxTime": "approximate time",
   "tasks.due.yesterday": "Yesterday",
   "tasks.due.daysAgo": (days: number) => `${days} days ago`,

@@ -326,6 +326,7 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "tasks.cantComplete": (provider) => `${provider}のタスクを完了できません。`,
   "tasks.cantCompleteHabits": (provider) => `${provider}の習慣を完了できません。`,
   "tasks.tally": (count) => `${count}回`,
+  "tasks.loggedInProvider": (provider) => `${provider}で記録します（ここでは読み取り専用）`,
   "tasks.approxTime": "おおよその時刻",
   "tasks.due.yesterday": "昨日",
   "tasks.due.daysAgo": (days) => `${days}日前`,

@@ -2,7 +2,13 @@
 import { remindersFor, sameReminders } from "../../reminders/labels";
 import type { EventWrite } from "../model";
 import { addDays } from "../time";
-import { addJoinLine, meetLinkOf, pastedJoinLink, removeJoinLine } from "./conferencing";
+import {
+  addJoinLine,
+  linkWithScheme,
+  meetLinkOf,
+  pastedJoinLink,
+  removeJoinLine,
+} from "./conferencing";
 import type { EventDraft } from "./draft";
 import { guestEntries } from "./guests";
 import { recurrenceLine } from "./recurrence";
@@ -68,7 +74,7 @@ export function updatePayload(d0: EventDraft, d1: EventDraft): EventWrite | unde
     d0.conferencing !== d1.conferencing ||
     (d0.conferencing === "link" && d0.meetingLink !== d1.meetingLink);
   if (linkChanged) {
-    const oldLink = d0.conferencing === "link" ? d0.meetingLink.trim() : "";
+    const oldLink = d0.conferencing === "link" ? linkWithScheme(d0.meetingLink) : "";
     if (oldLink) description = removeJoinLine(description, oldLink);
     const newLink = pastedJoinLink(d1);
     if (newLink) description = addJoinLine(description, newLink);

@@ -35,8 +35,10 @@ export function useJournal(p: {
   rangeRef.current = { start: p.start, days: p.days };
 
   const reload = useCallback(async () => {
-    const n = ++counter.current;
     const { start, days } = rangeRef.current;
+    // The year view shows no days' marks and has an empty range: nothing to ask.
+    if (days <= 0) return;
+    const n = ++counter.current;
     const list = await fetchAnnotations(start, days);
     if (n !== counter.current || list === null) return;
     const map = new Map(list.map((a) => [a.date, a]));
