@@ -92,7 +92,7 @@ describe("the settings dialog", () => {
       const shown = await page.locator(".settings-panel").evaluate((panel) => {
         const own = [
           ...panel.querySelectorAll<HTMLElement>(
-            ".connection-name, .list-switches .switch-row span",
+            ".connection-name, .list-switches .switch-row span, .reminder-settings-name",
           ),
         ];
         for (const el of own) el.style.display = "none";

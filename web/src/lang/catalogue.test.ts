@@ -84,17 +84,29 @@ const SAMPLE_ARGS = {
   "tzt.range": ["9:00", "17:30"],
   "anybox.captureText": ["lunch with Sam Tue 1pm"],
   "toast.moved": ["Fri 3–4PM"],
+  "reminder.alert.now": ["Standup"],
+  "reminder.alert.inMinutes": ["Meeting", 10],
+  "reminder.alert.inHours": ["Meeting", 2],
+  "reminder.alert.inDays": ["Trip", 3],
+  "reminder.alert.today": ["Trip"],
+  "reminder.alert.tomorrow": ["Trip"],
+  "reminder.remove": ["10 min before"],
+  "reminder.minutesBefore": [10],
+  "reminder.hoursBefore": [1],
+  "reminder.daysBefore": [2],
+  "reminder.onTheDayAt": ["09:00"],
+  "reminder.daysBeforeAt": [1, "09:00"],
 } satisfies { [K in FunctionKey]: Parameters<(typeof en)[K]> };
 
 // Group sizes by first key segment, in catalogue order.
 const GROUPS: [string, number][] = [
-  ["settings", 86],
+  ["settings", 92],
   ["sync", 3],
   ["synced", 5],
   ["tz", 17],
   ["action", 8],
   ["splash", 7],
-  ["err", 47],
+  ["err", 48],
   ["banner", 9],
   ["sidebar", 12],
   ["topbar", 7],
@@ -122,6 +134,7 @@ const GROUPS: [string, number][] = [
   ["anybox", 14],
   ["toast", 3],
   ["dev", 2],
+  ["reminder", 21],
 ];
 
 const MARKUP_KEYS = [
@@ -156,8 +169,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 449 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(449);
+  it("holds the same 477 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(477);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -172,9 +185,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 74 keys in both languages", () => {
+  it("parameterises exactly the same 86 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(74);
+    expect(expected).toHaveLength(86);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });

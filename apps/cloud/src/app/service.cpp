@@ -15,6 +15,7 @@
 #include "tasks/routes.hpp"
 
 #if FERROWIN_WITH_EVENTS
+#include "alerts/routes.hpp"
 #include "events/routes.hpp"
 #endif
 #if FERROWIN_WITH_PLACES
@@ -145,11 +146,13 @@ void Service::add_routes() {
                    [this](const std::string& user) { return apply_queued_external(user); });
 #if FERROWIN_WITH_EVENTS
   events::add_routes(api_routes_, *events_);
+  alerts::add_routes(api_routes_, db_, *events_);
 #if FERROWIN_WITH_PLACES
   places::add_routes(api_routes_, db_, clock_, knobs_);
 #endif
 #else
-  for (const char* pattern : {"/api/events", "/api/events/:id", "/api/events/:id/:action"}) {
+  for (const char* pattern :
+       {"/api/events", "/api/events/:id", "/api/events/:id/:action", "/api/alerts"}) {
     api_routes_.add(
         {"*", pattern, [](http::Call&) { return Response::error(501, "not_implemented"); }});
   }

@@ -37,6 +37,7 @@ struct ServicesState {
   std::shared_ptr<TaskRuntime> runtime;
   std::shared_ptr<ManagerCell> manager;
   std::shared_ptr<NotificationService> notifications;
+  std::shared_ptr<NotificationClicks> clicks;
   std::shared_ptr<Updater> updater;
   std::unique_ptr<GlobalShortcut> shortcut;
   // What the page's settings show: "pending" until the desktop has answered,
@@ -118,24 +119,28 @@ void add_facility_operations(HostCommandRouter& router, HostContext& host,
                  return json(notifications->shell_request_permission());
                });
              });
-  router.add(
-      "plugin:notification|notify", [&runtime, notifications](const json& args, ReplyGuard reply) {
-        json options = args.value("options", json::object());
-        if (!options.is_object() || !options.contains("title") || !options["title"].is_string()) {
-          reply.reject(invalid_args_text("plugin:notification|notify", "options",
-                                         "a notification needs a title"));
-          return;
-        }
-        std::string title = options["title"].get<std::string>();
-        std::string body = options.value("body", json("")).is_string()
-                               ? options.value("body", std::string())
-                               : std::string();
-        blocking_reply(runtime, std::move(reply), [notifications, title, body]() -> Outcome<json> {
-          auto shown = notifications->shell_notify(title, body);
-          if (!shown) return fail(shown.error());
-          return json(nullptr);
-        });
-      });
+  router.add("plugin:notification|notify", [&runtime, notifications](const json& args,
+                                                                     ReplyGuard reply) {
+    json options = args.value("options", json::object());
+    if (!options.is_object() || !options.contains("title") || !options["title"].is_string()) {
+      reply.reject(invalid_args_text("plugin:notification|notify", "options",
+                                     "a notification needs a title"));
+      return;
+    }
+    std::string title = options["title"].get<std::string>();
+    std::string body = options.value("body", json("")).is_string()
+                           ? options.value("body", std::string())
+                           : std::string();
+    std::optional<std::string> tag;
+    if (options.contains("tag") && options["tag"].is_string()) {
+      tag = options["tag"].get<std::string>();
+    }
+    blocking_reply(runtime, std::move(reply), [notifications, title, body, tag]() -> Outcome<json> {
+      auto shown = notifications->shell_notify(title, body, tag);
+      if (!shown) return fail(shown.error());
+      return json(nullptr);
+    });
+  });
 
   auto deep_links = state->deep_links;
   router.add("plugin:deep-link|get_current", [deep_links](const json&, ReplyGuard reply) {
@@ -249,7 +254,8 @@ void install_host_services(ShellHooks& hooks) {
       if (fixed) return make_fixed_manager(*fixed);
       return make_geoclue_manager();
     });
-    state->notifications = make_host_notification_service();
+    state->clicks = std::make_shared<NotificationClicks>();
+    state->notifications = make_host_notification_service(state->clicks);
     state->updater = std::make_shared<Updater>(UpdaterSettings::from_environment());
     auto main = std::make_shared<HostMainThread>(host);
     auto manager = state->manager;
@@ -262,6 +268,11 @@ void install_host_services(ShellHooks& hooks) {
     HostContext* host_ptr = &host;
     state->deep_links->set_emitter([host_ptr](std::string payload) {
       host_ptr->emit(std::string(kDeepLinkEvent), std::move(payload));
+    });
+    // A click on a tagged notification brings the window up and tells the page.
+    state->clicks->watch([host_ptr](const std::string& tag) {
+      show_main(*host_ptr);
+      host_ptr->emit(std::string(kNotificationActivatedEvent), json_text(json{{"tag", tag}}));
     });
     if (state->guard) {
       std::weak_ptr<ServicesState> weak = state;
@@ -351,7 +362,8 @@ std::string facilities_script() {
     sendNotification: (options) => {
       const o = typeof options === "string" ? { title: options } : (options || {});
       const body = o.body === undefined || o.body === null ? "" : String(o.body);
-      return invoke("plugin:notification|notify", { options: { title: String(o.title ?? ""), body } });
+      const tag = typeof o.tag === "string" ? { tag: o.tag } : {};
+      return invoke("plugin:notification|notify", { options: { title: String(o.title ?? ""), body, ...tag } });
     },
   }));
   add("deepLink", Object.freeze({

@@ -64,6 +64,21 @@ export async function notificationServer(env) {
       // Only the first record carries the "uint64" annotation; split on the method name.
       return text.split("'Notify', ").slice(1);
     },
+    /** Reports an action on notification `id` (the server numbers them from 1). */
+    invokeAction(id, action) {
+      busCall(env, [
+        "--dest",
+        "org.freedesktop.Notifications",
+        "--object-path",
+        "/org/freedesktop/Notifications",
+        "--method",
+        "org.freedesktop.DBus.Mock.EmitSignal",
+        "org.freedesktop.Notifications",
+        "ActionInvoked",
+        "us",
+        `[<uint32 ${id}>, <'${action}'>]`,
+      ]);
+    },
     stop: () => child.kill("SIGTERM"),
   };
 }

@@ -45,7 +45,7 @@ export interface ShellApi {
     isPermissionGranted(): Promise<boolean>;
     /** "granted" means yes; any other answer means no. */
     requestPermission(): Promise<string>;
-    sendNotification(options: { title: string; body?: string }): void | Promise<void>;
+    sendNotification(options: { title: string; body?: string; tag?: string }): void | Promise<void>;
   };
   window?: {
     getCurrentWindow(): ShellWindow;
