@@ -84,6 +84,19 @@ const SAMPLE_ARGS = {
   "tzt.range": ["9:00", "17:30"],
   "anybox.captureText": ["lunch with Sam Tue 1pm"],
   "toast.moved": ["Fri 3–4PM"],
+  "toast.deleted": ["Standup"],
+  "toast.duplicated": ["Standup"],
+  "undo.move": ["Standup"],
+  "undo.delete": ["Standup"],
+  "undo.create": ["Standup"],
+  "undo.duplicate": ["Standup"],
+  "undo.undo": ["move of “Standup”"],
+  "undo.redo": ["move of “Standup”"],
+  "undo.undone": ["move of “Standup”"],
+  "undo.redone": ["move of “Standup”"],
+  "undo.skipped": ["move of “Standup”"],
+  "undo.undoFailed": ["move of “Standup”"],
+  "undo.redoFailed": ["move of “Standup”"],
   "reminder.alert.now": ["Standup"],
   "reminder.alert.inMinutes": ["Meeting", 10],
   "reminder.alert.inHours": ["Meeting", 2],
@@ -132,7 +145,9 @@ const GROUPS: [string, number][] = [
   ["cmd", 17],
   ["shortcut", 5],
   ["anybox", 14],
-  ["toast", 3],
+  ["toast", 5],
+  ["undo", 11],
+  ["series", 4],
   ["dev", 2],
   ["reminder", 21],
 ];
@@ -169,8 +184,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 477 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(477);
+  it("holds the same 494 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(494);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -185,9 +200,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 86 keys in both languages", () => {
+  it("parameterises exactly the same 99 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(86);
+    expect(expected).toHaveLength(99);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });

@@ -589,7 +589,26 @@ export const en = {
   // toast
   "toast.undo": "Undo",
   "toast.moved": (target: string) => `Moved to ${target}`,
+  "toast.deleted": (title: string) => `Deleted “${title}”`,
+  "toast.duplicated": (title: string) => `Duplicated “${title}”`,
   "toast.ticktickConnected": "TickTick connected",
+  // undo and redo; a label names one change and follows "Undo" or "Redo"
+  "undo.move": (title: string) => `move of “${title}”`,
+  "undo.delete": (title: string) => `deletion of “${title}”`,
+  "undo.create": (title: string) => `creation of “${title}”`,
+  "undo.duplicate": (title: string) => `copy of “${title}”`,
+  "undo.undo": (label: string) => `Undo ${label}`,
+  "undo.redo": (label: string) => `Redo ${label}`,
+  "undo.undone": (label: string) => `Undid the ${label}`,
+  "undo.redone": (label: string) => `Redid the ${label}`,
+  "undo.skipped": (label: string) => `Skipped the ${label}: it was changed elsewhere since`,
+  "undo.undoFailed": (label: string) => `Couldn't undo the ${label}`,
+  "undo.redoFailed": (label: string) => `Couldn't redo the ${label}`,
+  // repeating events
+  "series.question": "Change a repeating event",
+  "series.this": "This event",
+  "series.following": "This and following events",
+  "series.all": "All events",
 
   // dev
   "dev.captureReset": "Capture onboarding reset; the bubble and tip will show again",

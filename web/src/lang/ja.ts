@@ -567,7 +567,26 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   // toast
   "toast.undo": "元に戻す",
   "toast.moved": (target) => `${target}に移動しました`,
+  "toast.deleted": (title) => `「${title}」を削除しました`,
+  "toast.duplicated": (title) => `「${title}」を複製しました`,
   "toast.ticktickConnected": "TickTick を接続しました",
+  // undo and redo; a label names one change and follows "Undo" or "Redo"
+  "undo.move": (title) => `「${title}」の移動`,
+  "undo.delete": (title) => `「${title}」の削除`,
+  "undo.create": (title) => `「${title}」の作成`,
+  "undo.duplicate": (title) => `「${title}」の複製`,
+  "undo.undo": (label) => `元に戻す：${label}`,
+  "undo.redo": (label) => `やり直す：${label}`,
+  "undo.undone": (label) => `${label}を元に戻しました`,
+  "undo.redone": (label) => `${label}をやり直しました`,
+  "undo.skipped": (label) => `${label}は他の場所で変更されたため、スキップしました`,
+  "undo.undoFailed": (label) => `${label}を元に戻せませんでした`,
+  "undo.redoFailed": (label) => `${label}をやり直せませんでした`,
+  // repeating events
+  "series.question": "繰り返しの予定を変更",
+  "series.this": "この予定",
+  "series.following": "これ以降のすべての予定",
+  "series.all": "すべての予定",
 
   // dev
   "dev.captureReset": "キャプチャの案内をリセットしました。吹き出しとヒントが再び表示されます",

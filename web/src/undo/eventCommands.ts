@@ -1,0 +1,76 @@
+import type { CalendarEvent, EventWrite } from "../calendar/model";
+import type { StepOutcome, UndoCommand } from "./history";
+
+/** The event writes a command runs through: the shell's own requests. */
+export interface EventWrites {
+  /** The event as the window last loaded it; undefined when it is not loaded. */
+  current(id: string): CalendarEvent | undefined;
+  patch(id: string, payload: EventWrite): Promise<StepOutcome>;
+  remove(id: string): Promise<StepOutcome>;
+  /** Brings back a deleted event (same id, same guests, no second invitation). */
+  restore(id: string): Promise<StepOutcome>;
+}
+
+/** What a change of an event shows of it: a change elsewhere alters one of these. */
+function looks(
+  e: Pick<CalendarEvent, "startWall" | "endWall" | "allDay" | "title"> & Partial<CalendarEvent>,
+) {
+  return JSON.stringify([
+    e.startWall.slice(0, 16),
+    e.endWall.slice(0, 16),
+    e.allDay,
+    e.title,
+    e.location ?? null,
+    e.description ?? null,
+    e.calendarId ?? null,
+  ]);
+}
+
+/**
+ * A move, resize or edit: `before` and `after` are the event's two states and
+ * the payloads that write each.
+ */
+export function changeCommand(
+  label: string,
+  io: EventWrites,
+  before: { event: CalendarEvent; payload: EventWrite },
+  after: { event: CalendarEvent; payload: EventWrite },
+): UndoCommand {
+  const id = before.event.id;
+  return {
+    label,
+    revert: () => io.patch(id, before.payload),
+    apply: () => io.patch(id, after.payload),
+    changedSince(side) {
+      const now = io.current(id);
+      if (!now) return false;
+      return looks(now) !== looks(side === "undo" ? after.event : before.event);
+    },
+  };
+}
+
+/** A delete, undone by restoring the same event. */
+export function deleteCommand(label: string, io: EventWrites, event: CalendarEvent): UndoCommand {
+  return {
+    label,
+    revert: () => io.restore(event.id),
+    apply: () => io.remove(event.id),
+    changedSince(side) {
+      const now = io.current(event.id);
+      // Before an undo the event should be gone; it came back some other way.
+      if (side === "undo") return now !== undefined;
+      return now !== undefined && looks(now) !== looks(event);
+    },
+  };
+}
+
+/** A new event (created, duplicated, copied), undone by deleting it and redone by restoring it. */
+export function createCommand(label: string, io: EventWrites, event: CalendarEvent): UndoCommand {
+  const del = deleteCommand(label, io, event);
+  return {
+    label,
+    revert: del.apply,
+    apply: del.revert,
+    changedSince: (side) => del.changedSince?.(side === "undo" ? "redo" : "undo") ?? false,
+  };
+}
