@@ -114,6 +114,8 @@ import {
   ZoneSettingsSection,
 } from "./calendar/zones";
 import type { GridGutter } from "./calendar/grid/TimeGrid";
+import { undoPaletteCommands } from "./undo/paletteCommands";
+import { useUndo } from "./undo/useUndo";
 import "./App.css";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
@@ -213,6 +215,13 @@ export function App() {
     () => prepareDisplayList(calendar.events, hiddenIds),
     [calendar.events, hiddenIds],
   );
+  const history = useUndo({
+    signedIn,
+    events: calendar.events,
+    reload: calendar.reload,
+    showToast,
+    t,
+  });
   const writable = useMemo(() => writableCalendars(profile), [profile]);
   const defaultCal = defaultCalendar(writable);
   const gutters = zoneGutters(settings, zones);
@@ -301,6 +310,7 @@ export function App() {
     reload: calendar.reload,
     showToast,
     t,
+    history,
     quickAddIntro: {
       available: settings.premiumQuickadd && defaultCal !== undefined,
       seen: captureHintSeen,
@@ -311,6 +321,8 @@ export function App() {
   const eventActions = useEventActions({
     t,
     showToast,
+    displayZone,
+    history,
     reload: calendar.reload,
     setEvents: calendar.setEvents,
     openEdit: form.openEdit,
@@ -362,6 +374,8 @@ export function App() {
     else if (action.kind === "tasks") layout.toggleTasks();
     else if (action.kind === "sidebar") layout.toggleSidebar();
     else if (action.kind === "settings") openSettings(action.tab);
+    else if (action.kind === "undo") history.undo();
+    else if (action.kind === "redo") history.redo();
   };
   const quickAddAvailable =
     FEATURES.has("palette") && settings.premiumQuickadd && defaultCal !== undefined;
@@ -430,6 +444,7 @@ export function App() {
     reload: calendar.reload,
     showToast,
     t,
+    history,
   });
   const nudgeCalendars = useMemo(
     () => ({ hidden: hiddenIds, informational: informationalIds }),
@@ -834,11 +849,14 @@ export function App() {
           t={t}
           locale={locale}
           displayZone={displayZone}
-          commands={paletteCommands({
-            hasWritableCalendar: defaultCal !== undefined,
-            overrideActive: zones.override !== null,
-            settingsTabs: settingsTabs(DEVELOPER_MODE),
-          })}
+          commands={[
+            ...undoPaletteCommands(t, { undo: history.undoLabel, redo: history.redoLabel }),
+            ...paletteCommands({
+              hasWritableCalendar: defaultCal !== undefined,
+              overrideActive: zones.override !== null,
+              settingsTabs: settingsTabs(DEVELOPER_MODE),
+            }),
+          ]}
           seen={cmdSeen}
           quickAddAvailable={quickAddAvailable}
           onClose={() => setPaletteOpen(false)}

@@ -33,6 +33,7 @@ const SAMPLE_ARGS = {
   "err.rsvp": ["not_attendee"],
   "err.autoDecline": [409],
   "err.delete": ["gone_away"],
+  "err.duplicate": ["gone_away"],
   "err.move": [503],
   "err.travel.generic": ["route_timeout"],
   "banner.move": ["ana@example.com"],
@@ -87,6 +88,7 @@ const SAMPLE_ARGS = {
   "toast.deleted": ["Standup"],
   "toast.duplicated": ["Standup"],
   "undo.move": ["Standup"],
+  "undo.edit": ["Standup"],
   "undo.delete": ["Standup"],
   "undo.create": ["Standup"],
   "undo.duplicate": ["Standup"],
@@ -119,14 +121,14 @@ const GROUPS: [string, number][] = [
   ["tz", 17],
   ["action", 8],
   ["splash", 7],
-  ["err", 48],
+  ["err", 50],
   ["banner", 9],
   ["sidebar", 12],
   ["topbar", 7],
   ["nav", 7],
   ["capture", 14],
   ["tasks", 50],
-  ["event", 15],
+  ["event", 16],
   ["rsvp", 5],
   ["travel", 13],
   ["month", 3],
@@ -146,7 +148,7 @@ const GROUPS: [string, number][] = [
   ["shortcut", 5],
   ["anybox", 14],
   ["toast", 5],
-  ["undo", 11],
+  ["undo", 12],
   ["series", 4],
   ["dev", 2],
   ["reminder", 21],
@@ -184,8 +186,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 494 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(494);
+  it("holds the same 498 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(498);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -200,9 +202,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 99 keys in both languages", () => {
+  it("parameterises exactly the same 101 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(99);
+    expect(expected).toHaveLength(101);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });

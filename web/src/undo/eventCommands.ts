@@ -64,13 +64,26 @@ export function deleteCommand(label: string, io: EventWrites, event: CalendarEve
   };
 }
 
-/** A new event (created, duplicated, copied), undone by deleting it and redone by restoring it. */
-export function createCommand(label: string, io: EventWrites, event: CalendarEvent): UndoCommand {
-  const del = deleteCommand(label, io, event);
+/**
+ * A new event (created, duplicated, copied), undone by deleting it and redone
+ * by restoring it. `event` is the stored event once loaded; without it only
+ * the service judges.
+ */
+export function createCommand(
+  label: string,
+  io: EventWrites,
+  id: string,
+  event?: CalendarEvent,
+): UndoCommand {
   return {
     label,
-    revert: del.apply,
-    apply: del.revert,
-    changedSince: (side) => del.changedSince?.(side === "undo" ? "redo" : "undo") ?? false,
+    revert: () => io.remove(id),
+    apply: () => io.restore(id),
+    changedSince(side) {
+      const now = io.current(id);
+      // Before a redo the event should be gone; it came back some other way.
+      if (side === "redo") return now !== undefined;
+      return now !== undefined && event !== undefined && looks(now) !== looks(event);
+    },
   };
 }

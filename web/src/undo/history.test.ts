@@ -189,12 +189,15 @@ describe("event commands", () => {
 
   it("undoes a creation by deleting it and redoes it by restoring it", async () => {
     const { io, calls, list } = world([before]);
-    const c = createCommand("create", io, before);
+    const c = createCommand("create", io, "e1", before);
     expect(c.changedSince?.("undo")).toBe(false);
     await c.revert();
     list.delete("e1");
     expect(c.changedSince?.("redo")).toBe(false);
     await c.apply();
     expect(calls).toEqual(["DELETE e1", "RESTORE e1"]);
+    // Edited elsewhere since it was made: deleting it would lose that edit.
+    const edited = world([{ ...before, title: "Edited" }]);
+    expect(createCommand("create", edited.io, "e1", before).changedSince?.("undo")).toBe(true);
   });
 });

@@ -7,6 +7,8 @@ import type { CalendarEvent } from "../model";
 import { formatClockRange, type ClockFormat, type IsoDate, type Locale, type Zone } from "../time";
 import { shortWeekday } from "./MoveConfirm";
 import { planMove, undoPayload } from "./moveRequest";
+import { changeCommand } from "../../undo/eventCommands";
+import type { UndoApi } from "../../undo/useUndo";
 
 export interface MoveDeps {
   displayZone: Zone;
@@ -16,6 +18,8 @@ export interface MoveDeps {
   reload(): Promise<void> | void;
   showToast: ShowToast;
   t: Translate;
+  /** The window's history: a stored move becomes one undoable step. */
+  history?: Pick<UndoApi, "record" | "undo" | "eventWrites">;
 }
 
 async function errorOf(reply: Response): Promise<string | number> {
@@ -70,6 +74,19 @@ export function useMoveEvent(deps: MoveDeps) {
       void d.reload();
       track("event_moved");
       const target = `${shortWeekday(t, date)} ${formatClockRange(start, end, d.clockFormat, d.locale)}`;
+      const history = d.history;
+      if (history) {
+        history.record(
+          changeCommand(
+            t("undo.move", event.title),
+            history.eventWrites,
+            { event, payload: undoPayload(event, d.displayZone) },
+            { event: plan.moved, payload: plan.payload },
+          ),
+        );
+        d.showToast({ text: t("toast.moved", target), undo: history.undo });
+        return;
+      }
       d.showToast({
         text: t("toast.moved", target),
         undo: () => {

@@ -16,11 +16,15 @@ export type PaletteAction =
   | { kind: "today" }
   | { kind: "tasks" }
   | { kind: "sidebar" }
-  | { kind: "settings"; tab: string };
+  | { kind: "settings"; tab: string }
+  | { kind: "undo" }
+  | { kind: "redo" };
 
 export interface PaletteCommand {
   id: string;
   titleKey: MessageKey;
+  /** Shown instead of the key's text when the title names something of the moment. */
+  title?: string;
   keywords: string;
   section: PaletteSection;
   isNew?: boolean;

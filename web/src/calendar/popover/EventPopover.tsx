@@ -1,5 +1,5 @@
 import { useLayoutEffect, useRef, useState } from "react";
-import { CopyIcon, PencilIcon, TrashIcon } from "../../foundation/layout/icons";
+import { CopyIcon, DuplicateIcon, PencilIcon, TrashIcon } from "../../foundation/layout/icons";
 import { useDismiss } from "../../foundation/shell/useDismiss";
 import { useLocale, useTranslator } from "../../lang";
 import { locationLabel, mapLinkFor } from "../../places";
@@ -75,6 +75,7 @@ export function EventPopover(props: EventPopoverProps) {
   const onEdit = writable ? closeThen(handlers.edit) : undefined;
   const onDelete = writable ? closeThen(handlers.delete) : undefined;
   const onDuplicate = closeThen(handlers.duplicate);
+  const onDuplicateHere = writable ? closeThen(handlers.duplicateHere) : undefined;
 
   const span = ev.allDay ? undefined : eventInstants(ev, displayZone);
   const timeIn = (zone: string) =>
@@ -136,6 +137,16 @@ export function EventPopover(props: EventPopoverProps) {
               onClick={onDelete}
             >
               <TrashIcon />
+            </button>
+          )}
+          {onDuplicateHere && (
+            <button
+              type="button"
+              aria-label={t("event.duplicateHere")}
+              title={t("event.duplicateHere")}
+              onClick={onDuplicateHere}
+            >
+              <DuplicateIcon />
             </button>
           )}
           {onDuplicate && (
