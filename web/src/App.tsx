@@ -513,7 +513,10 @@ export function App() {
     popoverHandlers,
     onCreateTimed: defaultCal ? form.openTimed : undefined,
     onCreateAllDay: defaultCal ? form.openAllDay : undefined,
-    onMove: (event, date, start, end) => void moves.move(event, date, start, end),
+    onMove: (event, date, start, end, scope) => void moves.move(event, date, start, end, scope),
+    onCopy: moves.copyTo,
+    onShift: (event, days, scope) => void moves.shift(event, days, scope),
+    onCopyShifted: moves.copyShifted,
     onReadOnlyDrag: moves.readOnlyDrag,
     onSelectDay: (date) => {
       setAnchor(date);

@@ -5,7 +5,8 @@ import type { StepOutcome, UndoCommand } from "./history";
 export interface EventWrites {
   /** The event as the window last loaded it; undefined when it is not loaded. */
   current(id: string): CalendarEvent | undefined;
-  patch(id: string, payload: EventWrite): Promise<StepOutcome>;
+  /** `scope` applies the change to more of a repeating series. */
+  patch(id: string, payload: EventWrite, scope?: "this" | "all"): Promise<StepOutcome>;
   remove(id: string): Promise<StepOutcome>;
   /** Brings back a deleted event (same id, same guests, no second invitation). */
   restore(id: string): Promise<StepOutcome>;
@@ -35,12 +36,13 @@ export function changeCommand(
   io: EventWrites,
   before: { event: CalendarEvent; payload: EventWrite },
   after: { event: CalendarEvent; payload: EventWrite },
+  scope?: "this" | "all",
 ): UndoCommand {
   const id = before.event.id;
   return {
     label,
-    revert: () => io.patch(id, before.payload),
-    apply: () => io.patch(id, after.payload),
+    revert: () => io.patch(id, before.payload, scope),
+    apply: () => io.patch(id, after.payload, scope),
     changedSince(side) {
       const now = io.current(id);
       if (!now) return false;

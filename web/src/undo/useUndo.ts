@@ -114,8 +114,10 @@ export function useUndo(o: UndoOptions): UndoApi {
   const eventWrites = useMemo<EventWrites>(
     () => ({
       current: (id) => opts.current.events.find((e) => e.id === id),
-      patch: (id, payload: EventWrite) =>
-        outcomeOf(fetch(eventPath(id), jsonInit("PATCH", payload))),
+      patch: (id, payload: EventWrite, scope) =>
+        outcomeOf(
+          fetch(`${eventPath(id)}${scope ? `?scope=${scope}` : ""}`, jsonInit("PATCH", payload)),
+        ),
       remove: (id) => outcomeOf(fetch(eventPath(id), { method: "DELETE" }), true),
       restore: (id) => outcomeOf(fetch(`${eventPath(id)}/restore`, { method: "POST" })),
     }),

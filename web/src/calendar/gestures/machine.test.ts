@@ -176,7 +176,7 @@ describe("gesture machine", () => {
       "Alt-drag copies without asking",
       [press(target({ series: true, guests: true }), true), dragTo("3@600-660"), release],
       "idle",
-      [{ kind: "copy", event: "ev", to: "3@600-660" }],
+      [{ kind: "copy", event: "ev", from: "0@600-660", to: "3@600-660" }],
     ],
     [
       "Escape mid-drag writes nothing",

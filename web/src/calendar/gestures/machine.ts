@@ -71,7 +71,7 @@ export type GestureEvent<E, P> =
 
 export type GestureWrite<E, P> =
   | { kind: "move"; event: E; edge: GestureEdge; from: P; to: P; scope?: SeriesScope }
-  | { kind: "copy"; event: E; to: P }
+  | { kind: "copy"; event: E; from: P; to: P }
   | { kind: "readOnly"; event: E };
 
 export interface GestureStep<E, P> {
@@ -102,7 +102,12 @@ const droppedOf = <E, P>(s: Dropped<E, P>): Dropped<E, P> => ({
 /** The write a settled drop makes, or the next question to ask before it. */
 function settle<E, P>(d: Dropped<E, P>, askedGuests: boolean): GestureStep<E, P> {
   const { target } = d;
-  if (d.copy) return { state: idle(), write: { kind: "copy", event: target.event, to: d.to } };
+  if (d.copy) {
+    return {
+      state: idle(),
+      write: { kind: "copy", event: target.event, from: target.origin, to: d.to },
+    };
+  }
   if (target.series && !d.scope) return { state: { kind: "choosingScope", ...d } };
   if (target.guests && !askedGuests) return { state: { kind: "confirming", ...d } };
   return {

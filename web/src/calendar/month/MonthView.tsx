@@ -22,8 +22,10 @@ import {
 } from "../time";
 import { usePopoverState, type PopoverSlot } from "../grid/usePopoverState";
 import { MAX_CHIPS, monthBuckets, monthCellClass, type MonthEntry } from "./buckets";
+import { useDayDrag, type DayDragHandlers } from "../gestures/useDayDrag";
+import type { Point } from "../gestures/machine";
 
-export interface MonthViewProps {
+export interface MonthViewProps extends DayDragHandlers {
   /** Any date of the shown month. */
   month: IsoDate;
   events: readonly CalendarEvent[];
@@ -51,6 +53,13 @@ export function MonthView(p: MonthViewProps) {
     [p.events, dates, p.displayZone],
   );
   const popover = usePopoverState(p.events, p.popover);
+  const drag = useDayDrag({
+    onShift: p.onShift,
+    onCopyShifted: p.onCopyShifted,
+    onReadOnlyDrag: p.onReadOnlyDrag,
+    t,
+    dateAt: cellDateAt,
+  });
   const rows = [0, 1, 2, 3, 4, 5];
   return (
     <div className="month-view">
@@ -83,6 +92,7 @@ export function MonthView(p: MonthViewProps) {
                     entries={buckets[r * 7 + i]}
                     completed={p.completionCounts?.get(date) ?? 0}
                     p={p}
+                    drag={drag}
                     onChip={(event, x, y) => popover.show(event, { x, y })}
                   />
                 ))}
@@ -92,8 +102,17 @@ export function MonthView(p: MonthViewProps) {
         })}
       </div>
       {popover.element}
+      {drag.element}
     </div>
   );
+}
+
+/** The date of the month cell under a viewport point. */
+function cellDateAt(at: Point): IsoDate | null {
+  const cell = document
+    .elementFromPoint(at.x, at.y)
+    ?.closest<HTMLElement>(".month-view [data-date]:not([data-event-id])");
+  return cell?.dataset.date ?? null;
 }
 
 function MonthCell({
@@ -101,20 +120,24 @@ function MonthCell({
   entries,
   completed,
   p,
+  drag,
   onChip,
 }: {
   date: IsoDate;
   entries: MonthEntry[];
   completed: number;
   p: MonthViewProps;
+  drag: ReturnType<typeof useDayDrag>;
   onChip(event: CalendarEvent, x: number, y: number): void;
 }) {
   const { t } = p;
   return (
     <div
-      className={monthCellClass(date, p.month, p.today)}
+      className={`${monthCellClass(date, p.month, p.today)}${drag.dragging?.over === date ? " drop-target" : ""}`}
       data-date={date}
-      onClick={() => p.onSelectDay?.(date)}
+      onClick={() => {
+        if (!drag.swallowsClick()) p.onSelectDay?.(date);
+      }}
     >
       <div className="month-cell-head">
         <span className={`month-daynum${date === p.today ? " today" : ""}`}>
@@ -135,12 +158,13 @@ function MonthCell({
             type="button"
             data-event-id={event.id}
             data-calendar-id={event.calendarId}
-            className={`month-chip${start < 0 ? " all-day" : ""}${kindClass(event)}${pastClass(event, p.now, p.today)}`}
+            className={`month-chip${start < 0 ? " all-day" : ""}${kindClass(event)}${pastClass(event, p.now, p.today)}${drag.dragging?.id === event.id ? " dragging" : ""}`}
             style={{ ["--event-color" as string]: event.color }}
             title={`${event.title} (${event.calendarSummary})`}
+            onPointerDown={(e) => drag.press(event, date, e)}
             onClick={(e) => {
               e.stopPropagation();
-              onChip(event, e.clientX, e.clientY);
+              if (!drag.swallowsClick()) onChip(event, e.clientX, e.clientY);
             }}
           >
             {start >= 0 && (
