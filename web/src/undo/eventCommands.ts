@@ -43,10 +43,13 @@ export function changeCommand(
     label,
     revert: () => io.patch(id, before.payload, scope),
     apply: () => io.patch(id, after.payload, scope),
-    changedSince(side) {
+    changedSince() {
       const now = io.current(id);
       if (!now) return false;
-      return looks(now) !== looks(side === "undo" ? after.event : before.event);
+      // The window's list may not yet show this command's own last run, so
+      // either of its two states is still its own; anything else came from elsewhere.
+      const seen = looks(now);
+      return seen !== looks(after.event) && seen !== looks(before.event);
     },
   };
 }
@@ -57,10 +60,9 @@ export function deleteCommand(label: string, io: EventWrites, event: CalendarEve
     label,
     revert: () => io.restore(event.id),
     apply: () => io.remove(event.id),
-    changedSince(side) {
+    changedSince() {
+      // Shown as it was deleted: the list may simply lag behind the delete.
       const now = io.current(event.id);
-      // Before an undo the event should be gone; it came back some other way.
-      if (side === "undo") return now !== undefined;
       return now !== undefined && looks(now) !== looks(event);
     },
   };
@@ -81,10 +83,8 @@ export function createCommand(
     label,
     revert: () => io.remove(id),
     apply: () => io.restore(id),
-    changedSince(side) {
+    changedSince() {
       const now = io.current(id);
-      // Before a redo the event should be gone; it came back some other way.
-      if (side === "redo") return now !== undefined;
       return now !== undefined && event !== undefined && looks(now) !== looks(event);
     },
   };

@@ -164,6 +164,8 @@ describe("event commands", () => {
     ["renamed elsewhere", { ...after, title: "Renamed" }, "undo", true],
     ["not loaded: the service decides", null, "undo", false],
     ["back where it was, before a redo", before, "redo", false],
+    // The list has not caught up with the undo yet: still one of the move's own states.
+    ["still showing the moved state, before a redo", after, "redo", false],
     ["changed after the undo", { ...before, location: "Room 4" }, "redo", true],
   ])("a move judges its target %s", (_name, now, side, changed) => {
     const { io } = world(now ? [now] : []);
@@ -178,13 +180,17 @@ describe("event commands", () => {
     expect(calls).toEqual([`PATCH e1 ${before.startWall}`, `PATCH e1 ${after.startWall}`]);
   });
 
-  it("undoes a delete by restoring the same event, unless it is already back", async () => {
+  it("undoes a delete by restoring the same event, unless it came back changed", async () => {
     const gone = world([]);
     const del = deleteCommand("delete", gone.io, before);
     expect(del.changedSince?.("undo")).toBe(false);
     await del.revert();
     expect(gone.calls).toEqual(["RESTORE e1"]);
-    expect(deleteCommand("delete", world([before]).io, before).changedSince?.("undo")).toBe(true);
+    // Still listed as deleted: the list lags behind the delete, which is ours.
+    expect(deleteCommand("delete", world([before]).io, before).changedSince?.("undo")).toBe(false);
+    // Back, and changed: someone else restored and edited it.
+    const back = world([{ ...before, title: "Back again" }]);
+    expect(deleteCommand("delete", back.io, before).changedSince?.("undo")).toBe(true);
   });
 
   it("undoes a creation by deleting it and redoes it by restoring it", async () => {

@@ -86,7 +86,8 @@ export function useUndo(o: UndoOptions): UndoApi {
         else if (result.kind === "failed")
           showToast(t(d === "undo" ? "undo.undoFailed" : "undo.redoFailed", label));
         else showToast(t(d === "undo" ? "undo.undone" : "undo.redone", label));
-        void reload();
+        // The next step judges its target by the list: let it catch up first.
+        await reload();
       });
     },
     [get, set],

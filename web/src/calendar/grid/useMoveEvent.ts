@@ -4,7 +4,15 @@ import type { ShowToast } from "../../foundation/shell/toast";
 import type { Translate } from "../../foundation/shell/translate";
 import { jsonInit } from "../../foundation/transport";
 import type { CalendarEvent, EventWrite } from "../model";
-import { formatClockRange, type ClockFormat, type IsoDate, type Locale, type Zone } from "../time";
+import {
+  addDays,
+  dateInZone,
+  formatClockRange,
+  type ClockFormat,
+  type IsoDate,
+  type Locale,
+  type Zone,
+} from "../time";
 import { shortWeekday } from "./MoveConfirm";
 import { planMove, planShift, undoPayload } from "./moveRequest";
 import { changeCommand, createCommand } from "../../undo/eventCommands";
@@ -36,6 +44,12 @@ async function errorOf(reply: Response): Promise<string | number> {
 
 const replaceById = (event: CalendarEvent) => (list: CalendarEvent[]) =>
   list.map((e) => (e.id === event.id ? event : e));
+
+/** The day an event starts on in the view: its own date when all-day. */
+function firstDayShown(event: CalendarEvent, displayZone: Zone): IsoDate {
+  if (event.allDay || !event.startUtc) return event.startWall.slice(0, 10);
+  return dateInZone(displayZone, event.startUtc);
+}
 
 const eventPath = (id: string, scope?: SeriesScope) =>
   `/api/events/${encodeURIComponent(id)}${scope ? `?scope=${scope}` : ""}`;
@@ -147,7 +161,13 @@ export function useMoveEvent(deps: MoveDeps) {
         d.showToast(d.t("err.move", "invalid time"));
         return;
       }
-      await send(event, plan, plan.moved.startWall.slice(0, 10), scope);
+      const day = addDays(firstDayShown(event, d.displayZone), days);
+      const date = new Intl.DateTimeFormat(d.locale, {
+        month: "short",
+        day: "numeric",
+        timeZone: "UTC",
+      }).format(new Date(`${day}T12:00:00Z`));
+      await send(event, plan, `${shortWeekday(d.t, day)} ${date}`, scope);
     },
     [send],
   );
