@@ -19,8 +19,10 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "app_passwords/app_passwords.hpp"
 #include "auth/sessions.hpp"
 #include "auth/signin.hpp"
 #include "core/clock.hpp"
@@ -35,6 +37,7 @@
 #include "testing/notices.hpp"
 
 #if FERROWIN_WITH_EVENTS
+#include "dav/dav.hpp"
 #include "events/event_service.hpp"
 #endif
 
@@ -99,6 +102,10 @@ class Service {
   void add_routes();
   http::Response route_local(const http::Request& request, const Segments& seg);
   std::optional<auth::Session> authenticate(const http::Request& request);
+  // The user behind an app password over Basic; the refusal (401 or 429) when
+  // there is none. Session tokens and cookies never count here.
+  std::variant<std::string, http::Response> authenticate_app(const http::Request& request);
+  http::Response route_dav(const http::Request& request, const Segments& seg);
   std::optional<auth::Session> find_session(std::string_view token);
   // The browser session behind the request's cookie, only from a page of this
   // service's own origin (or with no Origin, as on a top-level navigation).
@@ -131,7 +138,9 @@ class Service {
   auth::SignIn signin_;
 #if FERROWIN_WITH_EVENTS
   std::unique_ptr<events::EventService> events_;
+  std::unique_ptr<dav::Dav> dav_;
 #endif
+  app_passwords::FailureLimiter app_failures_;
   std::unique_ptr<journal::ReviewDeps> journal_;
   std::unique_ptr<tasks::TaskService> tasks_;
   http::Router public_routes_;  // /auth/...

@@ -274,6 +274,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       r.headers.emplace(std::move(name), std::string(field.value()));
     }
     r.body = std::move(req.body());
+    beast::error_code peer_ec;
+    auto remote = stream_.socket().remote_endpoint(peer_ec);
+    if (!peer_ec) r.peer = remote.address().to_string();
     // Answered on a worker thread; the reply goes out from this session's own
     // executor. Reading the next request waits for it, so answers keep their order.
     // Everything moves on into the posted handler, so the session is never

@@ -1,9 +1,11 @@
 #include "store/core_schema.hpp"
 
+#include "app_passwords/app_passwords.hpp"
 #include "capture/routes.hpp"
 #include "journal/schema.hpp"
 
 #if FERROWIN_WITH_EVENTS
+#include "dav/schema.hpp"
 #include "events/schema.hpp"
 #endif
 #if FERROWIN_WITH_PLACES
@@ -143,6 +145,10 @@ std::vector<Migration> all_migrations() {
   // PostgreSQL caps an index entry at a third of a page, which a long
   // description would exceed; it reads rows in place well enough.
   list.push_back({9, "events-window-index", events::schema_v9(), "SELECT 1;"});
+#endif
+  list.push_back({30, "app-passwords", app_passwords::schema_v30()});
+#if FERROWIN_WITH_EVENTS
+  list.push_back({31, "dav-changes", dav::schema_v31(), dav::schema_v31_postgres()});
 #endif
   return list;
 }
