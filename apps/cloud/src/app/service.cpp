@@ -136,7 +136,7 @@ void Service::add_routes() {
   auth::add_routes(api_routes_, signin_);
   accounts::add_routes(api_routes_, db_, knobs_, signin_);
   settings::add_routes(api_routes_, db_);
-  app_passwords::add_routes(api_routes_, db_, clock_);
+  app_passwords::add_routes(api_routes_, db_, clock_, options_.tls_fingerprint);
   journal::add_routes(api_routes_, *journal_);
   capture::add_routes(api_routes_, db_, clock_, knobs_);
   tasks::add_routes(api_routes_, *tasks_);

@@ -51,6 +51,8 @@ struct ServiceOptions {
   std::int64_t session_lifetime_ms = auth::kDefaultSessionLifetimeMs;
   // Memory for window listings kept for repeated requests.
   std::size_t reply_cache_bytes = std::size_t{64} * 1024 * 1024;
+  // SHA-256 of the TLS certificate served ("AB:CD:..."); empty without TLS.
+  std::string tls_fingerprint;
 };
 
 // Where a request runs: reads side by side; quick reads on the thread that read
