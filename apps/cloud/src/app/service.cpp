@@ -191,7 +191,9 @@ Lane Service::lane(const http::Request& request) const {
   if (request.path.rfind("/_local/", 0) == 0) return Lane::kAlone;
   const std::string& m = request.method;
 #if FERROWIN_WITH_EVENTS
-  if (is_dav_path(request.path)) return dav::reads_only(m) ? Lane::kRead : Lane::kWrite;
+  if (is_dav_path(request.path) || (request.path == "/" && m == "PROPFIND")) {
+    return dav::reads_only(m) ? Lane::kRead : Lane::kWrite;
+  }
 #endif
   const http::Route* route = nullptr;
   if (request.path.rfind("/api/", 0) == 0) {
@@ -274,6 +276,8 @@ http::Response Service::route(const http::Request& request) {
     return r;
   }
 #if FERROWIN_WITH_EVENTS
+  // Clients given only the host address look for the principal at "/".
+  if (request.path == "/" && (m == "PROPFIND" || m == "REPORT")) return route_dav(request, {});
   if (is_dav_path(request.path)) {
     auto seg = split_path(request.path);
     if (!seg) return Response::error(400, "The address is not valid.");

@@ -83,7 +83,7 @@ Answer Dav::handle(const http::Request& request, const std::vector<std::string>&
   // Where in the tree the request points.
   Resource where;
   where.user = user;
-  if (seg.size() == 1) {
+  if (seg.size() <= 1) {
     where.kind = Resource::kRoot;
   } else if (seg.size() == 3 && seg[1] == "principals") {
     if (seg[2] != user) return {plain(404, "No such principal.")};
@@ -107,7 +107,7 @@ Answer Dav::handle(const http::Request& request, const std::vector<std::string>&
   } else {
     return {plain(404, "Not found.")};
   }
-  where.href = href_of(where);
+  where.href = seg.empty() ? "/" : href_of(where);
 
   if (m == "PROPFIND") return {propfind(db_, request, where)};
   if (m == "REPORT") {

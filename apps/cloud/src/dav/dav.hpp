@@ -32,7 +32,8 @@ struct Answer {
 class Dav {
  public:
   Dav(store::Database& db, std::function<std::string()> now_text);
-  // `segments` are the decoded path segments, the first being "dav".
+  // `segments` are the decoded path segments, the first being "dav"; none for
+  // the host's root, which answers as the DAV root does.
   Answer handle(const http::Request& request, const std::vector<std::string>& segments,
                 const std::string& user);
 
