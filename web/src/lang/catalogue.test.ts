@@ -14,6 +14,10 @@ const SAMPLE_ARGS = {
   "settings.accounts.nameAria": ["ana@example.com"],
   "settings.accounts.disconnectConfirm": ["ana@example.com"],
   "settings.accounts.lastSynced": ["3 min ago"],
+  "settings.appPasswords.shownOnce": ["Phone"],
+  "settings.appPasswords.passwordAria": ["Phone"],
+  "settings.appPasswords.lastUsed": ["3 min ago"],
+  "settings.appPasswords.revokeConfirm": ["Phone"],
   "settings.duration.min": [45],
   "settings.duration.hr": [1, 30],
   "settings.nudge.minBefore": [7],
@@ -87,7 +91,7 @@ const SAMPLE_ARGS = {
 
 // Group sizes by first key segment, in catalogue order.
 const GROUPS: [string, number][] = [
-  ["settings", 85],
+  ["settings", 102],
   ["sync", 3],
   ["synced", 5],
   ["tz", 17],
@@ -154,8 +158,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 447 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(447);
+  it("holds the same 464 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(464);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -170,9 +174,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 73 keys in both languages", () => {
+  it("parameterises exactly the same 77 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(73);
+    expect(expected).toHaveLength(77);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });

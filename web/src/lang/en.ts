@@ -54,6 +54,26 @@ export const en = {
     "Signing out ends this session only; your accounts stay connected.",
   "settings.accounts.signOut": "Sign out",
   "settings.accounts.signOutUnsaved": "Sign out and discard the event you are editing?",
+  "settings.appPasswords.title": "Passwords for other apps",
+  "settings.appPasswords.caption":
+    "Phones and other calendar apps sync with Ferrowin over CalDAV. Give them this address, your e-mail as the user name and a password made here.",
+  "settings.appPasswords.address": "CalDAV address",
+  "settings.appPasswords.fingerprint": "Certificate fingerprint (SHA-256)",
+  "settings.appPasswords.nameLabel": "Name of the app or device",
+  "settings.appPasswords.namePlaceholder": "Name the app or device (e.g. Phone)",
+  "settings.appPasswords.create": "Create password",
+  "settings.appPasswords.shownOnce": (name: string) =>
+    `The password for ${name}. Copy it now: it is shown only this once.`,
+  "settings.appPasswords.passwordAria": (name: string) => `Password for ${name}`,
+  "settings.appPasswords.copy": "Copy",
+  "settings.appPasswords.done": "Done",
+  "settings.appPasswords.none": "No passwords yet.",
+  "settings.appPasswords.neverUsed": "Never used",
+  "settings.appPasswords.lastUsed": (ago: string) => `Last used ${ago}`,
+  "settings.appPasswords.revoke": "Revoke",
+  "settings.appPasswords.revokeConfirm": (name: string) =>
+    `Revoke the password for ${name}? Apps signed in with it stop syncing.`,
+  "settings.appPasswords.error": "Couldn't change the passwords. Try again.",
   "settings.connectLink.summary": "Signed into that account in another browser profile?",
   "settings.connectLink.note":
     "Open the link in a Chrome profile signed into that account (not one already signed into Ferrowin), then refresh here. It expires in 10 minutes; don't share it.",

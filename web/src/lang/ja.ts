@@ -38,6 +38,26 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
     "サインアウトしても終了するのはこのセッションだけで、アカウントの接続はそのままです。",
   "settings.accounts.signOut": "サインアウト",
   "settings.accounts.signOutUnsaved": "サインアウトして、編集中の予定を破棄しますか？",
+  "settings.appPasswords.title": "他のアプリ用のパスワード",
+  "settings.appPasswords.caption":
+    "スマートフォンや他のカレンダーアプリは CalDAV で Ferrowin と同期します。このアドレスと、ユーザー名としてメールアドレス、ここで作成したパスワードを入力してください。",
+  "settings.appPasswords.address": "CalDAV アドレス",
+  "settings.appPasswords.fingerprint": "証明書のフィンガープリント（SHA-256）",
+  "settings.appPasswords.nameLabel": "アプリまたはデバイスの名前",
+  "settings.appPasswords.namePlaceholder": "アプリまたはデバイスの名前（例：スマートフォン）",
+  "settings.appPasswords.create": "パスワードを作成",
+  "settings.appPasswords.shownOnce": (name) =>
+    `${name} のパスワードです。表示されるのは今回だけなので、今コピーしてください。`,
+  "settings.appPasswords.passwordAria": (name) => `${name} のパスワード`,
+  "settings.appPasswords.copy": "コピー",
+  "settings.appPasswords.done": "完了",
+  "settings.appPasswords.none": "パスワードはまだありません。",
+  "settings.appPasswords.neverUsed": "未使用",
+  "settings.appPasswords.lastUsed": (ago) => `最終使用 ${ago}`,
+  "settings.appPasswords.revoke": "取り消す",
+  "settings.appPasswords.revokeConfirm": (name) =>
+    `${name} のパスワードを取り消しますか？このパスワードでサインインしているアプリは同期しなくなります。`,
+  "settings.appPasswords.error": "パスワードを変更できませんでした。もう一度お試しください。",
   "settings.connectLink.summary":
     "そのアカウントに別のブラウザプロファイルでサインインしていますか？",
   "settings.connectLink.note":
