@@ -77,7 +77,9 @@ std::optional<events::Occurrence> occurrence_at(const EventRow& series, const st
 // The stored row of `uid` in the calendar, if any.
 std::optional<EventRow> stored_row(const store::Database& db, std::string_view calendar_id,
                                    std::string_view uid) {
-  Statement q(db, "SELECT id FROM events WHERE calendar_id = ?1 AND ical_uid = ?2 ORDER BY id");
+  // By the uid's index (see objects.cpp): the calendar kept out of index choice.
+  Statement q(db,
+              "SELECT id FROM events WHERE ical_uid = ?2 AND calendar_id || '' = ?1 ORDER BY id");
   q.bind(1, calendar_id).bind(2, uid);
   if (!q.step()) return std::nullopt;
   return events::load_event(db, q.text(0));

@@ -5,6 +5,11 @@ namespace {
 
 using store::Statement;
 
+// Events of one uid in one calendar are found by the uid's index. Written as a
+// plain equality, the calendar would lead the planner to the covering window
+// index instead, which it then scans whole for the uid; the concatenation keeps
+// the calendar out of index choice on SQLite and PostgreSQL alike.
+
 // Short events are found by their start alone, within a week before the range;
 // long ones (long_span = 1) by their whole span. The same split the window
 // listing reads by, on the same indexes.
@@ -15,8 +20,8 @@ constexpr std::int64_t kShortSpan = 7 * 24 * 60 * 60;
 std::vector<Stamp> list_objects(const store::Database& db, std::string_view calendar_id) {
   Statement q(db,
               "SELECT d.ical_uid, d.seq FROM dav_changes d WHERE d.calendar_id = ?1 AND EXISTS "
-              "(SELECT 1 FROM events e WHERE e.calendar_id = d.calendar_id AND "
-              "e.ical_uid = d.ical_uid) ORDER BY d.ical_uid");
+              "(SELECT 1 FROM events e WHERE e.ical_uid = d.ical_uid AND "
+              "e.calendar_id || '' = d.calendar_id) ORDER BY d.ical_uid");
   q.bind(1, calendar_id);
   std::vector<Stamp> out;
   while (q.step()) out.push_back({q.text(0), q.int64(1), true});
@@ -27,7 +32,7 @@ std::optional<std::int64_t> object_seq(const store::Database& db, std::string_vi
                                        std::string_view uid) {
   Statement q(db,
               "SELECT d.seq FROM dav_changes d WHERE d.calendar_id = ?1 AND d.ical_uid = ?2 AND "
-              "EXISTS (SELECT 1 FROM events e WHERE e.calendar_id = ?1 AND e.ical_uid = ?2)");
+              "EXISTS (SELECT 1 FROM events e WHERE e.ical_uid = ?2 AND e.calendar_id || '' = ?1)");
   q.bind(1, calendar_id).bind(2, uid);
   if (!q.step()) return std::nullopt;
   return q.int64(0);
@@ -43,7 +48,7 @@ std::vector<Stamp> changes_since(const store::Database& db, std::string_view cal
                                  std::int64_t seq) {
   Statement q(db,
               "SELECT d.ical_uid, d.seq, EXISTS (SELECT 1 FROM events e WHERE "
-              "e.calendar_id = d.calendar_id AND e.ical_uid = d.ical_uid) "
+              "e.ical_uid = d.ical_uid AND e.calendar_id || '' = d.calendar_id) "
               "FROM dav_changes d WHERE d.calendar_id = ?1 AND d.seq > ?2 ORDER BY d.seq");
   q.bind(1, calendar_id).bind(2, seq);
   std::vector<Stamp> out;
@@ -53,10 +58,13 @@ std::vector<Stamp> changes_since(const store::Database& db, std::string_view cal
 
 std::vector<std::string> uids_in_range(const store::Database& db, std::string_view calendar_id,
                                        std::int64_t from, std::int64_t to) {
+  // Two range scans, one per kind of span, each on the calendar's span index;
+  // an OR of both would scan the whole calendar.
   Statement q(db,
-              "SELECT DISTINCT ical_uid FROM events WHERE calendar_id = ?1 AND ("
-              "(long_span = 0 AND span_start >= ?4 AND span_start < ?3 AND span_end > ?2) OR "
-              "(long_span = 1 AND span_start < ?3 AND span_end > ?2)) ORDER BY ical_uid");
+              "SELECT ical_uid FROM events WHERE calendar_id = ?1 AND long_span = 0 AND "
+              "span_start >= ?4 AND span_start < ?3 AND span_end > ?2 "
+              "UNION SELECT ical_uid FROM events WHERE calendar_id = ?1 AND long_span = 1 AND "
+              "span_start < ?3 AND span_end > ?2 ORDER BY 1");
   q.bind(1, calendar_id).bind(2, from).bind(3, to).bind(4, from - kShortSpan);
   std::vector<std::string> out;
   while (q.step()) out.push_back(q.text(0));
@@ -71,8 +79,8 @@ namespace ferrowin::cloud::dav {
 
 bool delete_object(store::Database& db, std::string_view calendar_id, std::string_view uid) {
   Statement q(db,
-              "SELECT id, span_start, span_end FROM events WHERE calendar_id = ?1 AND "
-              "ical_uid = ?2");
+              "SELECT e.id, e.span_start, e.span_end FROM events e WHERE "
+              "e.ical_uid = ?2 AND e.calendar_id || '' = ?1");
   q.bind(1, calendar_id).bind(2, uid);
   std::vector<std::string> ids;
   while (q.step()) {
