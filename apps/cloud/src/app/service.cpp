@@ -12,6 +12,9 @@
 #include "settings/routes.hpp"
 #include "sync/routes.hpp"
 #include "tasks/routes.hpp"
+#if FERROWIN_WITH_EXCHANGE
+#include "exchange/routes.hpp"
+#endif
 
 #if FERROWIN_WITH_EVENTS
 #include "events/routes.hpp"
@@ -114,6 +117,9 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
                           [this](const std::string& user, std::int64_t from, std::int64_t to) {
                             return tasks_->completions_between(user, from, to);
                           }});
+#if FERROWIN_WITH_EXCHANGE
+  exchange_ = std::make_unique<exchange::ExchangeService>(db_, clock_);
+#endif
   add_routes();
 }
 
@@ -143,6 +149,9 @@ void Service::add_routes() {
   events::add_routes(api_routes_, *events_);
 #if FERROWIN_WITH_PLACES
   places::add_routes(api_routes_, db_, clock_, knobs_);
+#endif
+#if FERROWIN_WITH_EXCHANGE
+  exchange::add_routes(api_routes_, *exchange_);
 #endif
 #else
   for (const char* pattern : {"/api/events", "/api/events/:id", "/api/events/:id/:action"}) {

@@ -37,6 +37,9 @@
 #if FERROWIN_WITH_EVENTS
 #include "events/event_service.hpp"
 #endif
+#if FERROWIN_WITH_EXCHANGE
+#include "exchange/service.hpp"
+#endif
 
 namespace ferrowin::cloud {
 
@@ -131,6 +134,9 @@ class Service {
   auth::SignIn signin_;
 #if FERROWIN_WITH_EVENTS
   std::unique_ptr<events::EventService> events_;
+#endif
+#if FERROWIN_WITH_EXCHANGE
+  std::unique_ptr<exchange::ExchangeService> exchange_;
 #endif
   std::unique_ptr<journal::ReviewDeps> journal_;
   std::unique_ptr<tasks::TaskService> tasks_;

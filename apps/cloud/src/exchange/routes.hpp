@@ -1,0 +1,14 @@
+#pragma once
+#include "exchange/service.hpp"
+#include "http/router.hpp"
+
+namespace ferrowin::cloud::exchange {
+
+// POST /api/calendars/{id}/import, DELETE /api/imports/{id},
+// GET /api/calendars/{id}/export.ics.
+void add_routes(http::Router& router, ExchangeService& exchange);
+
+// The body limit of a request path: imports take whole calendar files.
+bool is_import_path(std::string_view path);
+
+}  // namespace ferrowin::cloud::exchange
