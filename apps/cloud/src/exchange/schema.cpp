@@ -5,10 +5,12 @@ namespace ferrowin::cloud::exchange {
 // event_ical keeps, per event, what the event tables have no column for, so an
 // imported event exports again as it came: its URL, added dates (occurrence keys
 // separated by commas), its VALARM blocks as they were, and its SEQUENCE.
+// Events are found by calendar and UID (an import updates what it finds).
 // An import lists every event it wrote with the event's earlier iCalendar text
 // (none when the import created it), which is all an undo needs.
 const std::string& schema_v20() {
   static const std::string sql = R"sql(
+CREATE INDEX events_calendar_uid ON events(calendar_id, ical_uid);
 CREATE TABLE event_ical (
   event_id TEXT PRIMARY KEY REFERENCES events(id) ON DELETE CASCADE,
   url TEXT,

@@ -1,6 +1,7 @@
 #include "exchange/service.hpp"
 
 #include <cctype>
+#include <unordered_map>
 
 #include "core/crypto.hpp"
 #include "events/event_lookup.hpp"
@@ -90,6 +91,13 @@ Result<json> ExchangeService::import(std::string_view user_id, std::string_view 
         .bind(4, clock_.now_ms())
         .run();
   }
+  // The calendar's UIDs, read once: a file may hold a hundred thousand events.
+  std::unordered_map<std::string, std::string> known;
+  {
+    Statement st(db_, "SELECT ical_uid, id FROM events WHERE calendar_id = ?1");
+    st.bind(1, cal->id);
+    while (st.step()) known.emplace(st.text(0), st.text(1));
+  }
   int imported = 0, updated = 0;
   std::string first, last;
   for (const ical::Event& e : parsed.events) {
@@ -97,20 +105,24 @@ Result<json> ExchangeService::import(std::string_view user_id, std::string_view 
       skipped.push_back(skipped_json(e.main.uid, why));
       continue;
     }
-    auto existing = find_by_uid(db_, cal->id, e.main.uid);
-    (existing ? updated : imported) += 1;
+    auto found = known.find(e.main.uid);
+    const bool exists = found != known.end();
+    (exists ? updated : imported) += 1;
     auto [from, to] = days_of(e.main.timing);
     if (first.empty() || from < first) first = from;
     if (last.empty() || to > last) last = to;
     if (preview) continue;
     std::optional<std::string> previous;
     std::string event_id;
+    std::optional<events::EventRow> existing;
+    if (exists) existing = events::load_event(db_, found->second);
     if (existing) {
       previous = ical::to_vcalendar(read_record(db_, *existing));
       event_id = existing->id;
       delete_event(db_, *existing);
     } else {
       event_id = new_event_id();
+      known.emplace(e.main.uid, event_id);
     }
     write_record(db_, e, cal->id, event_id, now);
     Statement(db_,
