@@ -119,6 +119,15 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
                           }});
 #if FERROWIN_WITH_EXCHANGE
   exchange_ = std::make_unique<exchange::ExchangeService>(db_, clock_);
+  {
+    exchange::FeedPolicy feeds;
+    for (const auto& host : options_.allowed_feed_hosts) {
+      feeds.allowed_hosts.insert(text::ascii_lower(host));
+    }
+    subscriptions_ = std::make_unique<exchange::SubscriptionService>(
+        db_, clock_, std::move(feeds), [this](const std::string& user) { sink_.changed(user); });
+    subscriptions_->start_refreshing();
+  }
 #endif
   add_routes();
 }
@@ -152,6 +161,7 @@ void Service::add_routes() {
 #endif
 #if FERROWIN_WITH_EXCHANGE
   exchange::add_routes(api_routes_, *exchange_);
+  exchange::add_subscription_routes(api_routes_, *subscriptions_);
 #endif
 #else
   for (const char* pattern : {"/api/events", "/api/events/:id", "/api/events/:id/:action"}) {

@@ -39,4 +39,27 @@ void add_routes(http::Router& router, ExchangeService& exchange) {
               }});
 }
 
+void add_subscription_routes(http::Router& router, SubscriptionService& subscriptions) {
+  // Subscribing and refreshing wait on another server for up to a minute: they
+  // run beside the reads rather than hold up every other change.
+  router.add({"POST", "/api/subscriptions",
+              [&subscriptions](http::Call& c) {
+                return http::from_result(subscriptions.subscribe(c.user, c.body), 201);
+              },
+              http::Body::kJson, http::Notice::kOnSuccess, http::Runs::kBesideReads});
+  router.add({"GET", "/api/subscriptions", [&subscriptions](http::Call& c) {
+                return http::Response::json(200, subscriptions.list(c.user));
+              }});
+  router.add({"POST", "/api/subscriptions/:id/refresh",
+              [&subscriptions](http::Call& c) {
+                return http::from_result(subscriptions.refresh(c.user, c.param("id")));
+              },
+              http::Body::kIgnored, http::Notice::kOnSuccess, http::Runs::kBesideReads});
+  router.add({"DELETE", "/api/subscriptions/:id",
+              [&subscriptions](http::Call& c) {
+                return http::from_status(subscriptions.remove(c.user, c.param("id")));
+              },
+              http::Body::kIgnored, http::Notice::kOnSuccess});
+}
+
 }  // namespace ferrowin::cloud::exchange

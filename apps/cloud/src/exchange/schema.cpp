@@ -36,3 +36,27 @@ CREATE TABLE import_items (
 }
 
 }  // namespace ferrowin::cloud::exchange
+
+namespace ferrowin::cloud::exchange {
+
+// One row per subscribed calendar (a read-only calendar of the user's primary
+// account): the feed's address, what its last good copy was validated by, and
+// the outcome of the last refresh. Times are epoch milliseconds.
+const std::string& schema_v21() {
+  static const std::string sql = R"sql(
+CREATE TABLE subscriptions (
+  calendar_id TEXT PRIMARY KEY REFERENCES calendars(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  url TEXT NOT NULL,
+  etag TEXT NOT NULL DEFAULT '',
+  last_modified TEXT NOT NULL DEFAULT '',
+  refreshed_at INTEGER NOT NULL DEFAULT 0,
+  good_at INTEGER NOT NULL DEFAULT 0,
+  error TEXT
+);
+CREATE INDEX subscriptions_user ON subscriptions(user_id);
+)sql";
+  return sql;
+}
+
+}  // namespace ferrowin::cloud::exchange

@@ -7,3 +7,10 @@ namespace ferrowin::cloud::exchange {
 const std::string& schema_v20();
 
 }  // namespace ferrowin::cloud::exchange
+
+namespace ferrowin::cloud::exchange {
+
+// Calendars that mirror a published feed.
+const std::string& schema_v21();
+
+}  // namespace ferrowin::cloud::exchange

@@ -46,10 +46,23 @@ std::string upper(std::string_view s) {
   return out;
 }
 
+// Control characters other than tab and line feed have no place in a text the
+// service stores (and a stray carriage return would split a line on the way out).
+std::string clean(std::string_view in, bool keep_newlines) {
+  std::string out;
+  out.reserve(in.size());
+  for (char c : in) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t' && !(keep_newlines && c == '\n')) || u == 0x7F) continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
 // The components right inside each VCALENDAR, as text: each is parsed on its
 // own so that one broken component costs only itself, and a large file never
 // sits in memory as one libical tree.
-std::vector<Block> split_components(std::string_view text) {
+std::vector<Block> split_components(std::string_view text, std::string& name) {
   std::vector<Block> blocks;
   int depth = 0;  // 1 inside VCALENDAR, 2+ inside one of its components
   std::string current;
@@ -68,6 +81,9 @@ std::vector<Block> split_components(std::string_view text) {
       continue;
     }
     if (depth == 1) {
+      if (name.empty() && starts_with_ci(line, "X-WR-CALNAME:")) {
+        name = clean(line.substr(13), false);
+      }
       if (end) {
         depth = 0;
       } else if (begin) {
@@ -239,19 +255,6 @@ std::string key_of(const When& w, const When& series_start) {
     return events::format_instant(events::wall_to_instant(wall, *series_start.zone));
   }
   return events::format_instant(w.instant);
-}
-
-// Control characters other than tab and line feed have no place in a text the
-// service stores (and a stray carriage return would split a line on the way out).
-std::string clean(std::string_view in, bool keep_newlines) {
-  std::string out;
-  out.reserve(in.size());
-  for (char c : in) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && c != '\t' && !(keep_newlines && c == '\n')) || u == 0x7F) continue;
-    out.push_back(c);
-  }
-  return out;
 }
 
 std::string series_key(const std::string& key, const Component& series) {
@@ -478,8 +481,8 @@ std::variant<Component, Fail> Reader::read(icalcomponent* ev, std::string_view t
 
 Parsed parse_calendar(std::string_view raw, const date::time_zone& floating_zone) {
   const std::string text = repair_utf8(raw);
-  const std::vector<Block> blocks = split_components(text);
   Parsed out;
+  const std::vector<Block> blocks = split_components(text, out.name);
   Reader reader(floating_zone);
   for (const Block& b : blocks) {
     if (b.kind == "VTIMEZONE") reader.add_zone(b.text);

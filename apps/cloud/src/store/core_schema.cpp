@@ -149,6 +149,7 @@ std::vector<Migration> all_migrations() {
 #endif
 #if FERROWIN_WITH_EXCHANGE
   list.push_back({20, "ical-exchange", exchange::schema_v20()});
+  list.push_back({21, "calendar-subscriptions", exchange::schema_v21()});
 #endif
   return list;
 }
