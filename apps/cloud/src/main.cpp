@@ -29,6 +29,7 @@ struct Options {
   bool test_hooks = false;
   std::optional<std::filesystem::path> web_root;
   std::vector<std::string> allowed_hosts;
+  std::vector<std::string> allowed_feed_hosts;
   std::int64_t session_days = 90;
   std::size_t max_connections = 0;
   std::size_t max_per_peer = 0;
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
       auto v = value(arg.c_str());
       if (!v || v->empty()) return fail(arg + " needs a host name (see --help)", 2);
       opt.allowed_hosts.push_back(*v);
+    } else if (arg == "--allow-feed-host") {
+      auto v = value(arg.c_str());
+      if (!v || v->empty()) return fail(arg + " needs a host name (see --help)", 2);
+      opt.allowed_feed_hosts.push_back(*v);
     } else if (arg == "--session-days" || arg == "--max-connections" ||
                arg == "--max-connections-per-peer") {
       auto v = value(arg.c_str());
@@ -197,6 +202,7 @@ int main(int argc, char** argv) {
                   {.test_hooks = opt.test_hooks,
                    .web_root = opt.web_root,
                    .allowed_hosts = opt.allowed_hosts,
+                   .allowed_feed_hosts = opt.allowed_feed_hosts,
                    .session_lifetime_ms = opt.session_days * 24 * 60 * 60 * 1000,
                    .reply_cache_bytes = opt.reply_cache_mb * 1024 * 1024,
                    .tls_fingerprint = fingerprint});

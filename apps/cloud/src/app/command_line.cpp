@@ -26,6 +26,9 @@ constexpr std::array kOptions = {
     OptionEntry{"--allow-host", "NAME",
                 "also answer requests for this host name (repeatable); loopback names and the "
                 "listen address are always allowed"},
+    OptionEntry{"--allow-feed-host", "NAME",
+                "let calendar subscriptions fetch feeds from this host over plain http and on "
+                "loopback or private addresses (repeatable)"},
     OptionEntry{"--session-days", "N",
                 "sign-in sessions end N days after their last use (default 90)"},
     OptionEntry{"--max-connections", "N",

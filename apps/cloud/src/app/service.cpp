@@ -13,6 +13,9 @@
 #include "settings/routes.hpp"
 #include "sync/routes.hpp"
 #include "tasks/routes.hpp"
+#if FERROWIN_WITH_EXCHANGE
+#include "exchange/routes.hpp"
+#endif
 
 #if FERROWIN_WITH_EVENTS
 #include "events/routes.hpp"
@@ -121,6 +124,18 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
                           [this](const std::string& user, std::int64_t from, std::int64_t to) {
                             return tasks_->completions_between(user, from, to);
                           }});
+#if FERROWIN_WITH_EXCHANGE
+  exchange_ = std::make_unique<exchange::ExchangeService>(db_, clock_);
+  {
+    exchange::FeedPolicy feeds;
+    for (const auto& host : options_.allowed_feed_hosts) {
+      feeds.allowed_hosts.insert(text::ascii_lower(host));
+    }
+    subscriptions_ = std::make_unique<exchange::SubscriptionService>(
+        db_, clock_, std::move(feeds), [this](const std::string& user) { sink_.changed(user); });
+    subscriptions_->start_refreshing();
+  }
+#endif
   add_routes();
 }
 
@@ -151,6 +166,10 @@ void Service::add_routes() {
   events::add_routes(api_routes_, *events_);
 #if FERROWIN_WITH_PLACES
   places::add_routes(api_routes_, db_, clock_, knobs_);
+#endif
+#if FERROWIN_WITH_EXCHANGE
+  exchange::add_routes(api_routes_, *exchange_);
+  exchange::add_subscription_routes(api_routes_, *subscriptions_);
 #endif
 #else
   for (const char* pattern : {"/api/events", "/api/events/:id", "/api/events/:id/:action"}) {

@@ -40,6 +40,10 @@
 #include "dav/dav.hpp"
 #include "events/event_service.hpp"
 #endif
+#if FERROWIN_WITH_EXCHANGE
+#include "exchange/service.hpp"
+#include "exchange/subscriptions.hpp"
+#endif
 
 namespace ferrowin::cloud {
 
@@ -48,6 +52,8 @@ struct ServiceOptions {
   std::optional<std::filesystem::path> web_root;
   // Names the service is reached at besides the loopback names.
   std::vector<std::string> allowed_hosts;
+  // Hosts whose calendar feeds may be fetched over http or from private addresses.
+  std::vector<std::string> allowed_feed_hosts;
   std::int64_t session_lifetime_ms = auth::kDefaultSessionLifetimeMs;
   // Memory for window listings kept for repeated requests.
   std::size_t reply_cache_bytes = std::size_t{64} * 1024 * 1024;
@@ -143,6 +149,10 @@ class Service {
   std::unique_ptr<dav::Dav> dav_;
 #endif
   app_passwords::FailureLimiter app_failures_;
+#if FERROWIN_WITH_EXCHANGE
+  std::unique_ptr<exchange::ExchangeService> exchange_;
+  std::unique_ptr<exchange::SubscriptionService> subscriptions_;
+#endif
   std::unique_ptr<journal::ReviewDeps> journal_;
   std::unique_ptr<tasks::TaskService> tasks_;
   http::Router public_routes_;  // /auth/...

@@ -58,6 +58,7 @@ struct Skipped {
 };
 
 struct Parsed {
+  std::string name;           // X-WR-CALNAME of the first calendar, if any
   std::vector<Event> events;  // in the order their UIDs first appear
   std::vector<Skipped> skipped;
 };

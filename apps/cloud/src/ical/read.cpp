@@ -46,10 +46,23 @@ std::string upper(std::string_view s) {
   return out;
 }
 
+// Control characters other than tab and line feed have no place in a text the
+// service stores (and a stray carriage return would split a line on the way out).
+std::string clean(std::string_view in, bool keep_newlines) {
+  std::string out;
+  out.reserve(in.size());
+  for (char c : in) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t' && !(keep_newlines && c == '\n')) || u == 0x7F) continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
 // The components right inside each VCALENDAR, as text: each is parsed on its
 // own so that one broken component costs only itself, and a large file never
 // sits in memory as one libical tree.
-std::vector<Block> split_components(std::string_view text) {
+std::vector<Block> split_components(std::string_view text, std::string& name) {
   std::vector<Block> blocks;
   int depth = 0;  // 1 inside VCALENDAR, 2+ inside one of its components
   std::string current;
@@ -68,6 +81,9 @@ std::vector<Block> split_components(std::string_view text) {
       continue;
     }
     if (depth == 1) {
+      if (name.empty() && starts_with_ci(line, "X-WR-CALNAME:")) {
+        name = clean(line.substr(13), false);
+      }
       if (end) {
         depth = 0;
       } else if (begin) {
@@ -241,6 +257,18 @@ std::string key_of(const When& w, const When& series_start) {
   return events::format_instant(w.instant);
 }
 
+std::string series_key(const std::string& key, const Component& series) {
+  const bool is_date = key.size() == 10;
+  if (series.timing.all_day) return key.substr(0, 10);
+  if (!is_date) return key;
+  const auto* zone = events::find_zone(series.timing.start_tz.value_or("UTC"));
+  auto first = events::parse_wall(series.timing.start_wall);
+  auto day = events::parse_date(key);
+  if (zone == nullptr || !first || !day) return key;
+  const auto tod = *first - date::floor<date::days>(*first);
+  return events::format_instant(events::wall_to_instant(date::local_days{*day} + tod, *zone));
+}
+
 std::optional<std::string> text_of(icalcomponent* ev, icalproperty_kind kind) {
   icalproperty* p = icalcomponent_get_first_property(ev, kind);
   if (p == nullptr) return std::nullopt;
@@ -264,14 +292,16 @@ std::optional<std::string> text_of(icalcomponent* ev, icalproperty_kind kind) {
     default:
       plain = v;
   }
-  if (plain == nullptr || *plain == '\0') return std::nullopt;
-  return std::string(plain);
+  if (plain == nullptr) return std::nullopt;
+  std::string text = clean(plain, kind == ICAL_DESCRIPTION_PROPERTY);
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
 std::string address_of(const char* value) {
   if (value == nullptr) return {};
   std::string_view v(value);
-  if (starts_with_ci(v, "MAILTO:")) return std::string(v.substr(7));
+  if (starts_with_ci(v, "MAILTO:")) return clean(v.substr(7), false);
   return {};
 }
 
@@ -293,13 +323,14 @@ std::string partstat_of(icalproperty* p) {
 std::string cn_of(icalproperty* p) {
   icalparameter* param = icalproperty_get_first_parameter(p, ICAL_CN_PARAMETER);
   const char* cn = param != nullptr ? icalparameter_get_cn(param) : nullptr;
-  return cn != nullptr ? cn : "";
+  return cn != nullptr ? clean(cn, false) : "";
 }
 
 std::variant<Component, Fail> Reader::read(icalcomponent* ev, std::string_view text) {
   Component c;
   const char* uid = icalcomponent_get_uid(ev);
-  c.uid = uid != nullptr && *uid != '\0' ? uid : made_up_uid(text);
+  c.uid = uid != nullptr ? text::trim(clean(uid, false)) : std::string();
+  if (c.uid.empty()) c.uid = made_up_uid(text);
 
   icalproperty* start_prop = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
   if (start_prop == nullptr) return Fail{"it has no start time"};
@@ -435,6 +466,8 @@ std::variant<Component, Fail> Reader::read(icalcomponent* ev, std::string_view t
 
   for (icalcomponent* a = icalcomponent_get_first_component(ev, ICAL_VALARM_COMPONENT);
        a != nullptr; a = icalcomponent_get_next_component(ev, ICAL_VALARM_COMPONENT)) {
+    // An alarm holds properties only; anything nested in one is debris.
+    if (icalcomponent_get_first_component(a, ICAL_ANY_COMPONENT) != nullptr) continue;
     char* s = icalcomponent_as_ical_string_r(a);
     if (s != nullptr) {
       c.alarms.emplace_back(s);
@@ -448,8 +481,8 @@ std::variant<Component, Fail> Reader::read(icalcomponent* ev, std::string_view t
 
 Parsed parse_calendar(std::string_view raw, const date::time_zone& floating_zone) {
   const std::string text = repair_utf8(raw);
-  const std::vector<Block> blocks = split_components(text);
   Parsed out;
+  const std::vector<Block> blocks = split_components(text, out.name);
   Reader reader(floating_zone);
   for (const Block& b : blocks) {
     if (b.kind == "VTIMEZONE") reader.add_zone(b.text);
@@ -483,6 +516,12 @@ Parsed parse_calendar(std::string_view raw, const date::time_zone& floating_zone
       }
       e.main = std::move(c);
     }
+  }
+  // An occurrence named by a date-time on an all-day series, or by a date on a
+  // timed one, is keyed the way its series keys occurrences.
+  for (Event& e : out.events) {
+    if (e.main.uid.empty()) continue;
+    for (Component& o : e.overrides) o.recurrence_id = series_key(*o.recurrence_id, e.main);
   }
   // Overrides whose series is not in the file (an invitation to one occurrence):
   // the first stands as an event of its own.

@@ -45,7 +45,9 @@ icalproperty* with_time(icalproperty* p, const std::string& compact_text,
 // An occurrence key in the series' own terms: dates stay dates; instants become
 // walls of the series' zone.
 icalproperty* with_key(icalproperty* p, const std::string& key, const Component& series) {
-  if (series.timing.all_day || key.size() == 10) return with_time(p, compact(key), std::nullopt);
+  if (series.timing.all_day || key.size() == 10) {
+    return with_time(p, compact(key.substr(0, 10)), std::nullopt);
+  }
   auto instant = events::parse_instant(key);
   if (!instant) return with_time(p, compact(key.substr(0, 19)), std::nullopt);
   if (is_utc(series.timing.start_tz)) return with_time(p, compact(key.substr(0, 19)), std::nullopt);

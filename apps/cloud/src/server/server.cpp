@@ -26,6 +26,9 @@
 #include <type_traits>
 
 #include "capture/routes.hpp"
+#if FERROWIN_WITH_EXCHANGE
+#include "exchange/routes.hpp"
+#endif
 
 namespace ferrowin::cloud::server {
 namespace {
@@ -43,6 +46,9 @@ constexpr std::uint64_t kDrainLimit = 64ULL * 1024 * 1024;
 std::size_t body_limit_for(std::string_view target) {
   std::string_view path = target.substr(0, target.find('?'));
   if (path == "/api/quickadd") return capture::kBodyLimit;
+#if FERROWIN_WITH_EXCHANGE
+  if (exchange::is_import_path(path)) return exchange::kMaxImportBytes;
+#endif
   return kBodyLimit;
 }
 

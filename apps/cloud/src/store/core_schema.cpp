@@ -8,6 +8,9 @@
 #include "dav/schema.hpp"
 #include "events/schema.hpp"
 #endif
+#if FERROWIN_WITH_EXCHANGE
+#include "exchange/schema.hpp"
+#endif
 #if FERROWIN_WITH_PLACES
 #include "places/schema.hpp"
 #endif
@@ -145,6 +148,10 @@ std::vector<Migration> all_migrations() {
   // PostgreSQL caps an index entry at a third of a page, which a long
   // description would exceed; it reads rows in place well enough.
   list.push_back({9, "events-window-index", events::schema_v9(), "SELECT 1;"});
+#endif
+#if FERROWIN_WITH_EXCHANGE
+  list.push_back({20, "ical-exchange", exchange::schema_v20()});
+  list.push_back({21, "calendar-subscriptions", exchange::schema_v21()});
 #endif
   list.push_back({30, "app-passwords", app_passwords::schema_v30()});
 #if FERROWIN_WITH_EVENTS

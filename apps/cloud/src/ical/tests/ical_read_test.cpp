@@ -156,6 +156,33 @@ TEST(IcalRead, OverridesJoinTheirSeriesWhateverTheOrder) {
   EXPECT_EQ(p.events[1].main.timing.start_wall, "2026-03-11");
 }
 
+TEST(IcalRead, OverrideKeysFollowTheKindOfTheirSeries) {
+  auto p = parse(vevent("UID:day\r\nDTSTART;VALUE=DATE:20260302\r\nRRULE:FREQ=DAILY\r\n") +
+                 vevent("UID:day\r\nRECURRENCE-ID:20260304T000000Z\r\n"
+                        "DTSTART;VALUE=DATE:20260305\r\n") +
+                 vevent("UID:timed\r\nDTSTART;TZID=Europe/Berlin:20260302T090000\r\n"
+                        "RRULE:FREQ=DAILY\r\n") +
+                 vevent("UID:timed\r\nRECURRENCE-ID;VALUE=DATE:20260304\r\n"
+                        "DTSTART;TZID=Europe/Berlin:20260304T120000\r\n"));
+  ASSERT_EQ(p.events.size(), 2U);
+  EXPECT_EQ(*p.events[0].overrides.at(0).recurrence_id, "2026-03-04");
+  EXPECT_EQ(*p.events[1].overrides.at(0).recurrence_id, "2026-03-04T08:00:00Z");
+  // Written out and read again, the keys stay.
+  auto back = parse_calendar(to_vcalendar(p.events), tokyo());
+  EXPECT_EQ(*back.events[0].overrides.at(0).recurrence_id, "2026-03-04");
+  EXPECT_EQ(*back.events[1].overrides.at(0).recurrence_id, "2026-03-04T08:00:00Z");
+}
+
+TEST(IcalRead, ControlCharactersAreDroppedFromTexts) {
+  auto p =
+      parse(vevent("UID:a\rb\r\nDTSTART:20260301T100000Z\r\nSUMMARY:x\x01y\r\n"
+                   "DESCRIPTION:one\\ntwo\r\n"));
+  const auto& c = only(p);
+  EXPECT_EQ(c.uid, "ab");
+  EXPECT_EQ(c.title, "xy");
+  EXPECT_EQ(*c.description, "one\ntwo");
+}
+
 TEST(IcalRead, OneBadComponentIsSkippedWithItsReason) {
   auto p = parse(vevent("UID:ok-1\r\nDTSTART:20260301T100000Z\r\n") +
                  vevent("UID:no-start\r\nSUMMARY:x\r\n") +
