@@ -53,6 +53,12 @@ std::optional<json> parse_body(const http::Request& r) {
 
 bool is_dav_path(std::string_view path) { return path == "/dav" || path.rfind("/dav/", 0) == 0; }
 
+// GET /api/calendars/{id}/export.ics
+bool is_export_path(std::string_view method, const std::vector<std::string>& seg) {
+  return (method == "GET" || method == "HEAD") && seg.size() == 4 && seg[0] == "api" &&
+         seg[1] == "calendars" && seg[3] == "export.ics";
+}
+
 const Response kBadJson = Response::error(400, "The request body is not valid JSON.");
 
 }  // namespace
@@ -347,6 +353,16 @@ http::Response Service::route(const http::Request& request) {
     // Every sign-in passes here, so this is where expired sessions go.
     auth::sweep_sessions(db_, clock_.now_ms(), options_.session_lifetime_ms);
     r = dispatch(public_routes_, request, *seg, {}, hold);
+  } else if (is_api && is_export_path(m, *seg) && app_passwords::basic_password(
+                                                        request.header("authorization"))) {
+    // The export address also opens to app passwords, so other programs can read
+    // a calendar; no other /api address does.
+    auto who = authenticate_app(request);
+    if (auto* refusal = std::get_if<Response>(&who)) {
+      r = std::move(*refusal);
+    } else {
+      r = dispatch(api_routes_, request, *seg, std::get<std::string>(who), hold);
+    }
   } else if (is_api) {
     // Signing in comes first: without a session, every /api address is a 401.
     auto session = authenticate(request);

@@ -157,6 +157,32 @@ test("only app passwords open the DAV tree, and they open nothing else", async (
   assert.equal(cookie.status, 401);
 });
 
+test("the export address opens to an app password too", async () => {
+  const path = `/api/calendars/${ids.calendars.primary}/export.ics`;
+  const cases = [
+    ["the app password", { authorization: basic(password) }, 200],
+    ["a wrong password", { authorization: basic("aaaa-bbbb-cccc-dddd") }, 401],
+    ["the session", { authorization: `Bearer ${alex}` }, 200],
+    ["nothing", {}, 401],
+  ];
+  for (const [what, headers, status] of cases) {
+    const r = await dav(svc.base, "GET", path, { headers });
+    assert.equal(r.status, status, what);
+    if (status === 200) assert.match(r.text, /^BEGIN:VCALENDAR/, what);
+    assert.equal(r.headers.get("set-cookie"), null, what);
+  }
+  // Only the calendars of the password's own user.
+  const foreign = await dav(
+    svc.base,
+    "GET",
+    `/api/calendars/${ids.calendars.other ?? "cal_nope"}/export.ics`,
+    {
+      password,
+    },
+  );
+  assert.equal(foreign.status, 404);
+});
+
 test("discovery: the well-known address, OPTIONS, principal and home", async () => {
   const wk = await dav(svc.base, "PROPFIND", "/.well-known/caldav", {
     password,
