@@ -88,11 +88,12 @@ describe("the settings dialog", () => {
     // Nothing of the dialog is left in English.
     for (const id of ["accounts", "connections", "timezones", "premium", "shortcuts", "about"]) {
       await page.locator(`.settings-tab[data-tab="${id}"]`).click();
-      // Account names and task-list titles are the user's own words, not the dialog's.
+      // Account names, task-list titles, app-password names and the CalDAV
+      // address are the user's own words or the machine's, not the dialog's.
       const shown = await page.locator(".settings-panel").evaluate((panel) => {
         const own = [
           ...panel.querySelectorAll<HTMLElement>(
-            ".connection-name, .list-switches .switch-row span",
+            ".connection-name, .list-switches .switch-row span, .app-passwords-facts code, .app-password-name",
           ),
         ];
         for (const el of own) el.style.display = "none";
@@ -101,7 +102,7 @@ describe("the settings dialog", () => {
         return text;
       });
       const text = shown.replace(
-        /English|Google Tasks|Google|TickTick|Personal|Work|Ferrowin|Pediacities NYC Neighborhoods|CC BY [\d.]+|GeoNames|IANA|React|temporal-polyfill|DOMPurify|nlohmann\/json|MIT|Apache-2\.0|MPL-2\.0|Maps Platform|Mac|AM\/PM|[\w.+-]+@[\w.-]+|Ctrl|scroll|[A-Z]\b|\d+/g,
+        /English|Google Tasks|Google|TickTick|CalDAV|Personal|Work|Ferrowin|Pediacities NYC Neighborhoods|CC BY [\d.]+|GeoNames|IANA|React|temporal-polyfill|DOMPurify|nlohmann\/json|MIT|Apache-2\.0|MPL-2\.0|Maps Platform|Mac|AM\/PM|[\w.+-]+@[\w.-]+|Ctrl|scroll|[A-Z]\b|\d+/g,
         "",
       );
       expect(text, id).not.toMatch(/[A-Za-z]{3,}/);
