@@ -116,6 +116,47 @@ ExceptionRow exception_of(const std::string& series_id, const ical::Component& c
 
 }  // namespace
 
+bool object_meets(const store::Database& db, std::string_view calendar_id, std::string_view uid,
+                  std::int64_t from, std::int64_t to) {
+  auto row = stored_row(db, calendar_id, uid);
+  if (!row) return false;
+  if (!row->rrule) return true;  // a single event's span is its own
+  const auto meets = [&](const events::Timing& t) {
+    return t.span_start < to && t.span_end > from;
+  };
+  for (const auto& ex : events::load_exceptions(db, row->id)) {
+    if (!ex.cancelled && ex.timing && meets(*ex.timing)) return true;
+  }
+  // The length of one occurrence, in seconds.
+  std::int64_t length = 0;
+  if (row->timing.all_day) {
+    auto s = events::parse_date(row->timing.start_wall);
+    auto e = events::parse_date(row->timing.end_wall);
+    if (s && e) length = (date::sys_days{*e} - date::sys_days{*s}).count() * 86400;
+  } else if (row->timing.start_utc && row->timing.end_utc) {
+    auto s = events::parse_instant(*row->timing.start_utc);
+    auto e = events::parse_instant(*row->timing.end_utc);
+    if (s && e) length = (*e - *s).count();
+  }
+  // All-day occurrences are dates read as UTC; a day either side covers any zone.
+  const std::int64_t slack = row->timing.all_day ? 86400 : 0;
+  bool hit = false;
+  const events::LocalSeconds skip_to{std::chrono::seconds(from - length - 2 * 86400)};
+  events::for_each_occurrence(
+      *row->rrule, events::series_first_wall(*row), row->timing.all_day, events::series_zone(*row),
+      [&](const events::Occurrence& o) {
+        const std::int64_t start = events::epoch(o.instant);
+        if (start - slack >= to) return false;
+        if (start + length + slack > from && (length > 0 || start >= from)) {
+          hit = true;
+          return false;
+        }
+        return true;
+      },
+      skip_to);
+  return hit;
+}
+
 std::optional<std::string> object_text(const store::Database& db, std::string_view calendar_id,
                                        std::string_view uid) {
   auto row = stored_row(db, calendar_id, uid);

@@ -34,6 +34,11 @@ std::vector<Stamp> changes_since(const store::Database& db, std::string_view cal
 std::vector<std::string> uids_in_range(const store::Database& db, std::string_view calendar_id,
                                        std::int64_t from, std::int64_t to);
 
+// Whether an object found by uids_in_range really has an occurrence (or a
+// moved override) within [from, to): a series' stored span covers its whole run.
+bool object_meets(const store::Database& db, std::string_view calendar_id, std::string_view uid,
+                  std::int64_t from, std::int64_t to);
+
 // The object as an iCalendar text: the event, or a series with its overrides.
 std::optional<std::string> object_text(const store::Database& db, std::string_view calendar_id,
                                        std::string_view uid);

@@ -172,6 +172,7 @@ Response report(const store::Database& db, const http::Request& request, const R
     if (!f.events) return multistatus(w.finish());
     if (f.ranged) {
       for (const auto& uid : uids_in_range(db, calendar.cal.id, f.from, f.to)) {
+        if (!object_meets(db, calendar.cal.id, uid, f.from, f.to)) continue;
         if (auto seq = object_seq(db, calendar.cal.id, uid)) {
           write_object(w, db, calendar, uid, *seq, asked);
         }

@@ -517,6 +517,44 @@ test("calendar-query by time-range and calendar-multiget", async () => {
   );
   assert.ok(!names.includes("after-range.ics"));
 
+  // A series is found by its occurrences, not by the whole run it spans.
+  const monthly = await dav(svc.base, "PUT", objPath(cal, "monthly"), {
+    password,
+    body: vevent("monthly", {
+      start: "20270115T090000Z",
+      end: "20270115T100000Z",
+      lines: ["RRULE:FREQ=MONTHLY"],
+    }),
+  });
+  assert.equal(monthly.status, 201, monthly.text);
+  const named = async (start, end) =>
+    responses(
+      (
+        await dav(svc.base, "REPORT", calPath(cal), {
+          password,
+          body: query
+            .replace("20270301T000000Z", start)
+            .replace("20270401T000000Z", end),
+        })
+      ).text,
+    ).map((r) => r.href.split("/").pop());
+  assert.ok(
+    !(await named("20270401T000000Z", "20270410T000000Z")).includes(
+      "monthly.ics",
+    ),
+  );
+  assert.ok(
+    (await named("20270410T000000Z", "20270420T000000Z")).includes(
+      "monthly.ics",
+    ),
+  );
+  assert.ok(
+    (await named("20270515T093000Z", "20270515T093100Z")).includes(
+      "monthly.ics",
+    ),
+    "inside one occurrence",
+  );
+
   const todo = query.replace('name="VEVENT"', 'name="VTODO"');
   assert.equal(
     responses(
