@@ -59,7 +59,7 @@ export function CalendarFilesTab(p: CalendarFilesTabProps) {
                 labelledBy={titleId}
                 label={t("files.import.target")}
                 choices={targets.map((c) => ({ value: c.id, label: c.summary }))}
-                onChange={setTarget}
+                onChange={(v) => setTarget(String(v))}
               />
               <button
                 type="button"
@@ -91,7 +91,7 @@ export function CalendarFilesTab(p: CalendarFilesTabProps) {
               value={exportFrom}
               labelledBy={titleId}
               choices={p.calendars.map((c) => ({ value: c.id, label: c.summary }))}
-              onChange={setExportFrom}
+              onChange={(v) => setExportFrom(String(v))}
             />
             <button
               type="button"

@@ -43,7 +43,7 @@ const SAMPLE_ARGS = {
   "err.move": [503],
   "err.travel.generic": ["route_timeout"],
   "err.import": ["read_only_calendar"],
-  "err.export": [404],
+  "err.export": ["not_found"],
   "err.subscribe": ["The feed answered with status 500."],
   "banner.move": ["ana@example.com"],
   "banner.welcome": ["ana@example.com"],
