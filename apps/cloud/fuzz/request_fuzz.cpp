@@ -312,6 +312,18 @@ content-type: application/json
       "Tokyo\",\"gutters\":[{\"tz\":\"UTC\",\"label\":\"U\"}],"
       "\"defaultEventMinutes\":45,\"nudgeMinutes\":5}",
       "PATCH /api/calendars/" + calendar + "\n\n{\"hidden\":true}",
+      "POST /api/calendars/" + calendar +
+          "/import?preview=1&tz=Europe%2FBerlin\ncontent-type: text/calendar\n\n"
+          "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:f@x\r\n"
+          "DTSTART;TZID=Europe/Berlin:20260302T090000\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
+          "SUMMARY:Fuzz\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      "POST /api/calendars/" + calendar +
+          "/import\ncontent-type: text/calendar\n\n"
+          "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:g@x\r\nDTSTART;VALUE=DATE:20260303\r\n"
+          "EXDATE;VALUE=DATE:20260304\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      "GET /api/calendars/" + calendar + "/export.ics\n\n",
+      "DELETE /api/imports/imp_AAAAAAAAAAAAAAAA\n\n",
+      "GET /api/subscriptions\n\n",
       "POST /api/sync\n\n",
       "POST /api/desktop/link-token\n\n",
       "POST /api/accounts/move\n\n{\"token\":\"abc\"}",

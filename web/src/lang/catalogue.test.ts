@@ -22,6 +22,13 @@ const SAMPLE_ARGS = {
   "settings.duration.hr": [1, 30],
   "settings.nudge.minBefore": [7],
   "settings.override.active": ["Europe/Lisbon"],
+  "files.preview.count": [3, 1],
+  "files.preview.span": ["2026-03-02", "2026-03-20"],
+  "files.preview.target": ["Work"],
+  "files.preview.skipped": [2],
+  "files.done.count": [3, 1],
+  "files.subscribe.lastRefresh": ["2026-03-04 12:00:00Z"],
+  "files.subscribe.error": ["The feed answered with status 500."],
   "sync.minAgo": [12],
   "sync.atTime": ["14:05"],
   "synced.minutes": [5],
@@ -39,6 +46,9 @@ const SAMPLE_ARGS = {
   "err.delete": ["gone_away"],
   "err.move": [503],
   "err.travel.generic": ["route_timeout"],
+  "err.import": ["read_only_calendar"],
+  "err.export": ["not_found"],
+  "err.subscribe": ["The feed answered with status 500."],
   "banner.move": ["ana@example.com"],
   "banner.welcome": ["ana@example.com"],
   "topbar.week": [51],
@@ -91,13 +101,14 @@ const SAMPLE_ARGS = {
 
 // Group sizes by first key segment, in catalogue order.
 const GROUPS: [string, number][] = [
-  ["settings", 102],
+  ["settings", 103],
+  ["files", 25],
   ["sync", 3],
   ["synced", 5],
   ["tz", 17],
   ["action", 8],
   ["splash", 7],
-  ["err", 47],
+  ["err", 50],
   ["banner", 9],
   ["sidebar", 12],
   ["topbar", 7],
@@ -120,7 +131,7 @@ const GROUPS: [string, number][] = [
   ["recur", 5],
   ["place", 3],
   ["tzt", 6],
-  ["cmd", 17],
+  ["cmd", 20],
   ["shortcut", 5],
   ["anybox", 14],
   ["toast", 3],
@@ -158,8 +169,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 464 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(464);
+  it("holds the same 496 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(496);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -174,9 +185,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 77 keys in both languages", () => {
+  it("parameterises exactly the same 87 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(77);
+    expect(expected).toHaveLength(87);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });
