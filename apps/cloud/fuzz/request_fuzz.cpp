@@ -153,7 +153,7 @@ void run_wire(std::string_view bytes, std::string_view input) {
                       std::string(field.value()));
   }
   r.body = std::move(req.body());
-  r.peer = "127.0.0.1";
+  r.peer = "192.0.2.1";
   answer_checked(r, input);
 }
 
@@ -205,10 +205,13 @@ void run_one(std::string_view input) {
     r.headers[name] = text::trim(header.substr(colon + 1));
   }
   if (!rest.empty()) r.body = std::string(rest.substr(1));
+  // Inputs with credentials of their own come from another address: their wrong
+  // passwords fill its limit (and then meet the 429), never the harness's own.
+  r.peer = "192.0.2.1";
   if (!r.headers.contains("authorization") && !r.headers.contains("cookie")) {
     r.headers["authorization"] = r.path.rfind("/dav", 0) == 0 ? h.basic : "Bearer " + h.token;
+    r.peer = "127.0.0.1";
   }
-  r.peer = "127.0.0.1";
   answer_checked(r, input);
 }
 
