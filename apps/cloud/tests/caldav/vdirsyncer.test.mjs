@@ -8,6 +8,7 @@ import {
   mkdirSync,
   readdirSync,
   readFileSync,
+  renameSync,
   rmSync,
   writeFileSync,
 } from "node:fs";
@@ -47,6 +48,14 @@ function localEvents(dir) {
     );
   }
   return out;
+}
+
+// An edit as an editor saves it: a new file moved over the old one. The new
+// inode changes the file's vdirsyncer ETag (mtime and inode) even when the
+// clock has not moved on since the last sync wrote it.
+function edit(path, change) {
+  writeFileSync(path + ".new", change(readFileSync(path, "utf8")));
+  renameSync(path + ".new", path);
 }
 
 function fileOf(dir, uid) {
@@ -134,9 +143,8 @@ password = "${password}"
     }),
   );
   const firstFile = join(folder, fileOf(folder, firstUid));
-  writeFileSync(
-    firstFile,
-    readFileSync(firstFile, "utf8").replace(
+  edit(firstFile, (text) =>
+    text.replace(
       "SUMMARY:First from Ferrowin",
       "SUMMARY:First\\, edited in the folder",
     ),
