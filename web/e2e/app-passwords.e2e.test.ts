@@ -1,0 +1,67 @@
+// Settings → Accounts, "Passwords for other apps", against a real
+// ferrowin-cloud: a password is made and shown once, opens the CalDAV address
+// the panel names, shows its last use, and stops working once revoked.
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { seedLocalStorage, setupBrowser } from "./support/browser";
+import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
+
+const suite = setupBrowser();
+const cloud = demoCloudForFile();
+
+async function signedInPage(prefs: Record<string, string> = {}): Promise<Page> {
+  const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
+  const { page, context } = await suite.open();
+  await seedLocalStorage(context, { "desktop-token": token, ...prefs });
+  await page.goto(cloud.url);
+  await page.waitForSelector(".app .sidebar");
+  return page;
+}
+
+/** A PROPFIND of the DAV root with the password, from the test (not the page). */
+async function davStatus(address: string, password: string): Promise<number> {
+  const res = await fetch(address, {
+    method: "PROPFIND",
+    headers: {
+      authorization: "Basic " + Buffer.from(`${DEMO_EMAIL}:${password}`).toString("base64"),
+      depth: "0",
+    },
+  });
+  return res.status;
+}
+
+describe("passwords for other apps", () => {
+  it("makes a password shown once, lists its use, and revokes it", async () => {
+    const page = await signedInPage();
+    await page.keyboard.press("Control+Comma");
+    const panel = page.locator(".app-passwords");
+    await expect
+      .poll(() => panel.locator(".settings-caption").last().textContent())
+      .toBe("No passwords yet.");
+    const address = (await panel.locator(".app-passwords-facts code").first().textContent()) ?? "";
+    expect(address).toBe(`${cloud.url}/dav/`);
+
+    const name = page.getByRole("textbox", { name: "Name of the app or device" });
+    await name.fill("Phone");
+    await name.press("Enter");
+    const shown = page.getByRole("textbox", { name: "Password for Phone" });
+    const password = await shown.inputValue();
+    expect(password).toMatch(/^[a-z]{4}-[a-z]{4}-[a-z]{4}-[a-z]{4}$/);
+    const row = panel.locator(".app-password-row").filter({ hasText: "Phone" });
+    await expect.poll(() => row.locator(".settings-caption").textContent()).toBe("Never used");
+
+    expect(await davStatus(address, password)).toBe(207);
+    // Shown once: after "Done" and a reload it is nowhere on the page.
+    await page.getByRole("button", { name: "Done" }).click();
+    await page.reload();
+    await page.waitForSelector(".app .sidebar");
+    await page.keyboard.press("Control+Comma");
+    await expect.poll(() => row.locator(".settings-caption").textContent()).toMatch(/^Last used /);
+    expect(await page.content()).not.toContain(password);
+
+    await row.getByRole("button", { name: "Revoke" }).click();
+    await row.getByRole("button", { name: "Revoke" }).click();
+    await expect.poll(() => row.count()).toBe(0);
+    expect(await davStatus(address, password)).toBe(401);
+  });
+});
