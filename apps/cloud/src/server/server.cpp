@@ -360,12 +360,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
   void await_later(const std::string& method, const std::string& target, unsigned version,
                    bool keep, http::Response placeholder) {
     std::shared_ptr<http::Later> later = std::move(placeholder.later);
-    stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this(), later, method,
+    lowest(stream_).socket().async_wait(tcp::socket::wait_read, [self = this->shared_from_this(), later, method,
                                                          target](beast::error_code ec) {
       if (ec) return;  // cancelled: the reply came first
       char byte = 0;
       const ssize_t n =
-          ::recv(self->stream_.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+          ::recv(lowest(self->stream_).socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
         later->abandon();
         self->abandoned_ = true;
@@ -374,7 +374,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
       }
     });
     auto executor = stream_.get_executor();
-    later->then([self = shared_from_this(), executor, method, target, version, keep,
+    later->then([self = this->shared_from_this(), executor, method, target, version, keep,
                  headers = std::move(placeholder.headers),
                  delay = placeholder.delay_ms](http::Response res) mutable {
       if (res.delay_ms == 0) res.delay_ms = delay;  // a fault rule's delay still applies
@@ -382,7 +382,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
                  [self = std::move(self), method = std::move(method), target = std::move(target),
                   version, keep, headers = std::move(headers), res = std::move(res)]() mutable {
                    beast::error_code ignored;
-                   self->stream_.socket().cancel(ignored);
+                   lowest(self->stream_).socket().cancel(ignored);
                    if (self->abandoned_) return;  // the connection closes with the session
                    for (auto& [name, value] : headers) {
                      const bool has = std::any_of(res.headers.begin(), res.headers.end(),
