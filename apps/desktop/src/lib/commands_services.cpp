@@ -247,7 +247,7 @@ void install_host_services(ShellHooks& hooks) {
           if (!alive) return;
           // handle_second_instance: the other launch's arguments only carry links.
           show_main(*host_ptr);
-          alive->deep_links->forward(handover.args);
+          alive->deep_links->forward(handover.args, handover.cwd);
         });
       });
     }
