@@ -101,6 +101,34 @@ describe("importing a calendar file", () => {
     await expect.poll(() => drawn(page, "Falcon")).toBe(0);
   });
 
+  it("opens the preview for a file the desktop app was opened with", async () => {
+    const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
+    const { page, context } = await suite.open();
+    await seedLocalStorage(context, { "desktop-token": token, view: "week" });
+    // The host hands the file over as a link of its scheme (see the host's deep links).
+    const day = new Date();
+    const pad = (n: number) => String(n).padStart(2, "0");
+    const today = `${day.getFullYear()}-${pad(day.getMonth() + 1)}-${pad(day.getDate())}`;
+    const link =
+      "ferrowin://import?name=invite.ics&ics=" +
+      encodeURIComponent(invite(today, "Osprey").toString());
+    await context.addInitScript(
+      (links: string[]) => {
+        (window as unknown as Record<string, unknown>).__FERROWIN__ = {
+          deepLink: { getCurrent: async () => links, onOpenUrl: async () => () => undefined },
+        };
+      },
+      [link],
+    );
+    await page.goto(cloud.url);
+    const dialog = page.locator(".import-dialog");
+    await expect
+      .poll(() => dialog.locator(".import-count").textContent())
+      .toBe("2 new events, 0 updated");
+    await dialog.getByRole("button", { name: "Import", exact: true }).click();
+    await expect.poll(() => drawn(page, "Osprey")).toBe(2);
+  });
+
   it("opens the preview for a file dropped on the window, in Japanese and dark", async () => {
     const page = await signedInPage({ lang: "ja", theme: "dark" });
     const file = invite(await today(page), "Heron").toString("base64");
