@@ -1,6 +1,7 @@
 // Importing an .ics file through the settings dialog against a real
 // ferrowin-cloud: the preview before anything is written, the events drawn in
 // the week, and "Undo import" taking them away again.
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seedLocalStorage, setupBrowser } from "./support/browser";
@@ -99,6 +100,19 @@ describe("importing a calendar file", () => {
     await dialog.getByRole("button", { name: "Undo import" }).click();
     await expect.poll(() => page.locator(".import-dialog").count()).toBe(0);
     await expect.poll(() => drawn(page, "Falcon")).toBe(0);
+
+    // Export: the chosen calendar as one file, downloaded under its name.
+    const select = page.locator(".calendar-files select").nth(1);
+    await select.selectOption({ label: target });
+    const download = page.waitForEvent("download");
+    await page.getByRole("button", { name: "Export calendar…" }).click();
+    const file = await download;
+    expect(file.suggestedFilename()).toBe(`${target}.ics`);
+    const path = await file.path();
+    const exported = readFileSync(path, "utf8");
+    expect(exported.startsWith("BEGIN:VCALENDAR\r\n")).toBe(true);
+    expect(exported).toContain(`X-WR-CALNAME:${target}`);
+    expect(exported).not.toContain("Falcon");
   });
 
   it("opens the preview for a file the desktop app was opened with", async () => {

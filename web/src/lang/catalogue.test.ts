@@ -98,7 +98,7 @@ const SAMPLE_ARGS = {
 // Group sizes by first key segment, in catalogue order.
 const GROUPS: [string, number][] = [
   ["settings", 86],
-  ["files", 25],
+  ["files", 26],
   ["sync", 3],
   ["synced", 5],
   ["tz", 17],
@@ -165,8 +165,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 479 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(479);
+  it("holds the same 480 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(480);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
