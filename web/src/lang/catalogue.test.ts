@@ -64,6 +64,7 @@ const SAMPLE_ARGS = {
   "tasks.cantComplete": ["Google Tasks"],
   "tasks.cantCompleteHabits": ["TickTick"],
   "tasks.tally": [8],
+  "tasks.loggedInProvider": ["TickTick"],
   "tasks.due.daysAgo": [13],
   "tasks.due.withTime": ["Tomorrow", "9:30"],
   "event.join": ["Zoom"],
@@ -93,24 +94,36 @@ const SAMPLE_ARGS = {
   "tzt.range": ["9:00", "17:30"],
   "anybox.captureText": ["lunch with Sam Tue 1pm"],
   "toast.moved": ["Fri 3–4PM"],
+  "reminder.alert.now": ["Standup"],
+  "reminder.alert.inMinutes": ["Meeting", 10],
+  "reminder.alert.inHours": ["Meeting", 2],
+  "reminder.alert.inDays": ["Trip", 3],
+  "reminder.alert.today": ["Trip"],
+  "reminder.alert.tomorrow": ["Trip"],
+  "reminder.remove": ["10 min before"],
+  "reminder.minutesBefore": [10],
+  "reminder.hoursBefore": [1],
+  "reminder.daysBefore": [2],
+  "reminder.onTheDayAt": ["09:00"],
+  "reminder.daysBeforeAt": [1, "09:00"],
 } satisfies { [K in FunctionKey]: Parameters<(typeof en)[K]> };
 
 // Group sizes by first key segment, in catalogue order.
 const GROUPS: [string, number][] = [
-  ["settings", 86],
+  ["settings", 93],
   ["files", 26],
   ["sync", 3],
   ["synced", 5],
   ["tz", 17],
   ["action", 8],
   ["splash", 7],
-  ["err", 50],
+  ["err", 51],
   ["banner", 9],
   ["sidebar", 12],
   ["topbar", 7],
   ["nav", 7],
   ["capture", 14],
-  ["tasks", 49],
+  ["tasks", 50],
   ["event", 15],
   ["rsvp", 5],
   ["travel", 13],
@@ -132,11 +145,13 @@ const GROUPS: [string, number][] = [
   ["anybox", 14],
   ["toast", 3],
   ["dev", 2],
+  ["reminder", 21],
 ];
 
 const MARKUP_KEYS = [
   "settings.accounts.anchored",
   "settings.shortcuts.intro",
+  "settings.shortcuts.systemMissing",
   "settings.about.credits",
   "splash.linked.body",
   "splash.legal",
@@ -165,8 +180,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 480 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(480);
+  it("holds the same 510 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(510);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -181,9 +196,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 83 keys in both languages", () => {
+  it("parameterises exactly the same 96 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(83);
+    expect(expected).toHaveLength(96);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });
@@ -243,7 +258,7 @@ describe("catalogue shape", () => {
 
 describe("markup", () => {
   it.each(Object.entries(LANGUAGES))(
-    "is used by exactly the eight markup entries in %s",
+    "is used by exactly the nine markup entries in %s",
     (_, dict) => {
       const withTags = Object.keys(dict).filter((key) => /<\/?\d+>/.test(render(dict, key)));
       expect(withTags.sort()).toEqual([...MARKUP_KEYS].sort());

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { ZoneTimeline } from "../zones";
 import { useLocale, useTranslator } from "../../lang";
 import { zoneLabel, type ClockFormat, type Zone } from "../time";
-import type { EventDraft } from "./draft";
+import { startTimePatch, type EventDraft } from "./draft";
 import { durationText, mirrorRows, timeSummary, uniqueZones } from "./timeSummary";
 
 interface TimeFieldProps {
@@ -31,11 +31,13 @@ export function TimeField({
 
   useEffect(() => {
     if (!open) return;
-    const onPress = (e: MouseEvent) => {
+    // On the click, not the press: the open popover takes room in the form, and
+    // closing it on the press would move what the pointer is about to release on.
+    const onClick = (e: MouseEvent) => {
       if (!fieldRef.current?.contains(e.target as Node)) setOpen(false);
     };
-    document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
+    document.addEventListener("click", onClick);
+    return () => document.removeEventListener("click", onClick);
   }, [open]);
 
   const mirror = mirrorRows(draft, [displayZone, ...extraZones]);
@@ -125,7 +127,7 @@ export function TimeField({
                 type="time"
                 aria-label={t("form.time.startTime")}
                 value={draft.startTime}
-                onChange={(e) => onChange({ startTime: e.currentTarget.value })}
+                onChange={(e) => onChange(startTimePatch(draft, e.currentTarget.value))}
               />
             )}
           </div>
