@@ -190,7 +190,10 @@ function Subscriptions(p: { onChanged(): void; showToast(text: string): void; t:
                 <div className="settings-caption subscription-url">{s.url}</div>
                 <div className="settings-caption">
                   {s.lastRefreshAt
-                    ? t("files.subscribe.lastRefresh", s.lastRefreshAt.replace("T", " "))
+                    ? t(
+                        "files.subscribe.lastRefresh",
+                        s.lastRefreshAt.replace("T", " ").replace("Z", ""),
+                      )
                     : t("files.subscribe.never")}
                 </div>
                 {s.error && (

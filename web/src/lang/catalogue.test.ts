@@ -23,7 +23,7 @@ const SAMPLE_ARGS = {
   "files.preview.target": ["Work"],
   "files.preview.skipped": [2],
   "files.done.count": [3, 1],
-  "files.subscribe.lastRefresh": ["2026-03-04 12:00:00Z"],
+  "files.subscribe.lastRefresh": ["2026-03-04 12:00:00"],
   "files.subscribe.error": ["The feed answered with status 500."],
   "sync.minAgo": [12],
   "sync.atTime": ["14:05"],
