@@ -1,6 +1,7 @@
 // Importing an .ics file through the settings dialog against a real
 // ferrowin-cloud: the preview before anything is written, the events drawn in
 // the week, and "Undo import" taking them away again.
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seedLocalStorage, setupBrowser } from "./support/browser";
@@ -99,6 +100,47 @@ describe("importing a calendar file", () => {
     await dialog.getByRole("button", { name: "Undo import" }).click();
     await expect.poll(() => page.locator(".import-dialog").count()).toBe(0);
     await expect.poll(() => drawn(page, "Falcon")).toBe(0);
+
+    // Export: the chosen calendar as one file, downloaded under its name.
+    const select = page.locator(".calendar-files select").nth(1);
+    await select.selectOption({ label: target });
+    const download = page.waitForEvent("download");
+    await page.getByRole("button", { name: "Export calendar…" }).click();
+    const file = await download;
+    expect(file.suggestedFilename()).toBe(`${target}.ics`);
+    const path = await file.path();
+    const exported = readFileSync(path, "utf8");
+    expect(exported.startsWith("BEGIN:VCALENDAR\r\n")).toBe(true);
+    expect(exported).toContain(`X-WR-CALNAME:${target}`);
+    expect(exported).not.toContain("Falcon");
+  });
+
+  it("opens the preview for a file the desktop app was opened with", async () => {
+    const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
+    const { page, context } = await suite.open();
+    await seedLocalStorage(context, { "desktop-token": token, view: "week" });
+    // The host hands the file over as a link of its scheme (see the host's deep links).
+    const day = new Date();
+    const pad = (n: number) => String(n).padStart(2, "0");
+    const today = `${day.getFullYear()}-${pad(day.getMonth() + 1)}-${pad(day.getDate())}`;
+    const link =
+      "ferrowin://import?name=invite.ics&ics=" +
+      encodeURIComponent(invite(today, "Osprey").toString());
+    await context.addInitScript(
+      (links: string[]) => {
+        (window as unknown as Record<string, unknown>).__FERROWIN__ = {
+          deepLink: { getCurrent: async () => links, onOpenUrl: async () => () => undefined },
+        };
+      },
+      [link],
+    );
+    await page.goto(cloud.url);
+    const dialog = page.locator(".import-dialog");
+    await expect
+      .poll(() => dialog.locator(".import-count").textContent())
+      .toBe("2 new events, 0 updated");
+    await dialog.getByRole("button", { name: "Import", exact: true }).click();
+    await expect.poll(() => drawn(page, "Osprey")).toBe(2);
   });
 
   it("opens the preview for a file dropped on the window, in Japanese and dark", async () => {

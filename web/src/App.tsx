@@ -115,6 +115,7 @@ import {
 } from "./calendar/zones";
 import type { GridGutter } from "./calendar/grid/TimeGrid";
 import { isCalendarFile } from "./accounts/calendarFiles";
+import { OPEN_CALENDAR_FILE_EVENT } from "./foundation/bridge/calendar-file-link";
 import "./App.css";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
@@ -297,11 +298,20 @@ export function App() {
       setPendingIcs(file);
       openSettings("calendars");
     };
+    // A file opened with the application (the host hands it over as a link).
+    const onOpened = (e: Event) => {
+      const file = (e as CustomEvent<unknown>).detail;
+      if (!(file instanceof File)) return;
+      setPendingIcs(file);
+      openSettings("calendars");
+    };
     window.addEventListener("dragover", onOver);
     window.addEventListener("drop", onDrop);
+    window.addEventListener(OPEN_CALENDAR_FILE_EVENT, onOpened);
     return () => {
       window.removeEventListener("dragover", onOver);
       window.removeEventListener("drop", onDrop);
+      window.removeEventListener(OPEN_CALENDAR_FILE_EVENT, onOpened);
     };
   }, [openSettings]);
   const markCaptureHintSeen = useCallback(() => {

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { Translate } from "../foundation/shell/translate";
 import {
+  ALL_VISIBLE,
   exportCalendar,
   listSubscriptions,
   refreshSubscription,
@@ -34,7 +35,7 @@ export function CalendarFilesTab(p: CalendarFilesTabProps) {
   const { t } = p;
   const targets = p.calendars.filter(writable);
   const [target, setTarget] = useState(targets[0]?.id ?? "");
-  const [exportFrom, setExportFrom] = useState(p.calendars[0]?.id ?? "");
+  const [exportFrom, setExportFrom] = useState(ALL_VISIBLE);
   const [file, setFile] = useState<File | null>(null);
   const picker = useRef<HTMLInputElement>(null);
 
@@ -44,7 +45,8 @@ export function CalendarFilesTab(p: CalendarFilesTabProps) {
     p.onPendingTaken();
   }, [p.pendingFile, p]);
 
-  const calendarName = (id: string) => p.calendars.find((c) => c.id === id)?.summary ?? "";
+  const calendarName = (id: string) =>
+    id === ALL_VISIBLE ? "Ferrowin" : (p.calendars.find((c) => c.id === id)?.summary ?? "");
 
   return (
     <div className="settings-section calendar-files">
@@ -90,7 +92,10 @@ export function CalendarFilesTab(p: CalendarFilesTabProps) {
             <Chooser
               value={exportFrom}
               labelledBy={titleId}
-              choices={p.calendars.map((c) => ({ value: c.id, label: c.summary }))}
+              choices={[
+                { value: ALL_VISIBLE, label: t("files.export.all") },
+                ...p.calendars.map((c) => ({ value: c.id, label: c.summary })),
+              ]}
               onChange={(v) => setExportFrom(String(v))}
             />
             <button
@@ -185,7 +190,10 @@ function Subscriptions(p: { onChanged(): void; showToast(text: string): void; t:
                 <div className="settings-caption subscription-url">{s.url}</div>
                 <div className="settings-caption">
                   {s.lastRefreshAt
-                    ? t("files.subscribe.lastRefresh", s.lastRefreshAt.replace("T", " "))
+                    ? t(
+                        "files.subscribe.lastRefresh",
+                        s.lastRefreshAt.replace("T", " ").replace("Z", ""),
+                      )
                     : t("files.subscribe.never")}
                 </div>
                 {s.error && (

@@ -54,9 +54,16 @@ export async function undoImport(importId: string): Promise<void> {
   if (!reply.ok && reply.status !== 404) throw await failure(reply);
 }
 
-/** Downloads a calendar as an .ics file named after it. */
+/** Every visible calendar, as the export chooser's first choice. */
+export const ALL_VISIBLE = "*";
+
+/** Downloads a calendar (or all visible ones) as an .ics file named after it. */
 export async function exportCalendar(calendarId: string, name: string): Promise<void> {
-  const reply = await fetch(`/api/calendars/${encodeURIComponent(calendarId)}/export.ics`);
+  const reply = await fetch(
+    calendarId === ALL_VISIBLE
+      ? "/api/export.ics"
+      : `/api/calendars/${encodeURIComponent(calendarId)}/export.ics`,
+  );
   if (!reply.ok) throw await failure(reply);
   const url = URL.createObjectURL(await reply.blob());
   const link = document.createElement("a");

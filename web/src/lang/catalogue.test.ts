@@ -27,7 +27,7 @@ const SAMPLE_ARGS = {
   "files.preview.target": ["Work"],
   "files.preview.skipped": [2],
   "files.done.count": [3, 1],
-  "files.subscribe.lastRefresh": ["2026-03-04 12:00:00Z"],
+  "files.subscribe.lastRefresh": ["2026-03-04 12:00:00"],
   "files.subscribe.error": ["The feed answered with status 500."],
   "sync.minAgo": [12],
   "sync.atTime": ["14:05"],
@@ -115,7 +115,7 @@ const SAMPLE_ARGS = {
 // Group sizes by first key segment, in catalogue order.
 const GROUPS: [string, number][] = [
   ["settings", 110],
-  ["files", 25],
+  ["files", 26],
   ["sync", 3],
   ["synced", 5],
   ["tz", 17],
@@ -184,8 +184,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 526 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(526);
+  it("holds the same 527 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(527);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 

@@ -177,6 +177,7 @@ export const en = {
   "files.export.title": "Export",
   "files.export.caption": "Save a calendar as one .ics file other apps can read.",
   "files.export.button": "Export calendar…",
+  "files.export.all": "All visible calendars",
   "files.subscribe.title": "Subscriptions",
   "files.subscribe.caption":
     "Add a published calendar by its webcal:// or https:// address. It is read-only and refreshed every 30 minutes.",

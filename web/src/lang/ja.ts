@@ -160,6 +160,7 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "files.export.title": "書き出し",
   "files.export.caption": "カレンダーを他のアプリで読める .ics ファイルとして保存します。",
   "files.export.button": "カレンダーを書き出す…",
+  "files.export.all": "表示中のすべてのカレンダー",
   "files.subscribe.title": "購読",
   "files.subscribe.caption":
     "公開カレンダーを webcal:// または https:// のアドレスで追加します。読み取り専用で、30 分ごとに更新されます。",

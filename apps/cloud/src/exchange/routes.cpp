@@ -12,7 +12,10 @@ bool is_import_path(std::string_view path) {
          path.ends_with(kSuffix);
 }
 
+void add_export_all_route(http::Router& router, ExchangeService& exchange);
+
 void add_routes(http::Router& router, ExchangeService& exchange) {
+  add_export_all_route(router, exchange);
   router.add({"POST", "/api/calendars/:id/import",
               [&exchange](http::Call& c) {
                 auto q = text::parse_query(c.request.query);
@@ -35,6 +38,16 @@ void add_routes(http::Router& router, ExchangeService& exchange) {
                 r.content_type = "text/calendar; charset=utf-8";
                 r.set_header("Content-Disposition", "attachment; filename=\"calendar.ics\"");
                 r.body = std::move(text.value());
+                return r;
+              }});
+}
+
+void add_export_all_route(http::Router& router, ExchangeService& exchange) {
+  router.add({"GET", "/api/export.ics", [&exchange](http::Call& c) {
+                http::Response r;
+                r.content_type = "text/calendar; charset=utf-8";
+                r.set_header("Content-Disposition", "attachment; filename=\"calendars.ics\"");
+                r.body = exchange.export_visible(c.user);
                 return r;
               }});
 }

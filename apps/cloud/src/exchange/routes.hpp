@@ -6,7 +6,7 @@
 namespace ferrowin::cloud::exchange {
 
 // POST /api/calendars/{id}/import, DELETE /api/imports/{id},
-// GET /api/calendars/{id}/export.ics.
+// GET /api/calendars/{id}/export.ics, GET /api/export.ics (all visible calendars).
 void add_routes(http::Router& router, ExchangeService& exchange);
 
 // POST /api/subscriptions, GET /api/subscriptions,

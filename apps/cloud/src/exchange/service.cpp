@@ -179,23 +179,38 @@ Status ExchangeService::undo(std::string_view user_id, std::string_view import_i
   return ok();
 }
 
+std::vector<ical::Event> ExchangeService::records_of(const std::vector<std::string>& calendar_ids) {
+  std::vector<ical::Event> records;
+  store::ReadSnapshot snapshot(db_);
+  for (const auto& id : calendar_ids) {
+    std::vector<events::EventRow> rows;
+    Statement st(db_, std::string("SELECT ") + events::kEventColumns +
+                          " FROM events WHERE calendar_id = ?1 ORDER BY span_start, id");
+    st.bind(1, id);
+    while (st.step()) rows.push_back(events::read_event(st));
+    for (const auto& row : rows) records.push_back(read_record(db_, row));
+  }
+  return records;
+}
+
 Result<std::string> ExchangeService::export_calendar(std::string_view user_id,
                                                      std::string_view calendar_id) {
   const auto cals = events::user_calendars(db_, user_id);
   auto cal = events::find_calendar(cals, calendar_id);
   if (!cal) return not_found("The chosen calendar was not found.");
-  std::vector<ical::Event> records;
+  return ical::to_vcalendar(records_of({cal->id}), cal->summary);
+}
+
+std::string ExchangeService::export_visible(std::string_view user_id) {
+  std::vector<std::string> ids;
   {
-    store::ReadSnapshot snapshot(db_);
-    std::vector<events::EventRow> rows;
-    Statement st(db_, std::string("SELECT ") + events::kEventColumns +
-                          " FROM events WHERE calendar_id = ?1 ORDER BY span_start, id");
-    st.bind(1, cal->id);
-    while (st.step()) rows.push_back(events::read_event(st));
-    records.reserve(rows.size());
-    for (const auto& row : rows) records.push_back(read_record(db_, row));
+    Statement st(db_,
+                 "SELECT c.id FROM calendars c JOIN accounts a ON a.id = c.account_id "
+                 "WHERE a.user_id = ?1 AND c.hidden = 0 ORDER BY c.id");
+    st.bind(1, user_id);
+    while (st.step()) ids.push_back(st.text(0));
   }
-  return ical::to_vcalendar(records, cal->summary);
+  return ical::to_vcalendar(records_of(ids), "Ferrowin");
 }
 
 }  // namespace ferrowin::cloud::exchange

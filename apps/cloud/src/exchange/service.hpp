@@ -4,9 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/clock.hpp"
 #include "core/result.hpp"
+#include "ical/calendar.hpp"
 #include "store/sqlite.hpp"
 
 namespace ferrowin::cloud::exchange {
@@ -26,9 +28,13 @@ class ExchangeService {
   Status undo(std::string_view user_id, std::string_view import_id);
   // GET /api/calendars/{id}/export.ics: the calendar as one VCALENDAR.
   Result<std::string> export_calendar(std::string_view user_id, std::string_view calendar_id);
+  // GET /api/export.ics: every calendar of the user not hidden, as one VCALENDAR.
+  std::string export_visible(std::string_view user_id);
 
  private:
   std::string now_text() const;
+  // The records of the calendars' events, read from one state of the data.
+  std::vector<ical::Event> records_of(const std::vector<std::string>& calendar_ids);
 
   store::Database& db_;
   ServiceClock& clock_;

@@ -315,3 +315,22 @@ test("export then import into an empty calendar gives the same events", async ()
   assert.equal(before.length, 11);
   assert.deepEqual(after, before);
 });
+
+test("exporting all calendars leaves the hidden ones out", async () => {
+  const shown = await emptyCalendar("shown");
+  const hidden = await emptyCalendar("hidden");
+  const one = (uid) => calendar(...vevent(`UID:${uid}`, "DTSTART:20260303T100000Z"));
+  assert.equal((await importInto(shown, one("shown@test"))).status, 201);
+  assert.equal((await importInto(hidden, one("hidden@test"))).status, 201);
+  const hide = await svc.call("PATCH", `/api/calendars/${hidden}`, {
+    token: alex,
+    body: { hidden: true },
+  });
+  assert.equal(hide.status, 200, hide.text);
+  const all = await svc.call("GET", "/api/export.ics", { token: alex });
+  assert.equal(all.status, 200);
+  assert.match(all.text, /UID:shown@test/);
+  assert.doesNotMatch(all.text, /UID:hidden@test/);
+  // Every stored event of the visible calendars is in it, once.
+  assert.equal(all.text.match(/UID:weekly@test\r\n/g).length, 2, "the series and its override");
+});

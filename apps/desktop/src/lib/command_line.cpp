@@ -80,7 +80,7 @@ LaunchOptions parse_launch(const std::vector<std::string>& args) {
 
 std::string usage_text() {
   std::string out =
-      "Usage: ferrowin [ferrowin://LINK]\n"
+      "Usage: ferrowin [ferrowin://LINK | FILE.ics]\n"
       "       ferrowin --self-test | --automation | --bench-startup\n"
       "       ferrowin --help | --version\n"
       "\n" +
