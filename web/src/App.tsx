@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { SettingsDialog } from "./accounts/SettingsDialog";
 import { taskListsOf } from "./accounts/ConnectionsTab";
 import { isDeveloperBase, switchNudges } from "./accounts/dialogModel";
 import { useAccountActions } from "./accounts/useAccountActions";
@@ -92,22 +91,11 @@ import { applyTheme, storedTheme } from "./theme";
 import { useEventForm } from "./calendar/form/useEventForm";
 import { useEventActions } from "./calendar/popover/useEventActions";
 import { useJournalFeature } from "./tasks/journal";
-import {
-  captureHint,
-  formDraftFromCapture,
-  markSeen,
-  Palette,
-  paletteCommands,
-  readCmdSeen,
-  settingsTabs,
-  type PaletteAction,
-} from "./calendar/palette";
-import {
-  OverridePicker,
-  OverrideStrip,
-  PromoteConfirm,
-  ZoneSettingsSection,
-} from "./calendar/zones";
+import { captureHint, formDraftFromCapture } from "./calendar/palette/captureDraft";
+import { paletteCommands, settingsTabs, type PaletteAction } from "./calendar/palette/commands";
+import { markSeen, readCmdSeen } from "./calendar/palette/seen";
+import { OverridePicker, OverrideStrip, PromoteConfirm } from "./calendar/zones/ZonePanels";
+import { LazyPalette, LazySettingsDialog, LazyZoneSettingsSection } from "./foundation/lazyParts";
 import type { GridGutter } from "./calendar/grid/TimeGrid";
 import "./App.css";
 
@@ -598,7 +586,7 @@ export function App() {
         onCloseHelp={() => setHelpOpen(false)}
         settingsDialog={
           settingsTab !== null && (
-            <SettingsDialog
+            <LazySettingsDialog
               tab={settingsTab}
               onClose={() => setSettingsTab(null)}
               onTabChange={setSettingsTab}
@@ -682,7 +670,7 @@ export function App() {
                     })
                   : undefined,
                 zoneSettings: (
-                  <ZoneSettingsSection
+                  <LazyZoneSettingsSection
                     settings={settings}
                     primaryZone={zones.primaryZone}
                     // The tab shows the override and its revert above the section.
@@ -746,7 +734,7 @@ export function App() {
         />
       )}
       {signedIn && (
-        <Palette
+        <LazyPalette
           open={paletteOpen}
           t={t}
           locale={locale}

@@ -1,9 +1,13 @@
-import { useEffect, useRef, useState } from "react";
-import { ZoneTimeline } from "../zones";
+import { lazy, Suspense, useEffect, useRef, useState } from "react";
 import { useLocale, useTranslator } from "../../lang";
 import { zoneLabel, type ClockFormat, type Zone } from "../time";
 import type { EventDraft } from "./draft";
 import { durationText, mirrorRows, timeSummary, uniqueZones } from "./timeSummary";
+
+// The timeline opens on demand; the form shows without its code.
+const ZoneTimeline = lazy(() =>
+  import("../zones/ZoneTimeline").then((m) => ({ default: m.ZoneTimeline })),
+);
 
 interface TimeFieldProps {
   draft: EventDraft;
@@ -86,16 +90,18 @@ export function TimeField({
         </button>
       )}
       {timeline && (
-        <ZoneTimeline
-          draft={draft}
-          displayZone={displayZone}
-          extraZones={extraZones}
-          clockFormat={clockFormat}
-          locale={locale}
-          t={t}
-          onChange={onChange}
-          onClose={() => setTimeline(false)}
-        />
+        <Suspense fallback={null}>
+          <ZoneTimeline
+            draft={draft}
+            displayZone={displayZone}
+            extraZones={extraZones}
+            clockFormat={clockFormat}
+            locale={locale}
+            t={t}
+            onChange={onChange}
+            onClose={() => setTimeline(false)}
+          />
+        </Suspense>
       )}
       {open && (
         <div
