@@ -93,9 +93,10 @@ import { useEventActions } from "./calendar/popover/useEventActions";
 import { useJournalFeature } from "./tasks/journal";
 import { captureHint, formDraftFromCapture } from "./calendar/palette/captureDraft";
 import { paletteCommands, settingsTabs, type PaletteAction } from "./calendar/palette/commands";
+import { Palette } from "./calendar/palette/Palette";
 import { markSeen, readCmdSeen } from "./calendar/palette/seen";
 import { OverridePicker, OverrideStrip, PromoteConfirm } from "./calendar/zones/ZonePanels";
-import { LazyPalette, LazySettingsDialog, LazyZoneSettingsSection } from "./foundation/lazyParts";
+import { LazySettingsDialog, LazyZoneSettingsSection } from "./foundation/lazyParts";
 import type { GridGutter } from "./calendar/grid/TimeGrid";
 import "./App.css";
 
@@ -734,7 +735,7 @@ export function App() {
         />
       )}
       {signedIn && (
-        <LazyPalette
+        <Palette
           open={paletteOpen}
           t={t}
           locale={locale}
