@@ -5,9 +5,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
+#include "lib/bench_probe.hpp"
 #include "lib/bridge.hpp"
 #include "lib/compat.hpp"
 #include "lib/gobject_ptr.hpp"
@@ -200,6 +203,17 @@ struct Shell::Impl {
     add(page_config_script(config.cloud_url, buttons_layout.side));
     for (const auto& source : hooks.init_scripts) add(source);
     if (options.mode == LaunchMode::kSelfTest) add(self_test_probe_script());
+    if (options.mode == LaunchMode::kBenchStartup) {
+      add(bench_probe_script());
+      const std::string bench(kBenchHandler);
+      webkit_user_content_manager_register_script_message_handler(content.get(), bench.c_str());
+      const std::string received = "script-message-received::" + bench;
+      g_signal_connect(content.get(), received.c_str(),
+                       G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, gpointer data) {
+                         static_cast<Impl*>(data)->on_bench_message(value);
+                       }),
+                       this);
+    }
 
     const std::string handler(kMessageHandler);
     webkit_user_content_manager_register_script_message_handler_with_reply(
@@ -487,16 +501,38 @@ struct Shell::Impl {
   }
 
   bool loaded_once = false;
+  bool week_painted = false;
+  bool mapped_once = false;
+
+  static void print_mark(const char* name) {
+    std::printf("%s: %lld\n", name, static_cast<long long>(epoch_ns()));
+    std::fflush(stdout);
+  }
+
+  void on_bench_message(JSCValue* value) {
+    if (week_painted || !jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    const bool painted = text && std::string_view(text) == kWeekPaintedMessage;
+    g_free(text);
+    if (!painted) return;
+    week_painted = true;
+    print_mark("week_painted_epoch_ns");
+  }
+
+  void on_mapped() {
+    if (mapped_once) return;
+    mapped_once = true;
+    print_mark("window_mapped_epoch_ns");
+  }
 
   void on_loaded() {
     if (loaded_once) return;
     loaded_once = true;
     if (options.mode == LaunchMode::kBenchStartup) {
-      std::printf("load_finished_epoch_ns: %lld\n", static_cast<long long>(epoch_ns()));
-      std::fflush(stdout);
+      print_mark("load_finished_epoch_ns");
       // Stay a moment so the caller can sample the processes' memory.
       g_timeout_add(
-          1500,
+          bench_stay_ms(std::getenv("FERROWIN_BENCH_STAY_MS")),
           +[](gpointer data) -> gboolean {
             static_cast<Impl*>(data)->self.request_exit();
             return G_SOURCE_REMOVE;
@@ -604,6 +640,14 @@ int Shell::run() {
   d.restore_state();
   d.install_signal_handlers();
   d.arm_mode_deadline();
+  if (d.options.mode == LaunchMode::kBenchStartup) {
+    g_signal_connect(d.window, "map-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                       static_cast<Impl*>(data)->on_mapped();
+                       return FALSE;
+                     }),
+                     &d);
+  }
   gtk_widget_show_all(d.window);
   gtk_window_present(GTK_WINDOW(d.window));
   webkit_web_view_load_uri(d.view, d.config.start_url().c_str());
