@@ -206,13 +206,19 @@ struct Shell::Impl {
     if (options.mode == LaunchMode::kBenchStartup) {
       add(bench_probe_script());
       const std::string bench(kBenchHandler);
-      webkit_user_content_manager_register_script_message_handler(content.get(), bench.c_str());
-      const std::string received = "script-message-received::" + bench;
-      g_signal_connect(content.get(), received.c_str(),
-                       G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, gpointer data) {
-                         static_cast<Impl*>(data)->on_bench_message(value);
-                       }),
-                       this);
+      webkit_user_content_manager_register_script_message_handler_with_reply(
+          content.get(), bench.c_str(), nullptr);
+      const std::string received = "script-message-with-reply-received::" + bench;
+      g_signal_connect(
+          content.get(), received.c_str(),
+          G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                         WebKitScriptMessageReply* reply, gpointer data) -> gboolean {
+            static_cast<Impl*>(data)->on_bench_message(value);
+            GObjectPtr<JSCValue> done(jsc_value_new_null(jsc_value_get_context(value)));
+            webkit_script_message_reply_return_value(reply, done.get());
+            return TRUE;
+          }),
+          this);
     }
 
     const std::string handler(kMessageHandler);
