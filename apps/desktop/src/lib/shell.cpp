@@ -71,6 +71,10 @@ bool same_origin(const std::string& uri, const std::string& pattern) {
   return uri.rfind(origin, 0) == 0;
 }
 
+// Where the web process starts giving memory back (its pressure thresholds are
+// fractions of this).
+constexpr guint kWebMemoryLimitMiB = 192;
+
 std::int64_t epoch_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -135,7 +139,16 @@ struct Shell::Impl {
     GObjectPtr<WebKitWebsiteDataManager> data(
         webkit_website_data_manager_new("base-data-directory", dirs.data.c_str(),
                                         "base-cache-directory", dirs.cache.c_str(), nullptr));
-    context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+    // The page is one small application: past a modest footprint the web
+    // process drops its caches and collects garbage rather than keep growing.
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryLimitMiB);
+    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.33);
+    webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
+    context.reset(
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                        "memory-pressure-settings", pressure, nullptr)));
+    webkit_memory_pressure_settings_free(pressure);
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     const std::string scheme(kAppScheme);
@@ -291,6 +304,15 @@ struct Shell::Impl {
         settings.get(), compat::acceleration_policy(config.acceleration));
     webkit_settings_set_enable_developer_extras(settings.get(), config.dev_url.has_value());
     webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
+    // Engines the page never uses, so the web process does not set them up.
+    webkit_settings_set_enable_webgl(settings.get(), FALSE);
+    webkit_settings_set_enable_webaudio(settings.get(), FALSE);
+    webkit_settings_set_enable_media(settings.get(), FALSE);
+    webkit_settings_set_enable_media_stream(settings.get(), FALSE);
+    webkit_settings_set_enable_mediasource(settings.get(), FALSE);
+    webkit_settings_set_enable_encrypted_media(settings.get(), FALSE);
+    webkit_settings_set_enable_html5_database(settings.get(), FALSE);
+    webkit_settings_set_enable_page_cache(settings.get(), FALSE);
 
     view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
