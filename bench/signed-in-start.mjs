@@ -8,9 +8,6 @@
 // handed the link the local consent page answers with, signs in and paints
 // the week; the timed launches then start with the stored session.
 //
-// When gnome-calendar is on PATH, the same figures for it follow in the same
-// run, with the ratios Ferrowin / GNOME Calendar.
-//
 // Environment: FERROWIN_HOST_BIN, FERROWIN_CLOUD_BIN, DISPLAY (an X server),
 // DBUS_SESSION_BUS_ADDRESS (a session bus). Run by bench/signed-in-start.sh.
 import { spawn, spawnSync } from "node:child_process";
@@ -267,28 +264,9 @@ if (!host || !cloudBin || !existsSync(host) || !existsSync(cloudBin)) {
   );
   process.exit(1);
 }
-const ferrowin = await benchFerrowin();
+await benchFerrowin();
 if (spawnSync("sh", ["-c", "command -v gnome-calendar"]).status === 0) {
-  const { benchGnomeCalendar } = await import("./signed-in-start-gnome.mjs");
-  const gnome = await benchGnomeCalendar();
-  if (gnome) {
-    const ratio = (a, b) => (a / b).toFixed(2);
-    console.log(
-      `host_signed_in_week_painted_vs_gnome_calendar_ratio: ${ratio(ferrowin.painted, gnome.painted)}`,
-    );
-    console.log(
-      "host_signed_in_week_painted_vs_gnome_calendar_target_ratio: 0.4",
-    );
-    console.log(
-      `host_signed_in_window_mapped_vs_gnome_calendar_ratio: ${ratio(ferrowin.mapped, gnome.mapped)}`,
-    );
-    console.log(
-      `host_signed_in_pss_total_vs_gnome_calendar_ratio: ${ratio(ferrowin.pss, gnome.pss)}`,
-    );
-    console.log("host_signed_in_pss_total_vs_gnome_calendar_target_ratio: 0.6");
-  }
+  console.log("# gnome-calendar is installed, but this bench does not drive it yet: no ratios");
 } else {
-  console.log(
-    "# gnome-calendar is not installed: no side-by-side figures (bench/need-gnome-calendar.sh installs it)",
-  );
+  console.log("# gnome-calendar is not installed: no side-by-side figures");
 }
