@@ -75,6 +75,9 @@ bool same_origin(const std::string& uri, const std::string& pattern) {
 // fractions of this).
 constexpr guint kWebMemoryLimitMiB = 192;
 
+// Wins over the page's own :root rule whatever the order of the sheets.
+constexpr const char* kDesktopFontStyle = ":root:root { --font: system-ui, sans-serif; }";
+
 std::int64_t epoch_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -213,6 +216,17 @@ struct Shell::Impl {
       webkit_user_script_unref(script);
     };
     add(api_object_script());
+    // The page's font stack names the user-interface and Japanese fonts of
+    // other systems before the generic families. WebKitGTK asks fontconfig for
+    // each of them and misses, which made the first layout of the week take
+    // about 80 ms longer. Here system-ui is the desktop's own font, and
+    // fontconfig's fallback finds the installed Japanese fonts by itself, so
+    // the page looks the same with the short stack.
+    WebKitUserStyleSheet* fonts =
+        webkit_user_style_sheet_new(kDesktopFontStyle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                    WEBKIT_USER_STYLE_LEVEL_AUTHOR, allow, nullptr);
+    webkit_user_content_manager_add_style_sheet(content.get(), fonts);
+    webkit_user_style_sheet_unref(fonts);
     add(page_config_script(config.cloud_url, buttons_layout.side));
     for (const auto& source : hooks.init_scripts) add(source);
     if (options.mode == LaunchMode::kSelfTest) add(self_test_probe_script());
