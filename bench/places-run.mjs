@@ -12,6 +12,25 @@ import {
 } from "../apps/cloud/tests/blackbox/helpers.mjs";
 
 const PREFIXES = 1000;
+
+// Place names as people type them (typos, other languages and scripts) and the
+// first suggestion that makes the search useful: its main text and the end of
+// its secondary text.
+// prettier-ignore
+const TYPED = [
+  ["Londn", "London", "United Kingdom"], ["Lodnon", "London", "United Kingdom"],
+  ["München", "Munich", "Germany"], ["Москва", "Moscow", "Russia"], ["Tokio", "Tokyo", "Japan"],
+  ["Paris", "Paris", "France"], ["Tokyo", "Tokyo", "Japan"], ["Nueva York", "New York City", "United States"],
+  ["Berlin", "Berlin", "Germany"], ["Wien", "Vienna", "Austria"], ["Lisboa", "Lisbon", "Portugal"],
+  ["Roma", "Rome", "Italy"], ["Cologne", "Köln", "Germany"], ["Praha", "Prague", "Czechia"],
+  ["Warszawa", "Warsaw", "Poland"], ["Pekin", "Beijing", "China"], ["北京", "Beijing", "China"],
+  ["서울", "Seoul", "South Korea"], ["大阪", "Osaka", "Japan"], ["京都", "Kyoto", "Japan"],
+  ["Sydeny", "Sydney", "Australia"], ["San Fransisco", "San Francisco", "United States"],
+  ["Bombay", "Mumbai", "India"], ["Zurich", "Zürich", "Switzerland"], ["Edinbrugh", "Edinburgh", "United Kingdom"],
+  ["København", "Copenhagen", "Denmark"], ["Amsterdm", "Amsterdam", "Netherlands"],
+  ["Barcelnoa", "Barcelona", "Spain"], ["Tokyo Station", "Tokyo Station", "1 Chome−9−1"],
+  ["Marunouchi Build", "Marunouchi Building", "2 Chome−4−1"],
+];
 const TRIPS = 300;
 
 function rng(seed) {
@@ -157,6 +176,26 @@ try {
   console.log(`places_autocomplete_p99_ms: ${ms(pct(search, 99))}`);
   console.log(
     `places_autocomplete_p99_budget_ratio: ${(pct(search, 99) / 5).toFixed(2)}`,
+  );
+
+  let useful = 0;
+  for (const [q, main, end] of TYPED) {
+    const r = await svc.call(
+      "GET",
+      `/api/places/autocomplete?q=${encodeURIComponent(q)}&session=bench`,
+      { token },
+    );
+    const first = r.json?.suggestions?.[0];
+    if (first?.mainText === main && first.secondaryText.endsWith(end))
+      useful += 1;
+    else
+      console.log(
+        `# place search not useful: ${q} → ${first?.mainText ?? "nothing"}`,
+      );
+  }
+  console.log(`places_search_useful: ${useful}/${TYPED.length}`);
+  console.log(
+    `places_search_useful_share: ${(useful / TYPED.length).toFixed(3)}`,
   );
 
   const made = await svc.call("POST", "/api/events", {

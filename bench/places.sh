@@ -3,7 +3,9 @@
 # latency over the whole gazetteer for 1,000 random 3–8 character prefixes of
 # its names (p50, p99; budget p99 < 5 ms) and POST /api/travel latency (p50,
 # p99; budget p99 < 20 ms), each request timed from the client over one
-# keep-alive connection. Also the start-up (wall and CPU time to listening), since
+# keep-alive connection, and the share of a table of typed place names (typos,
+# other languages and scripts) whose first suggestion is the place meant. Also
+# the start-up (wall and CPU time to listening), since
 # the service indexes the gazetteer at every start.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Quick add: the phrase parser alone over the service's phrase table (wall and
-# thread-CPU time per parse), then request latency and screenshot OCR time
-# against a real ferrowin-cloud.
+# thread-CPU time per parse), then the share of phrases read exactly right per
+# language, request latency and screenshot OCR time against a real ferrowin-cloud.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FERROWIN_BUILD_DIR:-$root/build}"
@@ -12,7 +12,7 @@ parser="$(dirname "$FERROWIN_CLOUD_BIN")/ferrowin-cloud-quickadd-bench"
 
 node --input-type=module -e '
   const { PHRASES } = await import(process.argv[1]);
-  for (const [text, tz] of PHRASES) console.log(`${tz}\t${text.replace(/\s/g, " ")}`);
+  for (const { body } of PHRASES) console.log(`${body.tz}\t${body.lang}\t${body.text.replace(/\s/g, " ")}`);
 ' "$root/apps/cloud/tests/blackbox/capture_phrases.mjs" | "$parser" parse
 node "$root/bench/quickadd.mjs"
 # Other work on the machine inflates the wall-clock figures; the load says how much.

@@ -1,7 +1,7 @@
 // Quick add without the HTTP round trip: the phrase parser alone, and the OCR
 // engine alone on one image file (for profiling it with perf).
 //
-//   ferrowin-cloud-quickadd-bench parse [ROUNDS] < phrases.tsv   (lines: zone TAB text)
+//   ferrowin-cloud-quickadd-bench parse [ROUNDS] < phrases.tsv   (lines: zone TAB [lang TAB] text)
 //   ferrowin-cloud-quickadd-bench ocr IMAGE [ROUNDS]
 //
 // Prints `name: value` lines. Parsing runs under the clock 2026-12-30T10:00:00Z
@@ -83,10 +83,17 @@ int bench_parse(int rounds) {
   for (std::string line; std::getline(std::cin, line);) {
     auto tab = line.find('\t');
     if (tab == std::string::npos) continue;
-    phrases.emplace_back(context_for(line.substr(0, tab)), line.substr(tab + 1));
+    ParseContext ctx = context_for(line.substr(0, tab));
+    std::string text = line.substr(tab + 1);
+    // An optional language column: zone TAB lang TAB text.
+    if (auto second = text.find('\t'); second != std::string::npos) {
+      ctx.lang = text.substr(0, second);
+      text = text.substr(second + 1);
+    }
+    phrases.emplace_back(std::move(ctx), std::move(text));
   }
   if (phrases.empty()) {
-    std::cerr << "no phrases on standard input (lines: zone TAB text)\n";
+    std::cerr << "no phrases on standard input (lines: zone TAB [lang TAB] text)\n";
     return 1;
   }
   // The first pass warms up what the service also loads once (zone data, tables).

@@ -4,7 +4,7 @@
 // narrative, staleness, the unavailable service and a week note.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { seedLocalStorage, setupBrowser } from "./support/browser";
+import { seedLocalStorage, setupBrowser, watchSocketOpen } from "./support/browser";
 import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
 const suite = setupBrowser();
@@ -109,6 +109,66 @@ describe("day log", () => {
     await page.locator(".toast-text", { hasText: "Couldn't save the day log; reverted" }).waitFor();
     await expect.poll(() => mark(page, "2026-03-03").textContent()).toBe("🙂");
     expect(await dayOf(token, "2026-03-03")).toMatchObject({ mood: 4 });
+  });
+});
+
+describe("day log in two windows", () => {
+  const NOW = "2026-03-04T10:00:00Z";
+  const DAY = "2026-03-04";
+
+  /** Another window of the same user, once its live-sync socket is open. */
+  async function window(token: string): Promise<{ page: Page; errors: string[] }> {
+    const { page, context, errors } = await suite.open({ timezoneId: "UTC" });
+    await page.clock.setFixedTime(new Date(NOW));
+    await seedLocalStorage(context, { "desktop-token": token, view: "week", "capture-hint": "1" });
+    const socket = await watchSocketOpen(page);
+    await page.goto(cloud.url);
+    await page.waitForSelector(".time-grid .day-log-mark");
+    await socket.opened;
+    return { page, errors };
+  }
+  const popover = (page: Page) => page.locator(".day-log-popover");
+  const selected = (page: Page) =>
+    popover(page).locator(".day-log-face.selected").getAttribute("aria-label");
+
+  it("a change made in one window reaches the other's open day log, and its save keeps it", async () => {
+    await cloud.hook("clock", { now: NOW, frozen: false });
+    await cloud.hook("seed", { fixture: "demo" });
+    const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
+    await api(token, "PUT", "/api/annotations", { date: DAY, mood: 2, note: null });
+    const a = await window(token);
+    const b = await window(token);
+
+    // Window A opens the day with its old mood; window B sets Great meanwhile.
+    await mark(a.page, DAY).click();
+    expect(await selected(a.page)).toBe("Off");
+    await mark(b.page, DAY).click();
+    await popover(b.page).locator(".day-log-face[aria-label='Great']").click();
+    await b.page.keyboard.press("Escape");
+    await expect.poll(() => dayOf(token, DAY)).toMatchObject({ mood: 5 });
+    // A's open popover takes the stored mood; its note saves with it.
+    await expect.poll(() => selected(a.page)).toBe("Great");
+    await popover(a.page).locator(".day-log-note").fill("Quiet day");
+    await a.page.keyboard.press("Escape");
+    await expect.poll(() => dayOf(token, DAY)).toEqual({ date: DAY, mood: 5, note: "Quiet day" });
+
+    // The other way round: A's untouched note takes B's, and A's mood saves with it.
+    await mark(a.page, DAY).click();
+    await expect
+      .poll(() => popover(a.page).locator(".day-log-note").inputValue())
+      .toBe("Quiet day");
+    await expect.poll(() => mark(b.page, DAY).textContent()).toBe("😄");
+    await mark(b.page, DAY).click();
+    await popover(b.page).locator(".day-log-note").fill("Long day");
+    await b.page.keyboard.press("Escape");
+    await expect.poll(() => dayOf(token, DAY)).toMatchObject({ note: "Long day" });
+    await expect.poll(() => popover(a.page).locator(".day-log-note").inputValue()).toBe("Long day");
+    await popover(a.page).locator(".day-log-face[aria-label='Fine']").click();
+    await expect.poll(() => dayOf(token, DAY)).toEqual({ date: DAY, mood: 3, note: "Long day" });
+    await a.page.keyboard.press("Escape");
+    await popover(a.page).waitFor({ state: "detached" });
+    expect(await dayOf(token, DAY)).toEqual({ date: DAY, mood: 3, note: "Long day" });
+    expect([...a.errors, ...b.errors]).toEqual([]);
   });
 });
 

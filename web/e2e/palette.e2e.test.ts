@@ -109,6 +109,25 @@ describe("quick add", () => {
     expect(errors).toEqual([]);
   });
 
+  it("opens the form with the repeat the text named and creates the event with it", async () => {
+    const { page, errors } = await signedIn();
+    await openPalette(page);
+    await page.keyboard.type("Gym every Monday 7am");
+    await page.keyboard.press("Enter");
+    const form = page.getByRole("dialog", { name: "Create event" });
+    await form.waitFor();
+    expect(await form.getByLabel("Event title").inputValue()).toBe("Gym");
+    expect(await form.getByLabel("Repeats", { exact: true }).inputValue()).toBe("weekly");
+    const sent = page.waitForRequest(
+      (r) => r.method() === "POST" && new URL(r.url()).pathname === "/api/events",
+    );
+    await form.getByRole("button", { name: "Create" }).click();
+    const body = (await sent).postDataJSON() as { recurrence?: string[]; start: string };
+    expect(body.recurrence).toEqual(["RRULE:FREQ=WEEKLY;BYDAY=MO"]);
+    await expect.poll(() => page.locator(".event-modal").count()).toBe(0);
+    expect(errors).toEqual([]);
+  });
+
   it("lists commands for 'week', capture last, and runs one", async () => {
     const { page } = await signedIn();
     await openPalette(page);
@@ -220,6 +239,35 @@ describe("quick add", () => {
     // The image went with the closed panel; the typed text stayed.
     expect(await page.locator(".palette-thumb").count()).toBe(0);
     expect(await page.locator(".palette-input").inputValue()).toBe("Dinner friday 7pm");
+  });
+
+  it("a screenshot sent while two of the user's are being read gets the limit toast", async () => {
+    await cloud.hook("knobs", { vision: "canned", quickaddQuotaPerDay: 50 });
+    await cloud.hook("faults", { method: "POST", path: "/api/quickadd", hold: true, times: 2 });
+    const { page, token } = await signedIn();
+    // Two images of the same user, held on the service's OCR threads.
+    const blank =
+      "iVBORw0KGgoAAAANSUhEUgAAAEAAAAAgCAAAAACH9iFYAAAAH0lEQVR4nGP4TyFgGDVg1IBRA0YNGDVg1IBRA4abAQBtz/hqJ7dAOwAAAABJRU5ErkJggg==";
+    const reading = [1, 2].map(() =>
+      fetch(`${cloud.url}/api/quickadd`, {
+        method: "POST",
+        headers: { authorization: `Bearer ${token}`, "content-type": "application/json" },
+        body: JSON.stringify({ image: { mediaType: "image/png", data: blank }, tz: "UTC" }),
+      }),
+    );
+    const held = async () =>
+      ((await (await fetch(`${cloud.url}/_local/holds`)).json()) as { held: unknown[] }).held
+        .length;
+    await expect.poll(held).toBe(2);
+
+    await openPalette(page);
+    await pasteInvitation(page, ["Standup tomorrow 9am"]);
+    await page.waitForSelector(".palette-thumb img");
+    await page.keyboard.press("Enter");
+    await page.getByText("You've hit today's capture limit").waitFor();
+
+    await cloud.hook("holds/release", {});
+    for (const reply of await Promise.all(reading)) expect(reply.status).toBe(200);
   });
 
   it("gets a readable 413 for a body over the route's limit", async () => {

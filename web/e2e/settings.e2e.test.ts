@@ -92,7 +92,7 @@ describe("the settings dialog", () => {
       const shown = await page.locator(".settings-panel").evaluate((panel) => {
         const own = [
           ...panel.querySelectorAll<HTMLElement>(
-            ".connection-name, .list-switches .switch-row span",
+            ".connection-name, .list-switches .switch-row span, .reminder-settings-name",
           ),
         ];
         for (const el of own) el.style.display = "none";
@@ -161,5 +161,45 @@ describe("the settings dialog", () => {
     await page.waitForSelector(".session-screen");
     expect(await page.locator(".app .sidebar").count()).toBe(0);
     expect(await page.evaluate(() => localStorage.getItem("desktop-token"))).toBeNull();
+  });
+});
+
+describe("the developer tab", () => {
+  it("re-arms the New badges at once, and the next command keeps them re-armed", async () => {
+    const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
+    const { page, context } = await suite.open();
+    const seenAll = ["tz-override", "day-log", "weekly-review", "tasks"];
+    await seedLocalStorage(context, {
+      "desktop-token": token,
+      "capture-hint": "1",
+      "cmd-seen": JSON.stringify(seenAll),
+    });
+    // The page on "localhost" runs in developer mode.
+    await page.goto(cloud.url.replace("127.0.0.1", "localhost"));
+    await page.waitForSelector(".app .sidebar");
+    const badges = page.locator(".quickadd-panel .palette-badge");
+    const openPalette = async () => {
+      await page.keyboard.press("Control+k");
+      await page.waitForSelector(".quickadd-panel");
+    };
+    await openPalette();
+    expect(await badges.count()).toBe(0);
+    await page.keyboard.press("Escape");
+
+    await page.keyboard.press("s");
+    await page.locator('.settings-tab[data-tab="developer"]').click();
+    await page.getByRole("button", { name: "Reset New badges" }).click();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".settings-modal").count()).toBe(0);
+
+    await openPalette();
+    expect(await badges.count()).toBe(seenAll.length);
+    await page.keyboard.type("Jump to today");
+    await page.keyboard.press("Enter");
+    await expect
+      .poll(() => page.evaluate(() => localStorage.getItem("cmd-seen")))
+      .toBe(JSON.stringify(["today"]));
+    await openPalette();
+    expect(await badges.count()).toBe(seenAll.length);
   });
 });

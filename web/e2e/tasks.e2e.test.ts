@@ -2,7 +2,7 @@
 // and reopening, adding through the composer, habits, folding and first sync.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { setupBrowser } from "./support/browser";
+import { requestsSoFar, setupBrowser } from "./support/browser";
 import { demoCloudForFile } from "./support/cloud";
 import { demoToken, openTasksRail, taskSnapshot } from "./support/tasks";
 
@@ -154,5 +154,64 @@ describe("the tasks rail", () => {
     await page.waitForSelector('.tasks-section-toggle:has-text("期限切れ")');
     await page.waitForSelector('.tasks-section-toggle:has-text("今日")');
     expect(await page.getByPlaceholder("タスクを追加").count()).toBe(1);
+  });
+
+  it("reveals a task just added in its folded section", async () => {
+    const { page } = await openRail();
+    const nodue = page.locator(".tasks-section--nodue");
+    // "No due date" starts folded.
+    expect(await nodue.locator(".tasks-section-toggle").getAttribute("aria-expanded")).toBe(
+      "false",
+    );
+    // Whether the row was ever drawn highlighted, however briefly.
+    await page.evaluate(() => {
+      const seen: string[] = [];
+      (window as unknown as { highlighted: string[] }).highlighted = seen;
+      new MutationObserver(() => {
+        for (const row of document.querySelectorAll(".task-row--new .task-title")) {
+          if (!seen.includes(row.textContent ?? "")) seen.push(row.textContent ?? "");
+        }
+      }).observe(document.body, { subtree: true, childList: true, attributes: true });
+    });
+    const input = page.getByPlaceholder("Add a task");
+    await input.fill("Call the plumber");
+    await input.press("Enter");
+    const row = nodue.locator(".task-row", { hasText: "Call the plumber" });
+    await row.waitFor();
+    expect(await nodue.locator(".tasks-section-toggle").getAttribute("aria-expanded")).toBe("true");
+    // Scrolled into the rail's view.
+    await expect
+      .poll(async () => {
+        const body = (await page.locator(".tasks-rail-body").boundingBox())!;
+        const box = (await row.boundingBox())!;
+        return box.y >= body.y && box.y + box.height <= body.y + body.height;
+      })
+      .toBe(true);
+    expect(
+      await page.evaluate(() => (window as unknown as { highlighted: string[] }).highlighted),
+    ).toContain("Call the plumber");
+    // The section stays open after a reload: the user now sees what is in it.
+    await page.reload();
+    await page.waitForSelector(".tasks-section--nodue");
+    expect(await nodue.locator(".tasks-section-toggle").getAttribute("aria-expanded")).toBe("true");
+  });
+
+  it("draws a counted habit's mark as read-only, logged in its provider", async () => {
+    const { page } = await openRail();
+    const water = page.locator(".tasks-section--habits .task-row", { hasText: "Drink water" });
+    await water.waitFor();
+    expect(await water.getByRole("button").count()).toBe(0);
+    const mark = water.getByRole("img");
+    expect(await mark.getAttribute("title")).toMatch(/^Logged in \S.*; read-only here$/);
+    expect(await mark.getAttribute("aria-label")).toMatch(/^Drink water: Logged in /);
+    const asked: string[] = [];
+    page.on("request", (r) => {
+      if (new URL(r.url()).pathname.startsWith("/api/habits")) asked.push(r.url());
+    });
+    await mark.click();
+    await requestsSoFar(page);
+    expect(asked).toEqual([]);
+    expect(await page.locator(".toast").count()).toBe(0);
+    expect(await mark.evaluate((el) => getComputedStyle(el).cursor)).toBe("default");
   });
 });

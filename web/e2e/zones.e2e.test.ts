@@ -187,3 +187,95 @@ describe("zone settings", () => {
     expect(errors).toEqual([]);
   });
 });
+
+describe("zone panels", () => {
+  it("picks from the picker's list by keyboard", async () => {
+    const { page, errors } = await signedIn();
+    await page.locator(".tz-label.primary").click();
+    const picker = page.locator(".tz-override-picker");
+    const search = picker.getByRole("combobox", { name: "Search city, abbreviation, or offset…" });
+    await expect.poll(() => search.evaluate((el) => el === document.activeElement)).toBe(true);
+    await page.keyboard.type("New York");
+    const list = picker.getByRole("listbox");
+    const options = list.getByRole("option");
+    await expect.poll(() => options.first().textContent()).toContain("New York City");
+    await expect.poll(() => options.count()).toBeGreaterThan(1);
+    const activeText = () =>
+      search.evaluate((el) => {
+        const id = el.getAttribute("aria-activedescendant");
+        const option = id ? document.getElementById(id) : null;
+        return option?.getAttribute("aria-selected") === "true" ? option.textContent : null;
+      });
+    const first = (await options.nth(0).textContent())!;
+    const second = (await options.nth(1).textContent())!;
+    expect(await activeText()).toBe(first);
+    await page.keyboard.press("ArrowDown");
+    expect(await activeText()).toBe(second);
+    await page.keyboard.press("ArrowUp");
+    expect(await activeText()).toBe(first);
+    // Up from the first wraps to the last.
+    await page.keyboard.press("ArrowUp");
+    expect(await activeText()).toBe(await options.last().textContent());
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await page.locator(".tz-override-strip").waitFor();
+    expect(await picker.count()).toBe(0);
+    expect(await page.locator(".tz-override-strip").textContent()).toContain("New York");
+
+    // Escape in a reopened picker closes it and keeps the override.
+    await page.locator(".tz-label.primary").click();
+    await picker.waitFor();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => picker.count()).toBe(0);
+    expect(errors).toEqual([]);
+  });
+
+  it("closes the picker and the promote panel on a press on the grid", async () => {
+    const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
+    const put = await fetch(`${cloud.url}/api/settings`, {
+      method: "PUT",
+      headers: { authorization: `Bearer ${token}`, "content-type": "application/json" },
+      body: JSON.stringify({ gutters: [{ zone: "Asia/Tokyo", label: "Tokyo" }] }),
+    });
+    expect(put.ok).toBe(true);
+    const { page } = await signedIn();
+    // A press that starts a new event's span: on free hours of a day column.
+    const pressOnGrid = async () => {
+      const { x, y } = await page.evaluate(() => {
+        for (const column of document.querySelectorAll(".day-column")) {
+          const box = column.getBoundingClientRect();
+          const x = box.x + box.width / 2;
+          const free = (y: number) => {
+            const hit = document.elementFromPoint(x, y);
+            return hit?.closest(".day-column") === column && !hit.closest("[data-event-id]");
+          };
+          const top = Math.max(
+            box.y,
+            document.querySelector(".grid-scroll")!.getBoundingClientRect().y,
+          );
+          for (let y = top + 10; y + 50 < Math.min(box.bottom, innerHeight); y += 10) {
+            if (free(y) && free(y + 40)) return { x, y };
+          }
+        }
+        throw new Error("no free hours on screen");
+      });
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.mouse.move(x, y + 40, { steps: 4 });
+      await page.mouse.up();
+    };
+
+    await page.locator(".tz-label.primary").click();
+    await page.locator(".tz-override-picker").waitFor();
+    await pressOnGrid();
+    await expect.poll(() => page.locator(".tz-override-picker").count()).toBe(0);
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".event-modal").count()).toBe(0);
+
+    await page.locator(".tz-label:not(.primary)", { hasText: "Tokyo" }).click();
+    await page.locator(".tz-override-confirm").waitFor();
+    await pressOnGrid();
+    await expect.poll(() => page.locator(".tz-override-confirm").count()).toBe(0);
+    expect(await page.locator(".tz-override-strip").count()).toBe(0);
+  });
+});

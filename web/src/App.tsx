@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
 import { taskListsOf } from "./accounts/ConnectionsTab";
 import { isDeveloperBase, switchNudges } from "./accounts/dialogModel";
 import { useAccountActions } from "./accounts/useAccountActions";
@@ -67,6 +67,11 @@ import { OpenFailedNotice } from "./foundation/session/OpenFailedNotice";
 import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
 import { useZones } from "./foundation/shell/useZones";
 import { TaskRail } from "./tasks/TaskRail";
+import { Switch } from "./accounts/SettingsBlock";
+import { EventPopover } from "./calendar/popover/EventPopover";
+import { nudgeEligible } from "./places/nudges/nudges";
+import { ReminderSettingsSection } from "./reminders/ReminderSettingsSection";
+import { useReminderFeature } from "./reminders/useReminderFeature";
 import { useTasks } from "./tasks/useTasks";
 import { API_BASE, DEVELOPER_MODE } from "./foundation/config";
 import { requestLinkToken } from "./foundation/transport";
@@ -101,6 +106,8 @@ import type { GridGutter } from "./calendar/grid/TimeGrid";
 import "./App.css";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
+// The host's global shortcut and its palette link bring the window forward with this.
+const OPEN_PALETTE_EVENT = "app:open-palette";
 const deviceZoneNow = () => Intl.DateTimeFormat().resolvedOptions().timeZone;
 
 /**
@@ -232,8 +239,13 @@ export function App() {
   });
 
   const [lastSyncSignal, setLastSyncSignal] = useState<number | null>(null);
+  // Every live-sync notice also asks for the reminders again.
+  const [alertSignal, bumpAlerts] = useReducer((n: number) => n + 1, 0);
   useLiveSync(signedIn, profile?.push ?? true, {
-    reloadEvents: calendar.reload,
+    reloadEvents: () => {
+      calendar.reload();
+      bumpAlerts();
+    },
     reloadAnnotations: journal.reloadAnnotations,
     reloadTasksIfRequested: tasks.reloadIfRequested,
     refreshProfile: () => refreshProfile(sessionStore),
@@ -355,6 +367,12 @@ export function App() {
     };
   }, [inShell, openSettings]);
 
+  useEffect(() => {
+    const onOpen = () => setPaletteOpen(true);
+    window.addEventListener(OPEN_PALETTE_EVENT, onOpen);
+    return () => window.removeEventListener(OPEN_PALETTE_EVENT, onOpen);
+  }, []);
+
   useShellKeyboard(
     {
       features: FEATURES,
@@ -422,6 +440,36 @@ export function App() {
     () => new Map((profile?.accounts ?? []).map((a) => [a.email, a.displayName || a.email])),
     [profile],
   );
+  const reminders = useReminderFeature({
+    signedIn,
+    inShell,
+    loaded: calendar.events,
+    shown: shownEvents,
+    nudge: {
+      active: inShell && signedIn && settings.nudgeEnabled,
+      leadMinutes: settings.nudgeMinutes,
+      eligible: (ev) => nudgeEligible(ev, nudgeCalendars),
+    },
+    clockFormat: settings.timeFormat,
+    locale,
+    primaryZone: zones.primaryZone,
+    displayZone,
+    refreshSignal: alertSignal,
+    t,
+    showDate: setAnchor,
+    renderPopover: (event, at, close) => (
+      <EventPopover
+        event={event}
+        anchor={at}
+        displayZone={displayZone}
+        clockFormat={settings.timeFormat}
+        accountNames={accountNames}
+        extraZones={[]}
+        handlers={popoverHandlers}
+        onClose={close}
+      />
+    ),
+  });
   const calendarView: CalendarViewInput = {
     anchor,
     completions: calendar.completions,
@@ -485,6 +533,9 @@ export function App() {
     },
     onResetBadges: () => {
       removePreference("cmd-seen");
+      // The palette reads the set held here and the next command writes it
+      // back whole: it must forget too, not only the stored copy.
+      setCmdSeen(new Set());
       showToast(t("dev.badgesReset"));
     },
   };
@@ -568,6 +619,7 @@ export function App() {
               locale={locale}
               failed={tasks.failed}
               pending={tasks.pending}
+              justAdded={tasks.justAdded}
               onRetry={() => void tasks.load()}
               onOpenConnections={() => openSettings("connections")}
               onComplete={tasks.complete}
@@ -670,6 +722,36 @@ export function App() {
                       );
                     })
                   : undefined,
+                reminderSettings: (
+                  <ReminderSettingsSection
+                    calendars={(profile?.accounts ?? [])
+                      .flatMap((a) => a.calendars)
+                      .filter((c) => !c.hidden && !c.informational)}
+                    onChange={accountActions.setReminders}
+                    browser={
+                      reminders.browser.available
+                        ? {
+                            on: reminders.browser.on,
+                            onSwitch: (on) =>
+                              void reminders.browser.switch(on).then((answer) => {
+                                if (answer === "denied") {
+                                  showToast(tRef.current("err.browserNotificationsDenied"));
+                                }
+                              }),
+                          }
+                        : undefined
+                    }
+                    renderSwitch={(checked, onChange, label) => (
+                      <Switch
+                        className="reminder-browser-switch"
+                        checked={checked}
+                        onChange={onChange}
+                        label={label}
+                      />
+                    )}
+                    t={t}
+                  />
+                ),
                 zoneSettings: (
                   <LazyZoneSettingsSection
                     settings={settings}
@@ -701,6 +783,7 @@ export function App() {
       {body}
       {signedIn && form.element}
       {signedIn && journal.elements}
+      {signedIn && reminders.element}
       {signedIn && overridePickerOpen && (
         <OverridePicker
           anchor={pickerAnchor}

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Writes the gazetteer's city layer as a C++ include: every GeoNames city of at
-// least 15,000 people with its coordinates, "City, Country" address and a few
-// CJK alternate names for searches typed in Japanese, Chinese or Korean.
+// least 15,000 people with its coordinates, "City, Country" address and its
+// alternate names in every script ("München", "Москва", "Tokio", "東京"), less
+// codes and links.
 // Usage: node gen-city-layer.mjs <cities500.txt or ""> <out.inc>
 // A missing source writes an empty layer, so the service still builds without
 // the web client's packages installed.
@@ -10,7 +11,6 @@ import { createInterface } from "node:readline";
 
 const [source, out] = process.argv.slice(2);
 const MIN_POPULATION = 15000;
-const CJK = /[\u3040-\u30ff\u3400-\u9fff\uac00-\ud7af]/;
 const regions = new Intl.DisplayNames(["en"], { type: "region" });
 
 const rows = [];
@@ -40,10 +40,14 @@ if (source && existsSync(source)) {
       // an unknown code stays as it is
     }
     const aliases = [];
-    if (ascii && ascii !== name) aliases.push(ascii);
-    for (const a of (alt ?? "").split(",")) {
-      if (aliases.length >= 4) break;
-      if (CJK.test(a) && !aliases.includes(a)) aliases.push(a);
+    const seen = new Set([name.toLowerCase()]);
+    for (const a of [ascii, ...(alt ?? "").split(",")]) {
+      const t = (a ?? "").trim();
+      // Postal and airport codes carry digits or are too short to search by; links are no names.
+      if (t.length < 2 || /\d/.test(t) || /^https?:/i.test(t)) continue;
+      if (seen.has(t.toLowerCase())) continue;
+      seen.add(t.toLowerCase());
+      aliases.push(t);
     }
     rows.push({ id, name, country, lat, lng, pop, aliases });
   }

@@ -34,6 +34,8 @@ export interface CalendarTabProps {
   travelSettings?: ReactNode;
   /** The zone settings of the zone tools. */
   zoneSettings?: ReactNode;
+  /** The calendars' default reminders, from the reminders feature. */
+  reminderSettings?: ReactNode;
   t: Translate;
 }
 
@@ -137,6 +139,16 @@ export function CalendarTab(p: CalendarTabProps) {
           </div>
         )}
       </SettingsBlock>
+
+      {p.reminderSettings && (
+        <SettingsBlock
+          className="reminder-defaults"
+          title={t("settings.reminders.title")}
+          caption={t("settings.reminders.caption")}
+        >
+          {() => p.reminderSettings}
+        </SettingsBlock>
+      )}
 
       {settings.premiumTravel && (
         <SettingsBlock

@@ -54,6 +54,7 @@ const SAMPLE_ARGS = {
   "tasks.cantComplete": ["Google Tasks"],
   "tasks.cantCompleteHabits": ["TickTick"],
   "tasks.tally": [8],
+  "tasks.loggedInProvider": ["TickTick"],
   "tasks.due.daysAgo": [13],
   "tasks.due.withTime": ["Tomorrow", "9:30"],
   "event.join": ["Zoom"],
@@ -83,23 +84,35 @@ const SAMPLE_ARGS = {
   "tzt.range": ["9:00", "17:30"],
   "anybox.captureText": ["lunch with Sam Tue 1pm"],
   "toast.moved": ["Fri 3–4PM"],
+  "reminder.alert.now": ["Standup"],
+  "reminder.alert.inMinutes": ["Meeting", 10],
+  "reminder.alert.inHours": ["Meeting", 2],
+  "reminder.alert.inDays": ["Trip", 3],
+  "reminder.alert.today": ["Trip"],
+  "reminder.alert.tomorrow": ["Trip"],
+  "reminder.remove": ["10 min before"],
+  "reminder.minutesBefore": [10],
+  "reminder.hoursBefore": [1],
+  "reminder.daysBefore": [2],
+  "reminder.onTheDayAt": ["09:00"],
+  "reminder.daysBeforeAt": [1, "09:00"],
 } satisfies { [K in FunctionKey]: Parameters<(typeof en)[K]> };
 
 // Group sizes by first key segment, in catalogue order.
 const GROUPS: [string, number][] = [
-  ["settings", 85],
+  ["settings", 92],
   ["sync", 3],
   ["synced", 5],
   ["tz", 17],
   ["action", 8],
   ["splash", 7],
-  ["err", 47],
+  ["err", 48],
   ["banner", 9],
   ["sidebar", 12],
   ["topbar", 7],
   ["nav", 7],
   ["capture", 14],
-  ["tasks", 49],
+  ["tasks", 50],
   ["event", 15],
   ["rsvp", 5],
   ["travel", 13],
@@ -121,11 +134,13 @@ const GROUPS: [string, number][] = [
   ["anybox", 14],
   ["toast", 3],
   ["dev", 2],
+  ["reminder", 21],
 ];
 
 const MARKUP_KEYS = [
   "settings.accounts.anchored",
   "settings.shortcuts.intro",
+  "settings.shortcuts.systemMissing",
   "settings.about.credits",
   "splash.linked.body",
   "splash.legal",
@@ -154,8 +169,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 447 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(447);
+  it("holds the same 477 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(477);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -170,9 +185,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 73 keys in both languages", () => {
+  it("parameterises exactly the same 86 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(73);
+    expect(expected).toHaveLength(86);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });
@@ -232,7 +247,7 @@ describe("catalogue shape", () => {
 
 describe("markup", () => {
   it.each(Object.entries(LANGUAGES))(
-    "is used by exactly the eight markup entries in %s",
+    "is used by exactly the nine markup entries in %s",
     (_, dict) => {
       const withTags = Object.keys(dict).filter((key) => /<\/?\d+>/.test(render(dict, key)));
       expect(withTags.sort()).toEqual([...MARKUP_KEYS].sort());

@@ -96,6 +96,14 @@ export const en = {
   "settings.nudge.timing": "Timing",
   "settings.nudge.atStart": "At start",
   "settings.nudge.minBefore": (minutes: number) => `${minutes} min before`,
+  "settings.reminders.title": "Default reminders",
+  "settings.reminders.caption":
+    "Used for events of this calendar that have no reminders of their own. Informational and hidden calendars send none.",
+  "settings.reminders.timed": "Events",
+  "settings.reminders.allDay": "All-day events",
+  "settings.reminders.browser": "Show reminders in this browser",
+  "settings.reminders.browserCaption":
+    "The desktop app always shows them; a browser tab shows them only while it is open.",
   "settings.travel.title": "Travel defaults",
   "settings.travel.caption":
     "Defaults for adding travel time to an event. Home and Work are the origins offered when there's no earlier event to leave from.",
@@ -119,6 +127,8 @@ export const en = {
   "settings.shortcuts.title": "Keyboard shortcuts",
   "settings.shortcuts.intro":
     "Press <1>?</1> or <2>⌘</2><3>/</3> anywhere to open this list without leaving the keyboard.",
+  "settings.shortcuts.systemMissing":
+    "Your desktop has not granted Ferrowin its system-wide shortcut <1>Super+Shift+K</1>. To open the command palette from anywhere, add a custom shortcut in your desktop's keyboard settings that runs <2>xdg-open ferrowin://palette</2>.",
   "settings.about.acknowledgements": "Acknowledgements",
   "settings.about.credits":
     "Neighborhood names come from <1>Pediacities NYC Neighborhoods</1> (CC BY 3.0), simplified. Places, routing, and maps are powered by Google Maps Platform.",
@@ -180,6 +190,8 @@ export const en = {
     "By continuing, you agree to the <1>Terms of Service</1> and <2>Privacy Policy</2>.",
 
   // err
+  "err.browserNotificationsDenied":
+    "Notifications are blocked for this site; allow them in the browser's site settings",
   "err.auth.access_denied": "Google sign-in was cancelled before it finished.",
   "err.auth.invalid_state": "That sign-in link expired; please start over.",
   "err.auth.no_refresh_token":
@@ -327,6 +339,7 @@ export const en = {
   "tasks.cantComplete": (provider: string) => `Can't complete ${provider} tasks.`,
   "tasks.cantCompleteHabits": (provider: string) => `Can't complete ${provider} habits.`,
   "tasks.tally": (count: number) => plural(count, "check-in"),
+  "tasks.loggedInProvider": (provider: string) => `Logged in ${provider}; read-only here`,
   "tasks.approxTime": "approximate time",
   "tasks.due.yesterday": "Yesterday",
   "tasks.due.daysAgo": (days: number) => `${days} days ago`,
@@ -581,6 +594,29 @@ export const en = {
   // dev
   "dev.captureReset": "Capture onboarding reset; the bubble and tip will show again",
   "dev.badgesReset": "New badges reset; the ⌘K box will highlight new features again",
+
+  // reminders
+  "reminder.alert.now": (title: string) => `${title} is starting now`,
+  "reminder.alert.inMinutes": (title: string, n: number) => `${title} in ${plural(n, "minute")}`,
+  "reminder.alert.inHours": (title: string, n: number) => `${title} in ${plural(n, "hour")}`,
+  "reminder.alert.inDays": (title: string, n: number) => `${title} in ${plural(n, "day")}`,
+  "reminder.alert.today": (title: string) => `${title} today`,
+  "reminder.alert.tomorrow": (title: string) => `${title} tomorrow`,
+  "reminder.field": "Reminders",
+  "reminder.calendarDefault": "Calendar default",
+  "reminder.none": "No reminders",
+  "reminder.add": "Add reminder",
+  "reminder.custom": "Custom…",
+  "reminder.remove": (label: string) => `Remove ${label}`,
+  "reminder.atStart": "At start",
+  "reminder.minutesBefore": (n: number) => `${n} min before`,
+  "reminder.hoursBefore": (n: number) => `${plural(n, "hour")} before`,
+  "reminder.daysBefore": (n: number) => `${plural(n, "day")} before`,
+  "reminder.onTheDayAt": (at: string) => `On the day at ${at}`,
+  "reminder.daysBeforeAt": (n: number, at: string) => `${plural(n, "day")} before at ${at}`,
+  "reminder.customMinutes": "Minutes before",
+  "reminder.customDays": "Days before",
+  "reminder.customAt": "Time of day",
 } as const satisfies Record<string, Entry>;
 
 export type MessageKey = keyof typeof en;

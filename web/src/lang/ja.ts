@@ -81,6 +81,14 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "settings.nudge.timing": "タイミング",
   "settings.nudge.atStart": "開始時",
   "settings.nudge.minBefore": (minutes) => `${minutes}分前`,
+  "settings.reminders.title": "デフォルトの通知",
+  "settings.reminders.caption":
+    "このカレンダーで、個別の通知がない予定に使われます。情報用と非表示のカレンダーは通知しません。",
+  "settings.reminders.timed": "予定",
+  "settings.reminders.allDay": "終日の予定",
+  "settings.reminders.browser": "このブラウザで通知を表示",
+  "settings.reminders.browserCaption":
+    "デスクトップアプリでは常に表示されます。ブラウザでは、タブを開いている間だけ表示されます。",
   "settings.travel.title": "移動のデフォルト",
   "settings.travel.caption":
     "予定に移動時間を追加するときのデフォルトです。直前に出発できる予定がないときは、自宅と職場が出発地の候補になります。",
@@ -104,6 +112,8 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "settings.shortcuts.title": "キーボードショートカット",
   "settings.shortcuts.intro":
     "<1>?</1> または <2>⌘</2><3>/</3> を押すと、キーボードから手を離さずにいつでもこの一覧を開けます。",
+  "settings.shortcuts.systemMissing":
+    "デスクトップが Ferrowin のシステム全体のショートカット <1>Super+Shift+K</1> を許可していません。どこからでもコマンドパレットを開くには、デスクトップのキーボード設定で <2>xdg-open ferrowin://palette</2> を実行するカスタムショートカットを追加してください。",
   "settings.about.acknowledgements": "謝辞",
   "settings.about.credits":
     "地区名は <1>Pediacities NYC Neighborhoods</1>（CC BY 3.0）を簡略化したものです。場所、ルート、地図は Google Maps Platform を利用しています。",
@@ -165,6 +175,8 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
     "続行すると、<1>利用規約</1>と<2>プライバシーポリシー</2>に同意したものとみなされます。",
 
   // err
+  "err.browserNotificationsDenied":
+    "このサイトの通知はブロックされています。ブラウザのサイト設定で許可してください",
   "err.auth.access_denied": "Google のサインインが完了前にキャンセルされました。",
   "err.auth.invalid_state": "サインインリンクの有効期限が切れました。最初からやり直してください。",
   "err.auth.no_refresh_token":
@@ -316,6 +328,7 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "tasks.cantComplete": (provider) => `${provider}のタスクを完了できません。`,
   "tasks.cantCompleteHabits": (provider) => `${provider}の習慣を完了できません。`,
   "tasks.tally": (count) => `${count}回`,
+  "tasks.loggedInProvider": (provider) => `${provider}で記録します（ここでは読み取り専用）`,
   "tasks.approxTime": "おおよその時刻",
   "tasks.due.yesterday": "昨日",
   "tasks.due.daysAgo": (days) => `${days}日前`,
@@ -560,4 +573,27 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "dev.captureReset": "キャプチャの案内をリセットしました。吹き出しとヒントが再び表示されます",
   "dev.badgesReset":
     "新機能のバッジをリセットしました。⌘K ボックスで新しい機能が再び強調表示されます",
+
+  // reminders
+  "reminder.alert.now": (title) => `${title}がまもなく始まります`,
+  "reminder.alert.inMinutes": (title, n) => `${title}まであと${n}分`,
+  "reminder.alert.inHours": (title, n) => `${title}まであと${n}時間`,
+  "reminder.alert.inDays": (title, n) => `${title}まであと${n}日`,
+  "reminder.alert.today": (title) => `今日は${title}`,
+  "reminder.alert.tomorrow": (title) => `明日は${title}`,
+  "reminder.field": "通知",
+  "reminder.calendarDefault": "カレンダーのデフォルト",
+  "reminder.none": "通知なし",
+  "reminder.add": "通知を追加",
+  "reminder.custom": "カスタム…",
+  "reminder.remove": (label) => `${label}を削除`,
+  "reminder.atStart": "開始時",
+  "reminder.minutesBefore": (n) => `${n}分前`,
+  "reminder.hoursBefore": (n) => `${n}時間前`,
+  "reminder.daysBefore": (n) => `${n}日前`,
+  "reminder.onTheDayAt": (at) => `当日 ${at}`,
+  "reminder.daysBeforeAt": (n, at) => `${n}日前 ${at}`,
+  "reminder.customMinutes": "何分前",
+  "reminder.customDays": "何日前",
+  "reminder.customAt": "時刻",
 };

@@ -1,6 +1,6 @@
 // The body of the tasks rail: empty states, the composer with pending rows, the
 // sections of open tasks, habits and completions. It only renders and reports.
-import { useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import {
   cachedDateFormatter,
   clockInZone,
@@ -41,6 +41,8 @@ export interface TaskRailProps {
   locale: Locale;
   failed: boolean;
   pending: readonly PendingTask[];
+  /** A task just added from the composer: unfolded, scrolled to and highlighted. */
+  justAdded?: string | null;
   onRetry(): void;
   onOpenConnections(): void;
   onComplete(task: Task): void;
@@ -124,6 +126,29 @@ export function TaskRail(p: TaskRailProps) {
   };
   // Row heights measured in the long lists, by task id.
   const rowHeights = useRef(new Map<string, number>()).current;
+
+  // A new task lands in its own section, which may be folded or out of view.
+  const justAdded = p.justAdded ?? null;
+  const addedSection = justAdded
+    ? sections.find((s) => s.entries.some((e) => e.task.id === justAdded))?.key
+    : undefined;
+  useEffect(() => {
+    if (!addedSection) return;
+    setFolded((current) => {
+      if (!current.has(addedSection)) return current;
+      const next = new Set(current);
+      next.delete(addedSection);
+      writePreference("tasks-folded", JSON.stringify([...next]));
+      return next;
+    });
+  }, [justAdded, addedSection]);
+  const addedUnfolded = addedSection !== undefined && !folded.has(addedSection);
+  useEffect(() => {
+    if (!justAdded || !addedUnfolded) return;
+    document
+      .querySelector(`.task-row[data-task-id="${CSS.escape(justAdded)}"]`)
+      ?.scrollIntoView({ block: "nearest" });
+  }, [justAdded, addedUnfolded]);
 
   const toggleFold = (key: string) => {
     const next = new Set(folded);
@@ -251,7 +276,7 @@ export function TaskRail(p: TaskRailProps) {
     return (
       <li
         key={task.id}
-        className={`task-row${sub ? " task-sub" : ""}`}
+        className={`task-row${sub ? " task-sub" : ""}${task.id === justAdded ? " task-row--new" : ""}`}
         data-task-id={task.id}
         data-row-key={task.id}
       >
@@ -364,20 +389,37 @@ export function TaskRail(p: TaskRailProps) {
         className={`task-row${h.done ? " task-done" : ""}${h.skipped ? " task-row--skipped" : ""}`}
         data-habit-id={habit.id}
       >
-        <button
-          type="button"
-          className={`task-check-toggle${locked ? " task-check-toggle--locked" : ""}`}
-          aria-label={
-            locked ? lockedLabel : h.done ? t("tasks.clearCheckIn", name) : t("tasks.checkIn", name)
-          }
-          title={locked ? lockedLabel : undefined}
-          onClick={() => {
-            if (locked) act("done");
-            else if (h.writable && !h.skipped) act(h.done ? "clear" : "done");
-          }}
-        >
-          <CheckMark done={h.done} />
-        </button>
+        {!locked && !h.writable ? (
+          // Counted habits and schedules the client cannot read are logged in
+          // their provider: a mark, not a control.
+          <span
+            className="task-check-mark habit-readonly"
+            role="img"
+            aria-label={`${name}: ${t("tasks.loggedInProvider", providerName(habit.connectionId))}`}
+            title={t("tasks.loggedInProvider", providerName(habit.connectionId))}
+          >
+            <CheckMark done={h.done} />
+          </span>
+        ) : (
+          <button
+            type="button"
+            className={`task-check-toggle${locked ? " task-check-toggle--locked" : ""}`}
+            aria-label={
+              locked
+                ? lockedLabel
+                : h.done
+                  ? t("tasks.clearCheckIn", name)
+                  : t("tasks.checkIn", name)
+            }
+            title={locked ? lockedLabel : undefined}
+            onClick={() => {
+              if (locked) act("done");
+              else if (!h.skipped) act(h.done ? "clear" : "done");
+            }}
+          >
+            <CheckMark done={h.done} />
+          </button>
+        )}
         <div className="task-body">
           <div className="task-title">
             {habit.name === "(no title)" ? t("task.noTitle") : habit.name || t("tasks.untitled")}
@@ -440,7 +482,7 @@ export function TaskRail(p: TaskRailProps) {
           text={standInText}
           estimate={estimateHeight}
           heights={rowHeights}
-          kept={lockOpen}
+          kept={justAdded ?? lockOpen}
         />,
       )
     );

@@ -23,6 +23,8 @@ const FIRST_SYNC_POLL_LIMIT = 24;
 const REFRESH_TIMEOUT_MS = 15_000;
 const JUST_SYNCED_MS = 3_000;
 export const PENDING_LIFETIME_MS = 30_000;
+/** How long a task that just arrived for a pending row stays highlighted. */
+export const JUST_ADDED_MS = 2_000;
 
 export interface NewTask {
   listId: string;
@@ -45,6 +47,8 @@ export interface TasksState {
   refreshing: boolean;
   justSynced: boolean;
   pending: PendingTask[];
+  /** The id of the task that just replaced a pending row, while it is highlighted. */
+  justAdded: string | null;
   addPending(task: PendingTask): void;
   /** Removes the pending task with this id; an unknown id changes nothing. */
   dropPending(id: string): void;
@@ -92,6 +96,8 @@ export function useTasks(
   const [refreshing, setRefreshing] = useState(false);
   const [justSynced, setJustSynced] = useState(false);
   const [pending, setPending] = useState<PendingTask[]>([]);
+  const [justAdded, setJustAdded] = useState<string | null>(null);
+  const justAddedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const counter = useRef(0);
   const requested = useRef(false);
   const lastSynced = useRef<number | null>(null);
@@ -197,18 +203,26 @@ export function useTasks(
     [],
   );
 
-  // A pending row goes once its task shows up open in the same list.
+  // A pending row goes once its task shows up open in the same list; the task
+  // that came in for it is the rail's to reveal, for a moment.
+  const pendingRef = useRef(pending);
+  pendingRef.current = pending;
   useEffect(() => {
-    setPending((list) => {
-      const kept = list.filter(
-        (p) =>
-          !data.tasks.some(
-            (t) => t.listId === p.listId && t.title === p.title && t.status !== "completed",
-          ),
+    const arrivedFor = (p: PendingTask) =>
+      data.tasks.find(
+        (t) => t.listId === p.listId && t.title === p.title && t.status !== "completed",
       );
+    const arrived = pendingRef.current.map(arrivedFor).filter((t) => t !== undefined);
+    if (arrived.length === 0) return;
+    setPending((list) => {
+      const kept = list.filter((p) => arrivedFor(p) === undefined);
       return kept.length === list.length ? list : kept;
     });
+    setJustAdded(arrived[arrived.length - 1].id);
+    clearTimeout(justAddedTimer.current);
+    justAddedTimer.current = setTimeout(() => setJustAdded(null), JUST_ADDED_MS);
   }, [data.tasks]);
+  useEffect(() => () => clearTimeout(justAddedTimer.current), []);
 
   const reloadIfRequested = useCallback(() => {
     if (requested.current) void load();
@@ -350,6 +364,7 @@ export function useTasks(
     refreshing,
     justSynced,
     pending,
+    justAdded,
     addPending,
     dropPending,
     load,

@@ -5,6 +5,7 @@
 #include "accounts/accounts.hpp"
 #include "accounts/routes.hpp"
 #include "auth/routes.hpp"
+#include "capture/ocr_pool.hpp"
 #include "capture/routes.hpp"
 #include "core/text.hpp"
 #include "demo/seed.hpp"
@@ -14,6 +15,7 @@
 #include "tasks/routes.hpp"
 
 #if FERROWIN_WITH_EVENTS
+#include "alerts/routes.hpp"
 #include "events/routes.hpp"
 #endif
 #if FERROWIN_WITH_PLACES
@@ -114,6 +116,7 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
                           [this](const std::string& user, std::int64_t from, std::int64_t to) {
                             return tasks_->completions_between(user, from, to);
                           }});
+  ocr_ = std::make_unique<capture::OcrPool>();
   add_routes();
 }
 
@@ -130,7 +133,9 @@ void Service::add_routes() {
   accounts::add_routes(api_routes_, db_, knobs_, signin_);
   settings::add_routes(api_routes_, db_);
   journal::add_routes(api_routes_, *journal_);
-  capture::add_routes(api_routes_, db_, clock_, knobs_);
+  capture::add_routes(api_routes_,
+                      {db_, clock_, knobs_, *ocr_,
+                       [this](const std::function<Response()>& work) { return resume(work); }});
   tasks::add_routes(api_routes_, *tasks_);
   tasks::add_public_routes(public_routes_, db_, clock_, *tasks_, [this](const http::Request& r) {
     auto s = cookie_session(r);
@@ -141,11 +146,13 @@ void Service::add_routes() {
                    [this](const std::string& user) { return apply_queued_external(user); });
 #if FERROWIN_WITH_EVENTS
   events::add_routes(api_routes_, *events_);
+  alerts::add_routes(api_routes_, db_, *events_);
 #if FERROWIN_WITH_PLACES
   places::add_routes(api_routes_, db_, clock_, knobs_);
 #endif
 #else
-  for (const char* pattern : {"/api/events", "/api/events/:id", "/api/events/:id/:action"}) {
+  for (const char* pattern :
+       {"/api/events", "/api/events/:id", "/api/events/:id/:action", "/api/alerts"}) {
     api_routes_.add(
         {"*", pattern, [](http::Call&) { return Response::error(501, "not_implemented"); }});
   }
@@ -169,7 +176,11 @@ http::Response Service::dispatch(const http::Router& routes, const http::Request
     body = std::move(*parsed);
   }
   http::Call call{request, match.params, body, user};
-  if (hold) holds_.wait(request.method, request.path);
+  if (hold && route.holds_own_work) {
+    call.hold = [this, method = request.method, path = request.path] { holds_.wait(method, path); };
+  } else if (hold) {
+    holds_.wait(request.method, request.path);
+  }
   Response r = route.handler(call);
   if (route.notice == http::Notice::kOnSuccess && r.status >= 200 && r.status < 300) notify(user);
   for (const auto& u : call.changed) notify(u);
@@ -177,6 +188,24 @@ http::Response Service::dispatch(const http::Router& routes, const http::Request
 }
 
 Service::~Service() = default;
+
+void Service::stop_holding() {
+  holds_.stop();
+  ocr_->stop();
+}
+
+http::Response Service::resume(const std::function<Response()>& work) {
+  std::shared_lock shared(state_mutex_);
+  try {
+    return work();
+  } catch (const store::DatabaseUnavailable& e) {
+    std::cerr << "ferrowin-cloud: finishing a request: " << e.what() << '\n';
+    return Response::error(503, "The database is unavailable; try again shortly.");
+  } catch (const std::exception& e) {
+    std::cerr << "ferrowin-cloud: internal error finishing a request: " << e.what() << '\n';
+    return Response::error(500, "internal_error");
+  }
+}
 
 Lane Service::lane(const http::Request& request) const {
   if (options_.test_hooks && testing::beside_held(request.path)) return Lane::kHere;

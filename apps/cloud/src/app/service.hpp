@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,10 @@
 #endif
 
 namespace ferrowin::cloud {
+
+namespace capture {
+class OcrPool;
+}
 
 struct ServiceOptions {
   bool test_hooks = false;
@@ -84,12 +89,16 @@ class Service {
   bool seed_demo_if_missing();
   // Lets every request the test surface holds go, and holds none from now on:
   // called before the threads answering requests are stopped.
-  void stop_holding() { holds_.stop(); }
+  // The screenshots still waiting to be read are answered as unavailable.
+  void stop_holding();
 
  private:
   using Segments = std::vector<std::string>;
 
   http::Response route(const http::Request& request);
+  // Finishes a request on another thread (a screenshot read on the OCR pool)
+  // under the lock and with the error replies handle() gives.
+  http::Response resume(const std::function<http::Response()>& work);
   // Answers from one route table: 404 and 405 (with Allow) alike for every route,
   // the JSON body parsed once, and change notices after successful changes.
   // With `hold`, the request waits for the test surface to release it just
@@ -125,6 +134,8 @@ class Service {
   Knobs knobs_;  // changed only under the exclusive lock
   testing::FaultRules faults_;
   testing::RequestHolds holds_;
+  // Declared after everything its jobs use, so it stops before they go.
+  std::unique_ptr<capture::OcrPool> ocr_;
   std::mutex external_mutex_;
   std::vector<std::pair<std::string, nlohmann::json>> queued_external_;
   std::atomic<std::int64_t> refuse_sockets_until_ms_{0};  // steady clock

@@ -1,6 +1,7 @@
 // The local test surface under /_local/: only mounted with --test-hooks, on loopback.
 #include "accounts/accounts.hpp"
 #include "app/service.hpp"
+#include "capture/ocr_pool.hpp"
 #include "capture/routes.hpp"
 #include "core/instant.hpp"
 #include "demo/seed.hpp"
@@ -69,7 +70,9 @@ http::Response Service::route_local(const http::Request& request, const Segments
   if (testing::beside_held(request.path)) {
     if (path_is({"holds"})) {
       if (m != "GET") return Response::error(405, "method_not_allowed");
-      return Response::json(200, holds_.describe());
+      json out = holds_.describe();
+      out["ocr"] = ocr_->describe();
+      return Response::json(200, out);
     }
     if (path_is({"holds", "release"}) && m == "POST") {
       const std::size_t n = holds_.release();

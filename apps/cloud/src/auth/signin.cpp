@@ -27,6 +27,60 @@ bool plausible_email(const std::string& email) {
          email.find_first_of(" \t\r\n<>\"'\\,;") == std::string::npos;
 }
 
+// The consent page in the language the client asked for with "hl", as the
+// hosted sign-in takes its locale hint: Japanese for any "ja" tag, else English.
+std::string language_of(const std::string& hint) {
+  return text::ascii_lower(hint).starts_with("ja") ? "ja" : "en";
+}
+
+struct ConsentTexts {
+  const char* title;
+  const char* heading;
+  const char* lead;
+  const char* email;
+  const char* wants;
+  const char* calendar;
+  const char* contacts;
+  const char* offline;
+  const char* read_tasks;
+  const char* write_tasks;
+  const char* cancel;
+  const char* allow;
+  const char* invalid_email;
+};
+
+constexpr ConsentTexts kEnglish{
+    "Sign in - Ferrowin (local)",
+    "Choose an account",
+    "to continue to Ferrowin. This local service stands in for Google sign-in.",
+    "E-mail",
+    "Ferrowin wants to",
+    "Calendar access",
+    "Contacts access",
+    "Offline access",
+    "Read your tasks",
+    "Complete and add tasks",
+    "Cancel",
+    "Allow",
+    "Enter a valid e-mail address.",
+};
+
+constexpr ConsentTexts kJapanese{
+    "サインイン - Ferrowin（ローカル）",
+    "アカウントの選択",
+    "Ferrowin に進みます。このローカルサービスが Google のサインインの代わりを務めます。",
+    "メールアドレス",
+    "Ferrowin が求めるアクセス",
+    "カレンダーへのアクセス",
+    "連絡先へのアクセス",
+    "オフラインアクセス",
+    "タスクの読み取り",
+    "タスクの完了と追加",
+    "キャンセル",
+    "許可",
+    "有効なメールアドレスを入力してください。",
+};
+
 http::Response bad_page(std::string_view message) {
   return http::Response::html(
       400, "<!doctype html><title>Ferrowin</title><p>" + text::html_escape(message) + "</p>");
@@ -52,6 +106,7 @@ Outcome SignIn::start(const text::Params& query, const std::optional<std::string
     return {bad_page("Unknown app."), {}};
   }
   st.tasks = param(query, "tasks") == "1";
+  st.lang = language_of(param(query, "hl"));
   if (!text::valid_params(query)) return {bad_page("The address is not valid."), {}};
   // Automatic consent (headless tests) is decided before anything is written, and
   // never from the browser's session cookie: a link on any page could otherwise
@@ -109,7 +164,7 @@ Outcome SignIn::start(const text::Params& query, const std::optional<std::string
       .run();
 
   if (automatic) return decide(state_hash, st, *automatic);
-  return {http::Response::html(200, consent_page(state, st, "")), {}};
+  return {http::Response::html(200, consent_page(state, st, false)), {}};
 }
 
 Outcome SignIn::callback(const text::Params& form) {
@@ -132,6 +187,7 @@ Outcome SignIn::callback(const text::Params& form) {
   st.link_user = q.opt_text(1);
   st.link_via = q.text(2);
   st.tasks = q.int64(3) != 0;
+  st.lang = language_of(param(form, "hl"));
 
   Decision d;
   d.cancel = param(form, "action") == "cancel";
@@ -142,8 +198,7 @@ Outcome SignIn::callback(const text::Params& form) {
   d.offline = form.contains("offline");
   d.tasks_write = form.contains("tasks_write");
   if (!d.cancel && !plausible_email(d.email)) {
-    return {http::Response::html(400, consent_page(state, st, "Enter a valid e-mail address.")),
-            {}};
+    return {http::Response::html(400, consent_page(state, st, true)), {}};
   }
   return decide(state_hash, st, d);
 }
@@ -334,18 +389,18 @@ Result<std::vector<std::string>> SignIn::accept_move(const std::string& user_id,
   return std::vector<std::string>{user_id, from};
 }
 
-std::string SignIn::consent_page(const std::string& state, const State& st,
-                                 const std::string& notice) {
+std::string SignIn::consent_page(const std::string& state, const State& st, bool email_refused) {
+  const ConsentTexts& say = st.lang == "ja" ? kJapanese : kEnglish;
   std::string known;
   for (const auto& [email, name] : accounts::identities(db_)) {
     std::string label = name.empty() ? email : name + " (" + email + ")";
     known += "<li><button type=\"submit\" name=\"pick\" value=\"" + text::html_escape(email) +
              "\">" + text::html_escape(label) + "</button></li>\n";
   }
-  std::string page = R"(<!doctype html>
-<html lang="en"><head><meta charset="utf-8">
+  std::string page = "<!doctype html>\n<html lang=\"" + st.lang + R"("><head><meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Sign in - Ferrowin (local)</title>
+<title>)" + say.title +
+                     R"(</title>
 <style>
 body{font:15px/1.4 system-ui,sans-serif;background:#f3f4f7;margin:0;display:flex;justify-content:center}
 main{background:#fff;margin:48px 16px;padding:28px 32px;border-radius:12px;max-width:440px;width:100%;box-shadow:0 2px 12px #0002}
@@ -355,32 +410,39 @@ label{display:block;margin:6px 0}input[type=email]{width:100%;box-sizing:border-
 .row{display:flex;gap:8px;justify-content:flex-end;margin-top:16px}.row button{padding:8px 18px;border-radius:6px;border:1px solid #889}
 .allow{background:#2f5bea;color:#fff;border-color:#2f5bea}.notice{color:#b00020}
 </style></head><body><main>
-<h1>Choose an account</h1>
-<p>to continue to Ferrowin. This local service stands in for Google sign-in.</p>
-)";
-  if (!notice.empty())
-    page += "<p class=\"notice\" role=\"alert\">" + text::html_escape(notice) + "</p>\n";
+<h1>)" + say.heading +
+                     "</h1>\n<p>" + say.lead + "</p>\n";
+  if (email_refused)
+    page += std::string("<p class=\"notice\" role=\"alert\">") + say.invalid_email + "</p>\n";
   page += "<form method=\"post\" action=\"/auth/google/callback\">\n";
   page += "<input type=\"hidden\" name=\"state\" value=\"" + text::html_escape(state) + "\">\n";
   page +=
       "<input type=\"hidden\" name=\"client\" value=\"" + text::html_escape(st.client) + "\">\n";
+  page += "<input type=\"hidden\" name=\"hl\" value=\"" + st.lang + "\">\n";
   if (!known.empty()) page += "<ul class=\"identities\">\n" + known + "</ul>\n";
-  page += R"(<label for="email">E-mail</label>
+  page += std::string(R"(<label for="email">)") + say.email + R"(</label>
 <input id="email" type="email" name="email" autocomplete="email" placeholder="you@example.com">
-<fieldset><legend>Ferrowin wants to</legend>
-<label><input type="checkbox" name="calendar" value="1" checked> Calendar access</label>
-<label><input type="checkbox" name="contacts" value="1" checked> Contacts access</label>
-<label><input type="checkbox" name="offline" value="1" checked> Offline access</label>
-)";
+<fieldset><legend>)" +
+          say.wants + R"(</legend>
+<label><input type="checkbox" name="calendar" value="1" checked> )" +
+          say.calendar + R"(</label>
+<label><input type="checkbox" name="contacts" value="1" checked> )" +
+          say.contacts + R"(</label>
+<label><input type="checkbox" name="offline" value="1" checked> )" +
+          say.offline + "</label>\n";
   if (st.tasks) {
     page +=
-        R"(<label><input type="checkbox" name="tasks" value="1" checked disabled> Read your tasks</label>
-<label><input type="checkbox" name="tasks_write" value="1" checked> Complete and add tasks</label>
-)";
+        std::string(R"(<label><input type="checkbox" name="tasks" value="1" checked disabled> )") +
+        say.read_tasks + R"(</label>
+<label><input type="checkbox" name="tasks_write" value="1" checked> )" +
+        say.write_tasks + "</label>\n";
   }
-  page += R"(</fieldset>
-<div class="row"><button type="submit" name="action" value="cancel" formnovalidate>Cancel</button>
-<button class="allow" type="submit" name="action" value="allow">Allow</button></div>
+  page += std::string(R"(</fieldset>
+<div class="row"><button type="submit" name="action" value="cancel" formnovalidate>)") +
+          say.cancel + R"(</button>
+<button class="allow" type="submit" name="action" value="allow">)" +
+          say.allow +
+          R"(</button></div>
 </form></main></body></html>
 )";
   return page;

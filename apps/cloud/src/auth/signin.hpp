@@ -51,6 +51,8 @@ class SignIn {
     std::optional<std::string> link_user;
     std::string link_via;  // "token", "cookie" or ""
     bool tasks = false;
+    // The consent page's language: "ja" or "en", from the client's "hl" hint.
+    std::string lang = "en";
   };
   struct Decision {
     std::string email;
@@ -64,7 +66,7 @@ class SignIn {
   Outcome decide(const std::string& state_hash, const State& state, const Decision& d);
   http::Response finish(const State& state, std::vector<std::pair<std::string, std::string>> params,
                         const std::optional<std::string>& web_session_user);
-  std::string consent_page(const std::string& state, const State& st, const std::string& notice);
+  std::string consent_page(const std::string& state, const State& st, bool email_refused);
   std::string issue_code(const std::string& user_id, bool created, bool people, bool conflict);
 
   store::Database& db_;

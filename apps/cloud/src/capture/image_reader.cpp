@@ -7,6 +7,7 @@
 #if FERROWIN_WITH_OCR
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
 #endif
 #if FERROWIN_OCR_OPENMP
 #include <omp.h>
@@ -79,6 +80,20 @@ Status ImageReader::check(std::string_view bytes) {
 }
 
 Result<std::string> ImageReader::read(std::string_view bytes) {
+  auto lines = read_lines(bytes);
+  if (!lines.ok()) return lines.error();
+  std::string out;
+  for (const auto& line : *lines) {
+    for (std::size_t i = 0; i < line.words.size(); ++i) {
+      if (i > 0) out += ' ';
+      out += line.words[i].text;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+Result<std::vector<OcrLine>> ImageReader::read_lines(std::string_view bytes) {
   if (auto s = check(bytes); !s.ok()) return s.error();
   PixPtr pix(pixReadMem(bytes_of(bytes), bytes.size()));
   if (!pix) return bad_request("The image could not be read; send a JPEG or PNG screenshot.");
@@ -98,9 +113,28 @@ Result<std::string> ImageReader::read(std::string_view bytes) {
   omp_set_max_active_levels(0);
 #endif
   engine_->api.SetImage(pix.get());
-  std::unique_ptr<char[], TextDeleter> text(engine_->api.GetUTF8Text());
+  std::vector<OcrLine> lines;
+  if (engine_->api.Recognize(nullptr) == 0) {
+    std::unique_ptr<tesseract::ResultIterator> it(engine_->api.GetIterator());
+    if (it) {
+      do {
+        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+          OcrLine line;
+          int left = 0, top = 0, right = 0, bottom = 0;
+          if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
+            line.height = bottom - top;
+          }
+          lines.push_back(std::move(line));
+        }
+        std::unique_ptr<char[], TextDeleter> word(it->GetUTF8Text(tesseract::RIL_WORD));
+        if (word && !lines.empty()) {
+          lines.back().words.push_back({word.get(), it->Confidence(tesseract::RIL_WORD)});
+        }
+      } while (it->Next(tesseract::RIL_WORD));
+    }
+  }
   engine_->api.Clear();
-  return std::string(text ? text.get() : "");
+  return lines;
 }
 
 #else
@@ -127,6 +161,10 @@ Status ImageReader::check(std::string_view bytes) {
 }
 
 Result<std::string> ImageReader::read(std::string_view) {
+  return ApiError{501, "vision_unavailable"};
+}
+
+Result<std::vector<OcrLine>> ImageReader::read_lines(std::string_view) {
   return ApiError{501, "vision_unavailable"};
 }
 

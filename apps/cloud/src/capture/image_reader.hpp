@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "capture/image_draft.hpp"
 #include "core/result.hpp"
 
 namespace ferrowin::cloud::capture {
@@ -27,6 +29,8 @@ class ImageReader {
   static Status check(std::string_view bytes);
   // The recognised text; the engine is loaded on first use and kept.
   Result<std::string> read(std::string_view bytes);
+  // The same, line by line with each line's height and each word's confidence.
+  Result<std::vector<OcrLine>> read_lines(std::string_view bytes);
 
  private:
   struct Engine;

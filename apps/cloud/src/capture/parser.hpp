@@ -1,9 +1,10 @@
 #pragma once
 // Rule-based reading of a typed event phrase (English or Japanese) into an event
 // draft. Pure: the same text, clock, zone, language, default length and contacts
-// always give the same draft. Known limits: dates and times must use the forms
-// listed in parser.cpp; anything else stays in the title, and a phrase with
-// neither a date nor a time comes back as a "fallback" draft.
+// always give the same draft. The forms read are the rule tables of the
+// parser_*.cpp files (parser_rules.hpp lists them); anything else stays in the
+// title, and a phrase with neither a date nor a time comes back as a "fallback"
+// draft.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -42,7 +43,9 @@ struct Draft {
   std::optional<std::string> location;
   std::vector<std::string> attendee_emails;
   std::vector<std::string> unresolved_attendees;
-  bool recognised = false;  // a date or a time was found
+  std::optional<std::string> recurrence;  // one "RRULE:" line
+  bool recognised = false;                // a date or a time was found
+  bool title_is_text = false;             // nothing was left for a title, so it is the whole text
 };
 
 // Full-width forms to ASCII, the ideographic space and runs of blanks to one blank.
@@ -52,6 +55,11 @@ std::string normalise(std::string_view text);
 // removes a blank that has a Japanese character on one side and a Japanese
 // character or a digit on the other.
 std::string join_japanese_spacing(std::string_view text);
+
+// Whether "4/3" is the 4th of March for this interface language and zone: English
+// outside the United States, Canada and the Philippines reads the day first;
+// Japanese never does.
+bool reads_day_first(std::string_view lang, std::string_view tz);
 
 Draft parse(std::string_view text, const ParseContext& context);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,9 +14,23 @@ namespace ferrowin::cloud::capture {
 // `maxImageBytes` plus the JSON around it.
 inline constexpr std::size_t kBodyLimit = 12 * 1024 * 1024;
 
-// POST /api/quickadd: typed text or a screenshot into an event draft.
-void add_routes(http::Router& router, store::Database& db, const ServiceClock& clock,
-                const Knobs& knobs);
+class OcrPool;
+
+// Runs work that finishes a request on another thread the way the service runs
+// a request: under its state lock, with its replies for a failing database.
+using Guard = std::function<http::Response(const std::function<http::Response()>&)>;
+
+struct Deps {
+  store::Database& db;
+  const ServiceClock& clock;
+  const Knobs& knobs;
+  OcrPool& pool;
+  Guard guard;
+};
+
+// POST /api/quickadd: typed text or a screenshot into an event draft. A
+// screenshot is read on the OCR pool; its reply comes through Response::later.
+void add_routes(http::Router& router, Deps deps);
 
 // The quick-add knobs of the test surface: applied to `next`, or a readable error.
 std::optional<std::string> apply_knobs(const nlohmann::json& body, Knobs& next);

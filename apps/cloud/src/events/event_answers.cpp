@@ -5,6 +5,7 @@
 #include "events/event_service.hpp"
 #include "events/event_store.hpp"
 #include "events/time_forms.hpp"
+#include "events/travel_links.hpp"
 
 namespace ferrowin::cloud::events {
 
@@ -33,6 +34,8 @@ Result<json> EventService::rsvp(std::string_view user_id, std::string_view id, c
   }
   if (!invited) return bad_request("not_invited");
   replace_guests(db_, target.row.ical_uid, target.occurrence, guests);
+  // Not going: no travel to get there either.
+  if (response == "declined") drop_travel_blocks(db_, user_id, id);
   tx.commit();
   return json::object();
 }

@@ -89,6 +89,7 @@ GuestPlaces write_event(JsonText& out, const EventView& r, const CalendarInfo& c
     out.key("placeId").string(*r.place_id);
     out.key("placeName").string(r.place_name.value_or(""));
   }
+  if (r.reminders) out.key("reminders").raw(*r.reminders);
   places.response = out.size();
   if (timed && r.start_tz) out.key("startTz").string(*r.start_tz);
   if (timed && r.start_utc) out.key("startUtc").string(*r.start_utc);

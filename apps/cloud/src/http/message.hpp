@@ -11,6 +11,8 @@
 
 namespace ferrowin::cloud::http {
 
+class Later;
+
 struct Request {
   std::string method;  // upper case, e.g. "GET"
   std::string path;    // as sent, without the query; not percent-decoded
@@ -33,6 +35,9 @@ struct Response {
   // while this is set.
   std::shared_ptr<const std::string> shared_body;
   int delay_ms = 0;  // set by fault rules: hold the reply back this long
+  // Set on a placeholder: the real reply comes through it later (see Later).
+  // Headers of the placeholder (CORS) are added to the real reply.
+  std::shared_ptr<Later> later;
 
   std::string_view text() const {
     return shared_body ? std::string_view(*shared_body) : std::string_view(body);

@@ -27,6 +27,9 @@ struct Call {
   const std::string& user;
   // Users whose data the handler changed besides the notice its route sends.
   std::vector<std::string> changed = {};
+  // Set when the test surface holds this request and its route does its work
+  // elsewhere (Route::holds_own_work): waits there until the test lets it go.
+  std::function<void()> hold = {};
 
   const std::string& param(std::string_view name) const;
 };
@@ -56,6 +59,9 @@ struct Route {
   // that read the request, or with status 0 when nothing is kept; the request
   // then runs in its lane. A kept reply waits behind no queue of reads.
   Handler kept = {};
+  // The handler hands its work to another thread and calls Call::hold there,
+  // so a request the test surface holds is held where that work is done.
+  bool holds_own_work = false;
 };
 
 class Router {

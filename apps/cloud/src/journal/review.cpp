@@ -65,8 +65,12 @@ Result<WeekInputs> inputs(ReviewDeps& deps, std::string_view user_id, const Requ
 Result<json> get_review(ReviewDeps& deps, std::string_view user_id, std::string_view week,
                         std::string_view tz, std::string_view lang) {
   FW_TRY(req, check(week, tz, lang.empty() ? "en" : lang));
-  Statement q(deps.db, "SELECT narrative, fingerprint FROM reviews WHERE user_id = ? AND week = ?");
-  q.bind(1, user_id).bind(2, format_day(req.week));
+  // Only the narrative written in the language asked for: another language's
+  // text would be shown as if it were this one.
+  Statement q(deps.db,
+              "SELECT narrative, fingerprint FROM reviews WHERE user_id = ? AND week = ? AND "
+              "lang = ?");
+  q.bind(1, user_id).bind(2, format_day(req.week)).bind(3, req.lang);
   if (!q.step()) return json{{"narrative", nullptr}, {"stale", false}};
   std::string narrative = q.text(0);
   std::string stored = q.text(1);
@@ -100,8 +104,8 @@ Result<json> generate_review(ReviewDeps& deps, std::string_view user_id, const j
   store::Transaction tx(deps.db);
   Statement(deps.db,
             "INSERT INTO reviews (user_id, week, lang, narrative, fingerprint, created_at) "
-            "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (user_id, week) DO UPDATE SET "
-            "lang = excluded.lang, narrative = excluded.narrative, "
+            "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (user_id, week, lang) DO UPDATE SET "
+            "narrative = excluded.narrative, "
             "fingerprint = excluded.fingerprint, created_at = excluded.created_at")
       .bind(1, user_id)
       .bind(2, format_day(req.week))

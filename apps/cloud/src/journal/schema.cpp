@@ -35,4 +35,25 @@ CREATE TABLE review_quota (
   return sql;
 }
 
+// A narrative per language: one written in English is never shown to a reader
+// of the Japanese review, and writing the Japanese one keeps the English.
+const std::string& schema_v10() {
+  static const std::string sql = R"sql(
+CREATE TABLE reviews_by_lang (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  week TEXT NOT NULL,
+  lang TEXT NOT NULL,
+  narrative TEXT NOT NULL,
+  fingerprint TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (user_id, week, lang)
+);
+INSERT INTO reviews_by_lang (user_id, week, lang, narrative, fingerprint, created_at)
+  SELECT user_id, week, lang, narrative, fingerprint, created_at FROM reviews;
+DROP TABLE reviews;
+ALTER TABLE reviews_by_lang RENAME TO reviews;
+)sql";
+  return sql;
+}
+
 }  // namespace ferrowin::cloud::journal

@@ -1,6 +1,10 @@
 #include "places/gazetteer.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cctype>
+#include <cstdlib>
 #include <limits>
 
 #include "places/fold.hpp"
@@ -78,6 +82,71 @@ std::uint64_t head_of(std::string_view text) {
 
 constexpr std::uint32_t kGramBuckets = 1U << 16;
 
+std::u32string code_points(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+    char32_t cp = len == 1 ? b : b & (0x7F >> len);
+    for (int k = 1; k < len && i + k < s.size(); ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    out.push_back(cp);
+    i += static_cast<std::size_t>(len);
+  }
+  return out;
+}
+
+std::size_t code_point_count(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+constexpr std::size_t kTypoMaxLength = 48;
+
+std::uint64_t letters_of(std::u32string_view s) {
+  std::uint64_t bits = 0;
+  for (char32_t c : s) bits |= std::uint64_t{1} << (c * 2654435761U >> 26);
+  return bits;
+}
+
+// The edit distance (insert, delete, substitute, swap two neighbours) between a
+// and b when it is at most k, else k + 1; rows are cut to the band |i − j| <= k.
+int edits_within(std::u32string_view a, std::u32string_view b, int k) {
+  const int n = static_cast<int>(a.size());
+  const int m = static_cast<int>(b.size());
+  if (std::abs(n - m) > k || n > static_cast<int>(kTypoMaxLength) ||
+      m > static_cast<int>(kTypoMaxLength) + 2) {
+    return k + 1;
+  }
+  constexpr int kFar = 1 << 20;
+  std::array<std::array<int, kTypoMaxLength + 3>, 3> rows{};
+  auto* prev2 = &rows[0];
+  auto* prev = &rows[1];
+  auto* cur = &rows[2];
+  prev2->fill(kFar);
+  for (int j = 0; j <= m; ++j) (*prev)[j] = j;
+  for (int i = 1; i <= n; ++i) {
+    cur->fill(kFar);
+    if (i <= k) (*cur)[0] = i;
+    int best = (*cur)[0];
+    for (int j = std::max(1, i - k); j <= std::min(m, i + k); ++j) {
+      const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      int v = std::min({(*prev)[j] + 1, (*cur)[j - 1] + 1, (*prev)[j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        v = std::min(v, (*prev2)[j - 2] + 1);
+      }
+      (*cur)[j] = v;
+      best = std::min(best, v);
+    }
+    if (best > k) return k + 1;
+    std::swap(prev2, prev);
+    std::swap(prev, cur);
+  }
+  return std::min((*prev)[m], k + 1);
+}
+
 std::uint32_t gram_bucket(const char* p) {
   const std::uint32_t g = (static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 16) |
                           (static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8) |
@@ -111,10 +180,45 @@ std::vector<std::string> address_parts(std::string_view address) {
   return out;
 }
 
+namespace {
+
+// Countries whose addresses are written country first.
+bool country_first(std::string_view part) {
+  static constexpr std::array<std::string_view, 8> kCountries = {
+      "Japan", "日本", "South Korea", "대한민국", "China", "中国", "Taiwan", "台灣"};
+  return std::find(kCountries.begin(), kCountries.end(), part) != kCountries.end();
+}
+
+// "〒150-0002 Tokyo" → "Tokyo".
+std::string without_postal_code(const std::string& part) {
+  const std::string_view mark = "〒";
+  if (part.compare(0, mark.size(), mark) != 0) return part;
+  const auto blank = part.find(' ');
+  if (blank != std::string::npos) return trim(std::string_view(part).substr(blank + 1));
+  // 〒530-0011大阪府…: the code is digits and one hyphen.
+  std::size_t i = mark.size();
+  while (i < part.size() && (std::isdigit(static_cast<unsigned char>(part[i])) || part[i] == '-'))
+    ++i;
+  return trim(std::string_view(part).substr(i));
+}
+
+}  // namespace
+
 std::string main_text(const Place& p) {
   if (!p.name.empty()) return p.name;
   auto parts = address_parts(p.address);
-  return parts.empty() ? p.address : parts.front();
+  if (parts.empty()) return p.address;
+  // A country is never the place: a country-first address ends with its most
+  // particular line, the block number after its district ("Shibuya 2 Chome−21−1").
+  if (parts.size() >= 2 && country_first(parts.front())) {
+    std::string last = without_postal_code(parts.back());
+    if (parts.size() >= 3 && !last.empty() && std::isdigit(static_cast<unsigned char>(last[0]))) {
+      const std::string district = without_postal_code(parts[parts.size() - 2]);
+      if (!district.empty()) return district + " " + last;
+    }
+    return last.empty() ? parts.back() : last;
+  }
+  return parts.front();
 }
 
 std::string secondary_text(const Place& p) {
@@ -163,6 +267,45 @@ void Gazetteer::index_keys() {
     if (a.head != b.head) return a.head < b.head;
     return key_of(a) < key_of(b);
   });
+  std::vector<std::uint32_t> count;
+  for (const Key& k : keys_) {
+    const std::size_t n = code_point_count(key_of(k));
+    if (count.size() <= n + 1) count.resize(n + 2, 0);
+    ++count[n + 1];
+  }
+  for (std::size_t n = 1; n < count.size(); ++n) count[n] += count[n - 1];
+  lengths_ = count;
+  for (Key& k : keys_) {
+    const std::u32string cps = code_points(key_of(k));
+    k.points = static_cast<std::uint32_t>(key_points_.size());
+    k.point_count = static_cast<std::uint32_t>(cps.size());
+    k.letters = letters_of(cps);
+    key_points_.append(cps);
+  }
+  by_length_.resize(keys_.size());
+  for (std::uint32_t i = 0; i < keys_.size(); ++i) {
+    by_length_[count[code_point_count(key_of(keys_[i]))]++] = i;
+  }
+}
+
+void Gazetteer::typo_matches(const std::u32string& q32, int typos,
+                             const std::function<void(std::uint32_t, int, bool)>& hit) const {
+  const std::size_t lo = q32.size() > static_cast<std::size_t>(typos) ? q32.size() - typos : 0;
+  const std::size_t hi = std::min(q32.size() + typos, lengths_.empty() ? 0 : lengths_.size() - 2);
+  const std::uint64_t letters = letters_of(q32);
+  for (std::size_t n = lo; n <= hi && n + 1 < lengths_.size(); ++n) {
+    for (std::uint32_t i = lengths_[n]; i < lengths_[n + 1]; ++i) {
+      const Key& k = keys_[by_length_[i]];
+      // Each edit brings in or takes out at most one letter, so texts differing
+      // in more letters than that are out; hashing only lets more through.
+      if (std::popcount(letters & ~k.letters) > typos ||
+          std::popcount(k.letters & ~letters) > typos) {
+        continue;
+      }
+      const int edits = edits_within(q32, key_points(k), typos);
+      if (edits <= typos) hit(k.entry, edits, k.name);
+    }
+  }
 }
 
 void Gazetteer::index_addresses() {
@@ -268,7 +411,19 @@ std::vector<const Place*> Gazetteer::search(std::string_view query, std::optiona
   for (auto it = first; it != keys_.end() && starts_with(key_of(*it), q); ++it) {
     std::uint8_t& s = score[it->entry];
     if (s == 0) found.push_back(it->entry);
-    s = std::max<std::uint8_t>(s, it->name ? 3 : 2);
+    const bool exact = it->name && key_of(*it).size() == q.size();
+    const std::uint8_t here = exact ? (entries_[it->entry].place.city ? 9 : 8) : it->name ? 7 : 6;
+    s = std::max(s, here);
+  }
+  // A typo or two, when no name, alias or word starts with the text.
+  const std::u32string q32 = code_points(q);
+  if (found.empty() && q32.size() >= 4) {
+    typo_matches(q32, q32.size() >= 8 ? 2 : 1, [&](std::uint32_t entry, int edits, bool name) {
+      if (score[entry] == 0) found.push_back(entry);
+      // Fewer edits first; a whole name before a word of one.
+      const int here = (edits <= 1 ? 4 : 2) + (name ? 1 : 0);
+      score[entry] = std::max<std::uint8_t>(score[entry], static_cast<std::uint8_t>(here));
+    });
   }
   // Address matches rank below every name match, so they matter only when the
   // names leave room.

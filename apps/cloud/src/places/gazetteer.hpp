@@ -5,6 +5,7 @@
 // look-up, so it can be shared across connections without locking.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,10 +40,14 @@ class Gazetteer {
   static std::shared_ptr<const Gazetteer> open(store::Database& db);
   explicit Gazetteer(std::vector<Place> places);
 
-  // Best matches of the typed text, at most `limit`. Ranking: the name or an
-  // alias starts with the text, then a word of the name does, then the address
-  // contains it; ties go to the nearer entry (when `near` is given), then rank,
-  // then the order of the rows.
+  // Best matches of the typed text, at most `limit`. Ranking: a city whose name
+  // or alias is the text, then any other entry so named, then a name or alias
+  // starting with the text, then a word of the name doing so, then a name or
+  // alias one typo away, a word one typo away, then two typos (allowed for
+  // texts of eight letters or more; none below four; looked for only when no
+  // name, alias or word starts with the text), then the address containing it. Ties go to the
+  // nearer entry (when `near` is given), then rank (curated entries, then cities
+  // by population), then the order of the rows.
   std::vector<const Place*> search(std::string_view query, std::optional<LatLng> near,
                                    std::size_t limit) const;
   const Place* find(std::string_view id) const;
@@ -70,10 +75,16 @@ class Gazetteer {
     std::uint32_t offset;
     std::uint32_t length;
     std::uint32_t entry;
-    bool name;        // a whole name or alias rather than a word
-    bool first_name;  // the entry's names.front()
+    bool name;                 // a whole name or alias rather than a word
+    bool first_name;           // the entry's names.front()
+    std::uint32_t points = 0;  // its code points in `key_points_`
+    std::uint32_t point_count = 0;
+    std::uint64_t letters = 0;  // which letters it has, hashed to 64 bits
   };
   std::string_view key_of(const Key& k) const { return {key_text_.data() + k.offset, k.length}; }
+  std::u32string_view key_points(const Key& k) const {
+    return {key_points_.data() + k.points, k.point_count};
+  }
   void index_keys();
   void index_addresses();
   // Entries whose address may contain `q` (at least three bytes long): those
@@ -86,7 +97,15 @@ class Gazetteer {
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> by_id_;  // entry numbers in id order
   std::string key_text_;
+  std::u32string key_points_;
   std::vector<Key> keys_;  // in text order
+  // Key numbers by length in code points; lengths_[n] is where length n starts.
+  std::vector<std::uint32_t> by_length_;
+  std::vector<std::uint32_t> lengths_;
+  // Entries holding a key within `typos` edits of `q32`, with the edits and
+  // whether the key is a whole name or alias.
+  void typo_matches(const std::u32string& q32, int typos,
+                    const std::function<void(std::uint32_t, int, bool)>& hit) const;
   // Address trigrams hashed into buckets; each bucket lists the entries, in
   // order, whose folded address holds one of its trigrams.
   std::vector<std::uint32_t> gram_starts_;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace ferrowin::cloud::places {
 
@@ -46,26 +47,83 @@ double distance_km(LatLng a, LatLng b) {
   return 2 * kEarthKm * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
-std::optional<int> route_minutes(Mode mode, double km) {
-  double minutes = 0;
+namespace {
+
+// One stretch of a road trip: up to `until_km` of the straight-line distance at
+// `kmh` along the network.
+struct Band {
+  double until_km;
+  double kmh;
+};
+
+// How a mode covers a distance; the README gives the source of each figure.
+struct Model {
+  double detour;            // network distance over straight-line distance
+  double access_minutes;    // parking, walking to the stop, waiting
+  std::vector<Band> bands;  // stretches in order; the last one runs to max_km
+  double max_km;
+};
+
+const Model kWalk{1.2, 0, {{25, 5.0}}, 25};
+const Model kBus{1.3, 8, {{20, 15.0}, {600, 65.0}}, 600};
+const Model kDrive{1.3, 5, {{10, 25.0}, {50, 50.0}, {1500, 100.0}}, 1500};
+// Stopping trains for the first stretch, rapid services to 50 km, intercity
+// beyond; a trip long enough for a high-speed line runs on it station to station.
+const Model kTrain{1.2, 10, {{10, 30.0}, {50, 60.0}, {1200, 120.0}}, 1200};
+const Model kHighSpeed{1.28, 10, {{1200, 210.0}}, 1200};
+constexpr double kHighSpeedFromKm = 80;
+
+double minutes_on(const Model& m, double km) {
+  double minutes = m.access_minutes;
+  double done = 0;
+  for (const Band& b : m.bands) {
+    const double part = std::min(km, b.until_km) - done;
+    if (part <= 0) break;
+    minutes += m.detour * part / b.kmh * 60;
+    done += part;
+  }
+  return minutes;
+}
+
+bool in_box(LatLng p, double lat0, double lat1, double lng0, double lng1) {
+  return p.lat >= lat0 && p.lat <= lat1 && p.lng >= lng0 && p.lng <= lng1;
+}
+
+bool high_speed_country(LatLng p) {
+  return in_japan(p) || in_box(p, 33.0, 38.7, 124.5, 130.0) ||  // South Korea
+         in_box(p, 21.8, 25.4, 119.9, 122.1) ||                 // Taiwan
+         in_box(p, 18.0, 48.0, 97.0, 124.0) ||                  // eastern China
+         in_box(p, 42.3, 51.1, -4.8, 8.3) ||                    // France
+         in_box(p, 36.0, 43.8, -9.4, 3.4) ||                    // Spain
+         in_box(p, 36.6, 47.1, 6.6, 18.6) ||                    // Italy
+         in_box(p, 47.2, 55.1, 5.8, 15.1) ||                    // Germany
+         in_box(p, 49.5, 53.6, 2.5, 7.2);                       // Belgium, Netherlands
+}
+
+}  // namespace
+
+bool has_high_speed_rail(LatLng a, LatLng b) {
+  return high_speed_country(a) && high_speed_country(b);
+}
+
+std::optional<int> route_minutes(Mode mode, double km, bool high_speed_rail) {
+  const Model* model = &kWalk;
   switch (mode) {
     case Mode::kWalk:
-      if (km > 25) return std::nullopt;
-      minutes = 1.25 * km / 4.8 * 60;
+      model = &kWalk;
       break;
     case Mode::kBus:
-      if (km > 200) return std::nullopt;
-      minutes = 1.3 * km / 18 * 60 + 8;
-      break;
-    case Mode::kTrain:
-      if (km > 1200) return std::nullopt;
-      minutes = 1.2 * km / (km <= 50 ? 40.0 : 120.0) * 60 + 12;
+      model = &kBus;
       break;
     case Mode::kDrive:
-      if (km > 1500) return std::nullopt;
-      minutes = 1.35 * km / (km <= 20 ? 30.0 : 60.0) * 60 + 5;
+      model = &kDrive;
+      break;
+    case Mode::kTrain:
+      model = high_speed_rail && km >= kHighSpeedFromKm ? &kHighSpeed : &kTrain;
       break;
   }
+  if (km > model->max_km) return std::nullopt;
+  const double minutes = minutes_on(*model, km);
   // A hair of tolerance so 10.0000001 minutes of floating-point noise stays 10.
   const int rounded = static_cast<int>(std::ceil(minutes / 5 - 1e-9)) * 5;
   return std::max(5, rounded);

@@ -26,8 +26,15 @@ bool valid_lng(double lng);
 double distance_km(LatLng a, LatLng b);
 
 // Minutes of the trip, rounded up to a multiple of 5 (at least 5); nothing
-// when the mode cannot cover that distance.
-std::optional<int> route_minutes(Mode mode, double km);
+// when the mode cannot cover that distance. The speeds by mode and distance band
+// and their sources are listed in this folder's README. `high_speed_rail`: both
+// ends lie where trains run at high speed (see has_high_speed_rail).
+std::optional<int> route_minutes(Mode mode, double km, bool high_speed_rail = false);
+
+// Both points inside a country with a high-speed rail network (Japan, Korea,
+// Taiwan, eastern China, France, Spain, Italy, Germany, the Low Countries),
+// each country taken as a box around it.
+bool has_high_speed_rail(LatLng a, LatLng b);
 
 // Inside the box that stands for Japan (lat 24–46, lng 122–154, inclusive).
 bool in_japan(LatLng p);

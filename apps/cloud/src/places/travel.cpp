@@ -260,7 +260,7 @@ Result<json> add_travel(const TravelContext& ctx, std::string_view user_id, cons
   }
   if (!to.at || !from.at) return no_route();
   const double km = distance_km(*from.at, *to.at);
-  const auto minutes = route_minutes(*mode, km);
+  const auto minutes = route_minutes(*mode, km, has_high_speed_rail(*from.at, *to.at));
   if (!minutes) return no_route();
 
   const auto start = events::parse_instant(*dest.timing.start_utc);

@@ -19,6 +19,7 @@
 #include <limits>
 
 #include "capture/routes.hpp"
+#include "http/later.hpp"
 
 namespace ferrowin::cloud::server {
 namespace {
@@ -292,6 +293,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   void answer(const std::string& method, const std::string& target, unsigned version, bool keep,
               http::Response res) {
+    if (res.later) {
+      await_later(method, target, version, keep, std::move(res));
+      return;
+    }
     if (res.delay_ms > 0) {
       auto timer = std::make_shared<asio::steady_timer>(stream_.get_executor(),
                                                         std::chrono::milliseconds(res.delay_ms));
@@ -301,6 +306,46 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return;
     }
     send(method, target, std::move(res), version, keep, "", method == "HEAD");
+  }
+
+  // The reply is finished on another thread. Meanwhile the socket is watched:
+  // a client that hangs up is told to the Later, so work not yet begun for it
+  // is dropped. A pipelined request is left in the socket for the next read.
+  void await_later(const std::string& method, const std::string& target, unsigned version,
+                   bool keep, http::Response placeholder) {
+    std::shared_ptr<http::Later> later = std::move(placeholder.later);
+    stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this(), later, method,
+                                                         target](beast::error_code ec) {
+      if (ec) return;  // cancelled: the reply came first
+      char byte = 0;
+      const ssize_t n =
+          ::recv(self->stream_.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        later->abandon();
+        self->abandoned_ = true;
+        // Logged now, as a client that closed its request; no reply will go out.
+        log_line(method, target, 499, self->t0_);
+      }
+    });
+    auto executor = stream_.get_executor();
+    later->then([self = shared_from_this(), executor, method, target, version, keep,
+                 headers = std::move(placeholder.headers),
+                 delay = placeholder.delay_ms](http::Response res) mutable {
+      if (res.delay_ms == 0) res.delay_ms = delay;  // a fault rule's delay still applies
+      asio::post(executor,
+                 [self = std::move(self), method = std::move(method), target = std::move(target),
+                  version, keep, headers = std::move(headers), res = std::move(res)]() mutable {
+                   beast::error_code ignored;
+                   self->stream_.socket().cancel(ignored);
+                   if (self->abandoned_) return;  // the connection closes with the session
+                   for (auto& [name, value] : headers) {
+                     const bool has = std::any_of(res.headers.begin(), res.headers.end(),
+                                                  [&](const auto& h) { return h.first == name; });
+                     if (!has) res.headers.emplace_back(std::move(name), std::move(value));
+                   }
+                   self->answer(method, target, version, keep, std::move(res));
+                 });
+    });
   }
 
   void upgrade(bhttp::request<bhttp::string_body> req) {
@@ -369,6 +414,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   Clock::time_point t0_;
   std::uint64_t refuse_after_ = 0;
   std::string scratch_;
+  bool abandoned_ = false;  // the client hung up while its reply was being made
 };
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <date/tz.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "core/text.hpp"
 
@@ -64,6 +67,20 @@ bool is_valid_zone(std::string_view zone) {
 
 Result<json> validate(const json& body) {
   if (!body.is_object()) return bad_request("Settings must be a JSON object.");
+  // A misspelt field would otherwise be dropped without a word and the value
+  // the caller meant to set silently kept at its default.
+  static constexpr std::array<std::string_view, 14> kFields = {
+      "primaryTz",           "primaryCity",       "gutters",
+      "defaultEventMinutes", "defaultTravelMode", "defaultTravelBufferMinutes",
+      "savedPlaces",         "timeFormat",        "premiumTravel",
+      "premiumQuickadd",     "nudgeEnabled",      "nudgeMinutes",
+      "premiumReview",       "aiReviewConsent"};
+  for (const auto& [key, value] : body.items()) {
+    if (std::find(kFields.begin(), kFields.end(), key) == kFields.end()) {
+      if (key.size() > 64 || !text::valid_text(key)) return bad_request("Unknown settings field.");
+      return bad_request("Unknown settings field \"" + key + "\".");
+    }
+  }
   json out = json::object();
   auto has = [&](const char* key) { return body.contains(key); };
 
@@ -87,11 +104,17 @@ Result<json> validate(const json& body) {
       return bad_request("gutters must be a list of at most 3 zones.");
     }
     json list = json::array();
+    std::vector<std::string> zones;
     for (const auto& g : v) {
       if (!g.is_object() || !g.contains("zone") || !g["zone"].is_string() ||
           !is_valid_zone(g["zone"].get<std::string>())) {
         return bad_request("Each gutter needs a known time zone.");
       }
+      const auto& zone = g["zone"].get_ref<const std::string&>();
+      if (std::find(zones.begin(), zones.end(), zone) != zones.end()) {
+        return bad_request("gutters lists " + zone + " twice; each zone may have one column.");
+      }
+      zones.push_back(zone);
       if (!g.contains("label") || !g["label"].is_string() ||
           text::utf8_length(g["label"].get<std::string>()) > 8) {
         return bad_request("Each gutter label must be text of at most 8 characters.");

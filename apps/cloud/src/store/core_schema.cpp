@@ -144,6 +144,18 @@ std::vector<Migration> all_migrations() {
   // description would exceed; it reads rows in place well enough.
   list.push_back({9, "events-window-index", events::schema_v9(), "SELECT 1;"});
 #endif
+  // PostgreSQL changes the key in place (SQLite has to copy the table).
+  list.push_back({10, "reviews-per-language", journal::schema_v10(),
+                  "ALTER TABLE reviews DROP CONSTRAINT reviews_pkey;\n"
+                  "ALTER TABLE reviews ADD PRIMARY KEY (user_id, week, lang);\n"});
+  // A calendar's default reminders for timed and for all-day events (JSON text;
+  // none means no reminders).
+  list.push_back({40, "calendar-reminders",
+                  "ALTER TABLE calendars ADD COLUMN default_reminders TEXT;\n"
+                  "ALTER TABLE calendars ADD COLUMN default_all_day_reminders TEXT;\n"});
+#if FERROWIN_WITH_EVENTS
+  list.push_back({41, "event-reminders", events::schema_v41()});
+#endif
   return list;
 }
 

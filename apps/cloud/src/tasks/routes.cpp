@@ -29,11 +29,27 @@ Response finish(const std::string& client, const std::string& query) {
   return Response::redirect("/?" + query);
 }
 
-std::string consent_page(const std::string& state) {
-  return R"(<!doctype html>
-<html lang="en"><head><meta charset="utf-8">
+// In Japanese for a "ja" locale hint ("hl", which the client adds to its
+// sign-in links), else in English.
+std::string consent_page(const std::string& state, const std::string& hint) {
+  const bool ja = text::ascii_lower(hint).starts_with("ja");
+  const char* title =
+      ja ? "TickTick の接続 - Ferrowin（ローカル）" : "Connect TickTick - Ferrowin (local)";
+  const char* heading = ja ? "Ferrowin を承認" : "Authorize Ferrowin";
+  const char* lead =
+      ja ? "Ferrowin が TickTick "
+           "のリスト、タスク、習慣を読み取り、タスクを完了します。このローカルサービスが "
+           "TickTick の代わりを務めます。"
+         : "Ferrowin wants to read your TickTick lists, tasks and habits, and complete tasks for "
+           "you. This local service stands in for TickTick.";
+  const char* cancel = ja ? "キャンセル" : "Cancel";
+  const char* readonly = ja ? "読み取りのみ承認" : "Authorize read-only";
+  const char* authorize = ja ? "承認" : "Authorize";
+  return std::string("<!doctype html>\n<html lang=\"") + (ja ? "ja" : "en") +
+         R"("><head><meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Connect TickTick - Ferrowin (local)</title>
+<title>)" +
+         title + R"(</title>
 <style>
 body{font:15px/1.4 system-ui,sans-serif;background:#f3f4f7;margin:0;display:flex;justify-content:center}
 main{background:#fff;margin:48px 16px;padding:28px 32px;border-radius:12px;max-width:440px;width:100%;box-shadow:0 2px 12px #0002}
@@ -41,14 +57,19 @@ h1{font-size:20px;margin:0 0 4px}p{color:#555}
 .row{display:flex;gap:8px;justify-content:flex-end;margin-top:16px;flex-wrap:wrap}.row button{padding:8px 18px;border-radius:6px;border:1px solid #889}
 .allow{background:#4772fa;color:#fff;border-color:#4772fa}
 </style></head><body><main>
-<h1>Authorize Ferrowin</h1>
-<p>Ferrowin wants to read your TickTick lists, tasks and habits, and complete tasks for you. This local service stands in for TickTick.</p>
+<h1>)" + heading +
+         "</h1>\n<p>" + lead + R"(</p>
 <form method="post" action="/auth/ticktick/callback">
 <input type="hidden" name="state" value=")" +
          text::html_escape(state) + R"(">
-<div class="row"><button type="submit" name="action" value="cancel">Cancel</button>
-<button type="submit" name="action" value="readonly">Authorize read-only</button>
-<button class="allow" type="submit" name="action" value="authorize">Authorize</button></div>
+<div class="row"><button type="submit" name="action" value="cancel">)" +
+         cancel +
+         R"(</button>
+<button type="submit" name="action" value="readonly">)" +
+         readonly + R"(</button>
+<button class="allow" type="submit" name="action" value="authorize">)" +
+         authorize +
+         R"(</button></div>
 </form></main></body></html>
 )";
 }
@@ -120,7 +141,7 @@ void add_public_routes(
              .bind(3, *user)
              .bind(4, now)
              .run();
-         return Response::html(200, consent_page(state));
+         return Response::html(200, consent_page(state, param(q, "hl")));
        }});
   router.add({"POST", "/auth/ticktick/callback", [&db, &clock, &tasks](Call& c) {
                 auto form = text::parse_query(c.request.body);

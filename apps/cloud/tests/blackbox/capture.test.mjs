@@ -3,13 +3,19 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startService } from "./helpers.mjs";
-import { LONDON, PHRASES, TOKYO } from "./capture_phrases.mjs";
+import {
+  LONDON,
+  NOW,
+  PHRASES,
+  TOKYO,
+  differences,
+} from "./capture_phrases.mjs";
 
 let svc;
 let token;
 before(async () => {
   svc = await startService({ demo: false });
-  await svc.hook("clock", { now: "2026-12-30T10:00:00Z" });
+  await svc.hook("clock", { now: NOW });
   await svc.hook("seed", { fixture: "demo" });
   token = await svc.session("alex.morgan@example.com");
   await svc.hook("knobs", { quickaddQuotaPerDay: 10000 });
@@ -18,36 +24,41 @@ after(() => svc.stop());
 
 const quickAdd = (body) => svc.call("POST", "/api/quickadd", { token, body });
 
-
 test("a table of English and Japanese phrases gives the expected drafts", async () => {
   const failures = [];
-  for (const [text, tz, want] of PHRASES) {
-    const lang = /[^\x00-\x7f]/.test(text.replace(/[Ａ-ｚ０-９：　]/g, "")) ? "ja" : "en";
-    const r = await quickAdd({ text, tz, lang });
-    assert.equal(r.status, 200, `${text}: ${r.text}`);
-    assert.equal(r.json.source, "rules", text);
-    const got = r.json.draft;
-    for (const [key, value] of Object.entries({ tz, allDay: false, ...want })) {
-      if (key === "allDay" && !("allDay" in want) && got.allDay) continue;
-      try {
-        assert.deepEqual(got[key], value);
-      } catch {
-        failures.push(`${text}: ${key} = ${JSON.stringify(got[key])}, want ${JSON.stringify(value)}`);
-      }
-    }
+  for (const { body, want } of PHRASES) {
+    const r = await quickAdd(body);
+    assert.equal(r.status, 200, `${body.text}: ${r.text}`);
+    assert.equal(r.json.source, "rules", body.text);
+    for (const line of differences(r.json.draft, want))
+      failures.push(`${body.text} (${body.tz}): ${line}`);
   }
   assert.deepEqual(failures, []);
-  assert.ok(PHRASES.length >= 40);
 });
 
 test("relative days cross month and year edges in the request's zone", async () => {
   for (const [now, text, tz, start] of [
-    ["2026-03-31T12:00:00Z", "Lunch tomorrow noon", TOKYO, "2026-04-01T12:00:00"],
+    [
+      "2026-03-31T12:00:00Z",
+      "Lunch tomorrow noon",
+      TOKYO,
+      "2026-04-01T12:00:00",
+    ],
     ["2026-03-31T12:00:00Z", "Call at 5", TOKYO, "2026-04-01T17:00:00"],
     ["2026-03-31T12:00:00Z", "Call at 5", LONDON, "2026-03-31T17:00:00"],
     ["2026-12-31T20:00:00Z", "今日 10時 会議", TOKYO, "2027-01-01T10:00:00"],
-    ["2026-12-31T20:00:00Z", "Review tomorrow 10am", LONDON, "2027-01-01T10:00:00"],
-    ["2027-02-28T09:00:00Z", "Standup tomorrow 9:30", LONDON, "2027-03-01T09:30:00"],
+    [
+      "2026-12-31T20:00:00Z",
+      "Review tomorrow 10am",
+      LONDON,
+      "2027-01-01T10:00:00",
+    ],
+    [
+      "2027-02-28T09:00:00Z",
+      "Standup tomorrow 9:30",
+      LONDON,
+      "2027-03-01T09:30:00",
+    ],
   ]) {
     await svc.hook("clock", { now });
     const r = await quickAdd({ text, tz, lang: "en" });
@@ -58,7 +69,11 @@ test("relative days cross month and year edges in the request's zone", async () 
 });
 
 test("text without a date or time is a fallback draft at the next whole hour", async () => {
-  const r = await quickAdd({ text: "write the report", tz: LONDON, lang: "en" });
+  const r = await quickAdd({
+    text: "write the report",
+    tz: LONDON,
+    lang: "en",
+  });
   assert.equal(r.status, 200);
   assert.equal(r.json.source, "fallback");
   assert.deepEqual(r.json.draft, {
@@ -72,16 +87,27 @@ test("text without a date or time is a fallback draft at the next whole hour", a
   assert.equal(ja.json.source, "fallback");
   assert.equal(ja.json.draft.title, "ランチ");
   await svc.hook("knobs", { quickaddFallback: true });
-  const forced = await quickAdd({ text: "Lunch tomorrow noon", tz: LONDON, lang: "en" });
+  const forced = await quickAdd({
+    text: "Lunch tomorrow noon",
+    tz: LONDON,
+    lang: "en",
+  });
   assert.equal(forced.json.source, "fallback");
   assert.equal(forced.json.draft.start, "2026-12-31T12:00:00");
   await svc.hook("knobs", { quickaddFallback: false });
 });
 
 test("the default event length comes from the user's settings", async () => {
-  const put = await svc.call("PUT", "/api/settings", { token, body: { defaultEventMinutes: 45 } });
+  const put = await svc.call("PUT", "/api/settings", {
+    token,
+    body: { defaultEventMinutes: 45 },
+  });
   assert.equal(put.status, 200, put.text);
-  const r = await quickAdd({ text: "Call tomorrow 3pm", tz: LONDON, lang: "en" });
+  const r = await quickAdd({
+    text: "Call tomorrow 3pm",
+    tz: LONDON,
+    lang: "en",
+  });
   assert.equal(r.json.draft.end, "2026-12-31T15:45:00");
   await svc.call("PUT", "/api/settings", { token, body: {} });
 });
@@ -91,23 +117,39 @@ test("bad input is refused with a readable sentence", async () => {
   for (const body of [
     { text: "   ", tz: LONDON, lang: "en" },
     { tz: LONDON, lang: "en" },
-    { text: "Lunch", image: { mediaType: "image/jpeg", data: png }, tz: LONDON },
+    {
+      text: "Lunch",
+      image: { mediaType: "image/jpeg", data: png },
+      tz: LONDON,
+    },
     { text: "Lunch", tz: "Mars/Olympus", lang: "en" },
     { text: "Lunch", lang: "en" },
     { text: "Lunch", tz: LONDON, lang: "fr" },
     { text: 42, tz: LONDON },
     { text: "x".repeat(1001), tz: LONDON },
     { image: { mediaType: "image/jpeg", data: "not base64!!" }, tz: LONDON },
-    { image: { mediaType: "image/jpeg", data: Buffer.from("plain text").toString("base64") }, tz: LONDON },
+    {
+      image: {
+        mediaType: "image/jpeg",
+        data: Buffer.from("plain text").toString("base64"),
+      },
+      tz: LONDON,
+    },
     { image: { mediaType: "text/plain", data: png }, tz: LONDON },
     { image: "abc", tz: LONDON },
   ]) {
     await svc.hook("knobs", { vision: "canned" });
     const r = await quickAdd(body);
-    assert.equal(r.status, 400, `${JSON.stringify(body).slice(0, 80)}: ${r.text}`);
+    assert.equal(
+      r.status,
+      400,
+      `${JSON.stringify(body).slice(0, 80)}: ${r.text}`,
+    );
     assert.match(r.json.error, /\w+ \w+/);
   }
-  const noToken = await svc.call("POST", "/api/quickadd", { body: { text: "x", tz: LONDON } });
+  const noToken = await svc.call("POST", "/api/quickadd", {
+    body: { text: "x", tz: LONDON },
+  });
   assert.equal(noToken.status, 401);
 });
 
@@ -117,11 +159,19 @@ const TINY_JPEG =
 
 test("images: off is 501, canned gives its fixed fallback draft, too large is 413", async () => {
   await svc.hook("knobs", { vision: "off" });
-  const off = await quickAdd({ image: { mediaType: "image/jpeg", data: TINY_JPEG }, tz: LONDON, lang: "en" });
+  const off = await quickAdd({
+    image: { mediaType: "image/jpeg", data: TINY_JPEG },
+    tz: LONDON,
+    lang: "en",
+  });
   assert.equal(off.status, 501);
 
   await svc.hook("knobs", { vision: "canned" });
-  const canned = await quickAdd({ image: { mediaType: "image/jpeg", data: TINY_JPEG }, tz: LONDON, lang: "en" });
+  const canned = await quickAdd({
+    image: { mediaType: "image/jpeg", data: TINY_JPEG },
+    tz: LONDON,
+    lang: "en",
+  });
   assert.equal(canned.status, 200, canned.text);
   assert.equal(canned.json.source, "fallback");
   assert.equal(canned.json.draft.title, "Event from image");
@@ -130,7 +180,10 @@ test("images: off is 501, canned gives its fixed fallback draft, too large is 41
 
   await svc.hook("knobs", { maxImageBytes: 100 });
   const big = Buffer.alloc(300, 7).toString("base64");
-  const tooLarge = await quickAdd({ image: { mediaType: "image/jpeg", data: big }, tz: LONDON });
+  const tooLarge = await quickAdd({
+    image: { mediaType: "image/jpeg", data: big },
+    tz: LONDON,
+  });
   assert.equal(tooLarge.status, 413);
   await svc.hook("knobs", { maxImageBytes: 4 * 1024 * 1024 });
 });
@@ -143,12 +196,21 @@ test("a body far over the route's limit gets a 413 the client can read", async (
     headers: { origin: "http://localhost:5173" },
   });
   assert.equal(r.status, 413);
-  assert.equal(r.headers.get("access-control-allow-origin"), "http://localhost:5173");
+  assert.equal(
+    r.headers.get("access-control-allow-origin"),
+    "http://localhost:5173",
+  );
   // Other routes keep their smaller limit.
-  const settings = await svc.call("PUT", "/api/settings", { token, body: { pad: "x".repeat(2 * 1024 * 1024) } });
+  const settings = await svc.call("PUT", "/api/settings", {
+    token,
+    body: { pad: "x".repeat(2 * 1024 * 1024) },
+  });
   assert.equal(settings.status, 413);
   // An image between the two limits is refused by size, not by the transport.
-  const mid = await quickAdd({ image: { mediaType: "image/jpeg", data: "A".repeat(7 * 1024 * 1024) }, tz: LONDON });
+  const mid = await quickAdd({
+    image: { mediaType: "image/jpeg", data: "A".repeat(7 * 1024 * 1024) },
+    tz: LONDON,
+  });
   assert.equal(mid.status, 413);
   assert.equal(mid.json.error, "image_too_large");
 });
@@ -157,18 +219,36 @@ test("text and images share a per-user allowance per local day", async () => {
   await svc.hook("knobs", { quickaddQuotaPerDay: 2, vision: "canned" });
   const mine = await svc.session("first.user@example.com");
   const other = await svc.session("someone.else@example.com");
-  const quickAdd = (body) => svc.call("POST", "/api/quickadd", { token: mine, body });
-  assert.equal((await quickAdd({ text: "a tomorrow 9am", tz: LONDON })).status, 200);
-  assert.equal((await quickAdd({ image: { mediaType: "image/jpeg", data: TINY_JPEG }, tz: LONDON })).status, 200);
+  const quickAdd = (body) =>
+    svc.call("POST", "/api/quickadd", { token: mine, body });
+  assert.equal(
+    (await quickAdd({ text: "a tomorrow 9am", tz: LONDON })).status,
+    200,
+  );
+  assert.equal(
+    (
+      await quickAdd({
+        image: { mediaType: "image/jpeg", data: TINY_JPEG },
+        tz: LONDON,
+      })
+    ).status,
+    200,
+  );
   const over = await quickAdd({ text: "b tomorrow 9am", tz: LONDON });
   assert.equal(over.status, 429);
   assert.equal(over.json.error, "quickadd_quota_exceeded");
-  const theirs = await svc.call("POST", "/api/quickadd", { token: other, body: { text: "c", tz: LONDON } });
+  const theirs = await svc.call("POST", "/api/quickadd", {
+    token: other,
+    body: { text: "c", tz: LONDON },
+  });
   assert.equal(theirs.status, 200);
   // A refused request costs nothing; the next local day starts afresh.
   assert.equal((await quickAdd({ text: " ", tz: LONDON })).status, 400);
   await svc.hook("clock/advance", { ms: 14 * 3600 * 1000 });
-  assert.equal((await quickAdd({ text: "d tomorrow 9am", tz: LONDON })).status, 200);
+  assert.equal(
+    (await quickAdd({ text: "d tomorrow 9am", tz: LONDON })).status,
+    200,
+  );
   await svc.hook("clock", { now: "2026-12-30T10:00:00Z" });
   await svc.hook("knobs", { quickaddQuotaPerDay: 10000 });
 });

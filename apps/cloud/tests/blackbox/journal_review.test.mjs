@@ -85,6 +85,25 @@ test("the narrative tells the week from its own data, in English and in Japanese
   assert.deepEqual((await read("ja")).json, { narrative: ja.json.narrative, stale: false });
 });
 
+test("a narrative is kept per language: the review in one never shows the other's text", async () => {
+  const kai = await svc.session("kai@example.org");
+  await svc.call("PUT", "/api/settings", { token: kai, body: { aiReviewConsent: true } });
+  await svc.call("PUT", "/api/annotations", { token: kai, body: { date: WEEK, mood: 5, note: null } });
+  const en = await generate("en", kai);
+  assert.equal(en.status, 200, en.text);
+  // Read in Japanese, the English text is not offered: there is none in Japanese yet.
+  assert.deepEqual((await read("ja", kai)).json, { narrative: null, stale: false });
+  const ja = await generate("ja", kai);
+  assert.equal(ja.status, 200, ja.text);
+  assert.match(ja.json.narrative, /[ぁ-ん]/);
+  assert.deepEqual((await read("ja", kai)).json, { narrative: ja.json.narrative, stale: false });
+  // Writing the Japanese one kept the English one.
+  assert.deepEqual((await read("en", kai)).json, { narrative: en.json.narrative, stale: false });
+  // A change to the week makes both out of date.
+  await svc.call("PUT", "/api/annotations", { token: kai, body: { date: WEEK, mood: 1, note: null } });
+  for (const lang of ["en", "ja"]) assert.equal((await read(lang, kai)).json.stale, true, lang);
+});
+
 test("a changed mood, event or week note makes the stored narrative stale", async () => {
   await svc.hook("knobs", { reviewQuotaPerDay: 100 });
   const changes = [

@@ -31,7 +31,7 @@ test("autocomplete folds accents, full-width forms and case, and reads Japanese"
     ["cafe de fl", "Café de Flore"],
     ["東京駅", "Tokyo Station"],
     ["渋谷", "Shibuya Station"],
-    ["서울", "Seoul Station"],
+    ["서울역", "Seoul Station"],
     ["zurich", "Zürich"],
   ];
   for (const [q, first] of cases) {
@@ -76,8 +76,15 @@ test("ranking: name prefix, then a word of the name, then the address; bias brea
 
 test("each look-up's session token and bias reach the service's log", async () => {
   await suggest("Tokyo T", "&bias=35.6762,139.6503").then(() => undefined);
-  await svc.call("GET", "/api/places/details?placeId=poi:tokyo-tower&session=s-2", { token: alex });
-  assert.match(svc.log(), /places: autocomplete session=s-1 bias=35\.6762,139\.6503\n/);
+  await svc.call(
+    "GET",
+    "/api/places/details?placeId=poi:tokyo-tower&session=s-2",
+    { token: alex },
+  );
+  assert.match(
+    svc.log(),
+    /places: autocomplete session=s-1 bias=35\.6762,139\.6503\n/,
+  );
   assert.match(svc.log(), /places: details session=s-2 bias=-\n/);
 });
 
@@ -104,17 +111,60 @@ test("the saved Home breaks ties when no bias is sent", async () => {
   });
 });
 
-test("an address-only entry offers its first address part as the main text", async () => {
-  const list = await suggest("2 Chome−21−1");
-  const entry = list.find((s) => s.placeId === "poi:shibuya-address");
-  assert.ok(entry, JSON.stringify(list));
-  assert.equal(entry.mainText, "Japan");
+test("an address-only entry offers its most particular line, never a bare country", async () => {
+  for (const [q, id, main] of [
+    ["2 Chome−21−1", "poi:shibuya-address", "Shibuya 2 Chome−21−1"],
+    ["大深町", "poi:osaka-address", "大阪府大阪市北区大深町4−20"],
+    ["350 5th", "poi:ny-address", "350 5th Ave"],
+  ]) {
+    const list = await suggest(q);
+    const entry = list.find((s) => s.placeId === id);
+    assert.ok(entry, `${q}: ${JSON.stringify(list)}`);
+    assert.equal(entry.mainText, main, q);
+  }
+  for (const q of ["日本", "Japan"]) {
+    const list = await suggest(q);
+    assert.ok(
+      list.every((s) => !["日本", "Japan"].includes(s.mainText)),
+      `${q}: ${JSON.stringify(list)}`,
+    );
+  }
   const d = await svc.call(
     "GET",
     "/api/places/details?placeId=poi:shibuya-address&session=s-1",
     { token: alex },
   );
   assert.equal(d.json.name, "");
+});
+
+test("search reads typos, other scripts and other languages' names, and puts the city first", async () => {
+  // [typed, the first suggestion's main text and the end of its secondary text]
+  const cases = [
+    ["Londn", "London", "United Kingdom"], // one letter left out
+    ["Lodnon", "London", "United Kingdom"], // two letters swapped
+    ["Amsterdm", "Amsterdam", "Netherlands"],
+    ["Barcelnoa", "Barcelona", "Spain"], // nine letters: two edits allowed
+    ["München", "Munich", "Germany"],
+    ["Muenchen", "Munich", "Germany"],
+    ["Москва", "Moscow", "Russia"],
+    ["Tokio", "Tokyo", "Japan"],
+    ["東京", "Tokyo", "Japan"],
+    ["Paris", "Paris", "France"], // the city before the airport named after it
+    ["Tokyo", "Tokyo", "Japan"],
+    ["Roma", "Rome", "Italy"],
+  ];
+  for (const [q, main, country] of cases) {
+    const list = await suggest(q);
+    assert.ok(list.length > 0, q);
+    assert.equal(list[0].mainText, main, `${q}: ${JSON.stringify(list)}`);
+    assert.ok(
+      list[0].secondaryText.endsWith(country),
+      `${q}: ${list[0].secondaryText}`,
+    );
+  }
+  // Exact and prefix matches rank above a typo.
+  assert.equal((await suggest("Tokyo Tow"))[0].mainText, "Tokyo Tower");
+  assert.equal((await suggest("Shibuya Stat"))[0].mainText, "Shibuya Station");
 });
 
 test("details answer the resolved place; unknown ids are 404", async () => {

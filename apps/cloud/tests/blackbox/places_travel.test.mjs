@@ -62,12 +62,12 @@ test("a travel block ends buffer minutes before the event and is an ordinary bus
     bufferMinutes: 10,
   });
   assert.equal(r.status, 201, r.text);
-  // 6.5 km: 1.2 × 6.5 / 40 h + 12 = 23.7 → 25 minutes.
-  assert.equal(r.json.minutes, 25);
+  // 6.5 km of stopping trains: 1.2 × 6.5 / 30 h + 10 = 25.6 → 30 minutes.
+  assert.equal(r.json.minutes, 30);
   const [block] = await blocks("2026-03-05", "Asia/Tokyo");
   assert.equal(block.id, r.json.id);
   assert.equal(block.title, "Train → Tokyo Station");
-  assert.equal(block.startWall, "2026-03-05T11:25:00");
+  assert.equal(block.startWall, "2026-03-05T11:20:00");
   assert.equal(block.endWall, "2026-03-05T11:50:00");
   assert.equal(block.startTz, "Asia/Tokyo");
   assert.equal(block.busy, true);
@@ -76,7 +76,7 @@ test("a travel block ends buffer minutes before the event and is an ordinary bus
   assert.ok(!block.location, "a travel block carries no location");
   assert.match(
     block.description,
-    /^Added by Ferrowin\nHome → Tokyo Station · 6\.5 km · ~25 min, estimated$/,
+    /^Added by Ferrowin\nHome → Tokyo Station · 6\.5 km · ~30 min, estimated$/,
   );
 
   // A second request for the same destination replaces the block.
@@ -108,13 +108,14 @@ test("route minutes per mode and the no_route thresholds", async () => {
     lng: -0.1238 + km / (111.32 * Math.cos((51.5308 * Math.PI) / 180)),
   });
   const cases = [
-    ["walk", 2, 35], // 1.25·2/4.8 h = 31.25 min → 35
+    ["walk", 1, 15], // 1.2·1/5 h = 14.4 min → 15
+    ["walk", 2, 30], // 28.8 → 30
     ["walk", 26, "no_route"],
-    ["bus", 10, 55], // 1.3·10/18 h + 8 = 51.3 → 55
-    ["bus", 210, "no_route"],
-    ["train", 100, 75], // 1.2·100/120 h + 12 = 72 → 75
+    ["bus", 12, 75], // 1.3·12/15 h + 8 = 70.4 → 75
+    ["bus", 610, "no_route"],
+    ["train", 100, 115], // 1.2·(10/30 + 40/60 + 50/120) h + 10 = 112 → 115
     ["train", 1250, "no_route"],
-    ["drive", 10, 35], // 1.35·10/30 h + 5 = 32 → 35
+    ["drive", 10, 40], // 1.3·10/25 h + 5 = 36.2 → 40
     ["drive", 0, 5],
     ["drive", 1600, "no_route"],
   ];
@@ -133,6 +134,76 @@ test("route minutes per mode and the no_route thresholds", async () => {
       assert.equal(r.json.minutes, want, `${mode} ${km} km`);
     }
   }
+});
+
+test("long trips: high-speed trains where the country has them, motorways by car", async () => {
+  await svc.hook("knobs", { jpTransit: true });
+  const OSAKA = { lat: 34.7025, lng: 135.4959 };
+  const LYON = { lat: 45.7605, lng: 4.8597 };
+  const MANCHESTER = { lat: 53.4773, lng: -2.2309 };
+  // [trip, destination, zone, origin, mode, fewest and most minutes a traveller would expect]
+  const trips = [
+    [
+      "Tokyo → Osaka by train",
+      OSAKA,
+      "Asia/Tokyo",
+      TOKYO_STATION,
+      "train",
+      140,
+      170,
+    ],
+    [
+      "Tokyo → Osaka by car",
+      OSAKA,
+      "Asia/Tokyo",
+      TOKYO_STATION,
+      "drive",
+      330,
+      390,
+    ],
+    [
+      "Paris → Lyon by train",
+      LYON,
+      "Europe/Paris",
+      { lat: 48.8443, lng: 2.3744 },
+      "train",
+      120,
+      170,
+    ],
+    [
+      "London → Manchester by train",
+      MANCHESTER,
+      "Europe/London",
+      { lat: 51.5308, lng: -0.1238 },
+      "train",
+      150,
+      240,
+    ],
+  ];
+  let day = 10;
+  for (const [trip, to, tz, from, mode, least, most] of trips) {
+    const id = await makeEvent({
+      title: trip,
+      start: `2026-03-${day}T18:00:00`,
+      end: `2026-03-${day}T19:00:00`,
+      tz,
+      location: trip,
+      place: { placeId: `test:${day}`, name: trip, ...to },
+    });
+    day += 1;
+    const r = await travel({
+      toEventId: id,
+      fromPlace: { label: "Start", ...from },
+      mode,
+      bufferMinutes: 0,
+    });
+    assert.equal(r.status, 201, `${trip}: ${r.text}`);
+    assert.ok(
+      r.json.minutes >= least && r.json.minutes <= most,
+      `${trip}: ${r.json.minutes} min`,
+    );
+  }
+  await svc.hook("knobs", { jpTransit: false });
 });
 
 test("an earlier event is an origin; its place is found in the gazetteer", async () => {

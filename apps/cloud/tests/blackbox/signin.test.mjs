@@ -106,3 +106,33 @@ test("the served client's live-sync socket signs in with its cookie, only from i
     await assert.rejects(other.opened, (e) => e.status === 401);
   }
 });
+
+test("the consent page speaks the language the client hints at, also when it asks again", async () => {
+  const cases = [
+    ["", "en", "Choose an account", "Allow"],
+    ["&hl=en-GB", "en", "Choose an account", "Allow"],
+    ["&hl=ja", "ja", "アカウントの選択", "許可"],
+    ["&hl=ja-JP", "ja", "アカウントの選択", "許可"],
+    ["&hl=fr", "en", "Choose an account", "Allow"],
+  ];
+  for (const [hint, lang, heading, allow] of cases) {
+    const page = await svc.call("GET", `/auth/google/start?client=desktop${hint}&tasks=1`);
+    assert.equal(page.status, 200, hint);
+    assert.match(page.text, new RegExp(`<html lang="${lang}">`), hint);
+    assert.match(page.text, new RegExp(`<h1>${heading}</h1>`), hint);
+    assert.match(page.text, new RegExp(`value="allow">${allow}</button>`), hint);
+  }
+  const page = await svc.call("GET", "/auth/google/start?client=desktop&hl=ja");
+  assert.match(page.text, /カレンダーへのアクセス/);
+  assert.doesNotMatch(page.text, /Calendar access|Choose an account/);
+  // A refused address shows the page again, in the same language.
+  const state = /name="state" value="([^"]+)"/.exec(page.text)[1];
+  const hl = /name="hl" value="([^"]+)"/.exec(page.text)[1];
+  const again = await svc.call("POST", "/auth/google/callback", {
+    body: new URLSearchParams({ state, client: "desktop", hl, email: "not-an-address", ...allGrants }).toString(),
+    headers: { "content-type": "application/x-www-form-urlencoded" },
+  });
+  assert.equal(again.status, 400);
+  assert.match(again.text, /<html lang="ja">/);
+  assert.match(again.text, /role="alert">有効なメールアドレスを入力してください。</);
+});

@@ -252,6 +252,19 @@ async function tickTick(token, action) {
   return r.headers.get("location");
 }
 
+test("the TickTick consent page speaks the language the client hints at", async () => {
+  const alex = await svc.session("alex.morgan@example.com");
+  for (const [hint, lang, labels] of [
+    ["", "en", ["Authorize", "Authorize read-only", "Cancel"]],
+    ["&hl=ja", "ja", ["承認", "読み取りのみ承認", "キャンセル"]],
+  ]) {
+    const start = await svc.call("GET", `/auth/ticktick/start?client=desktop&link=${await linkFor(alex)}${hint}`);
+    assert.equal(start.status, 200, hint);
+    assert.match(start.text, new RegExp(`<html lang="${lang}">`), hint);
+    for (const label of labels) assert.ok(start.text.includes(`>${label}<`), label);
+  }
+});
+
 test("the TickTick consent page connects, refuses and needs a link", async () => {
   const sam = await svc.session("sam.rivera@example.net");
   const none = await svc.call("GET", "/auth/ticktick/start?client=desktop&scheme=ferrowin");

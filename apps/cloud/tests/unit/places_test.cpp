@@ -43,20 +43,36 @@ TEST(PlacesLabel, ShortensAddressesAsTheClientDoes) {
   for (const auto& [in, want] : cases) EXPECT_EQ(short_place_label(in), want) << in;
 }
 
-TEST(PlacesRoutes, MinutesRoundUpToFiveWithAFloor) {
+TEST(PlacesRoutes, MinutesByModeAndBandRoundUpToFiveWithAFloor) {
   struct Case {
     Mode mode;
     double km;
-    std::optional<int> want;
+    bool high_speed;
+    std::optional<double> want;  // unrounded minutes
   };
   const Case cases[] = {
-      {Mode::kWalk, 0, 5},      {Mode::kWalk, 3.84, 60},    {Mode::kWalk, 25, 395},
-      {Mode::kWalk, 25.01, {}}, {Mode::kBus, 200, 875},     {Mode::kBus, 200.5, {}},
-      {Mode::kTrain, 50, 102},  {Mode::kTrain, 1200, 735},  {Mode::kTrain, 1201, {}},
-      {Mode::kDrive, 20, 59},   {Mode::kDrive, 1500, 2030}, {Mode::kDrive, 1500.1, {}},
+      {Mode::kWalk, 0, false, 5},
+      {Mode::kWalk, 1, false, 14.4},
+      {Mode::kWalk, 25, false, 360},
+      {Mode::kWalk, 25.01, false, {}},
+      {Mode::kBus, 20, false, 112},
+      {Mode::kBus, 600, false, 808},
+      {Mode::kBus, 600.5, false, {}},
+      {Mode::kDrive, 10, false, 36.2},
+      {Mode::kDrive, 50, false, 98.6},
+      {Mode::kDrive, 1500, false, 1229.6},
+      {Mode::kDrive, 1500.1, false, {}},
+      {Mode::kTrain, 10, false, 34},
+      {Mode::kTrain, 50, false, 82},
+      {Mode::kTrain, 403, false, 293.8},
+      {Mode::kTrain, 1201, false, {}},
+      {Mode::kTrain, 403, true, 157.38},
+      // Below the high-speed line's reach the ordinary trains run.
+      {Mode::kTrain, 50, true, 82},
+      {Mode::kTrain, 1201, true, {}},
   };
   for (const auto& c : cases) {
-    auto got = route_minutes(c.mode, c.km);
+    auto got = route_minutes(c.mode, c.km, c.high_speed);
     if (c.want) {
       ASSERT_TRUE(got) << c.km;
       EXPECT_EQ(*got % 5, 0);
@@ -66,6 +82,17 @@ TEST(PlacesRoutes, MinutesRoundUpToFiveWithAFloor) {
       EXPECT_FALSE(got) << c.km;
     }
   }
+}
+
+TEST(PlacesRoutes, HighSpeedRailWhereBothEndsHaveIt) {
+  const LatLng tokyo{35.6812, 139.7671}, osaka{34.7025, 135.4959}, paris{48.8443, 2.3744},
+      lyon{45.7605, 4.8597}, london{51.5308, -0.1238}, manchester{53.4773, -2.2309},
+      new_york{40.7506, -73.9935};
+  EXPECT_TRUE(has_high_speed_rail(tokyo, osaka));
+  EXPECT_TRUE(has_high_speed_rail(paris, lyon));
+  EXPECT_FALSE(has_high_speed_rail(london, manchester));
+  EXPECT_FALSE(has_high_speed_rail(paris, london));
+  EXPECT_FALSE(has_high_speed_rail(new_york, tokyo));
 }
 
 TEST(PlacesGeo, JapanBoxAndNames) {
@@ -95,9 +122,43 @@ TEST(PlacesGazetteer, CountsItsRowsWithoutMakingThem) {
   EXPECT_EQ(builtin_place_count(), builtin_places().size());
 }
 
+std::u32string points_of(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
+    char32_t cp = len == 1 ? b : b & (0x7F >> len);
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += static_cast<std::size_t>(len);
+  }
+  return out;
+}
+
+// Full table of the edit distance with swaps of neighbours, no band.
+int edit_distance(const std::u32string& a, const std::u32string& b) {
+  std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = static_cast<int>(i);
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = static_cast<int>(j);
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
 // The ranking the indexed search must reproduce, computed by brute force over
-// every row: a name or alias starting with the text, then a word of the name,
-// then the address containing it; nearer, then lower rank, then row order.
+// every row: a city named the text, another entry so named, a name or alias
+// starting with the text, a word of the name doing so, a name or alias one
+// typo away, a word one typo away, the same with two typos (texts of eight
+// letters or more; none below four; only when nothing starts with the text),
+// then the address containing it; nearer,
+// then lower rank, then row order.
 class ReferenceSearch {
  public:
   explicit ReferenceSearch(const std::vector<Place>& rows) : rows_(rows) {
@@ -123,6 +184,8 @@ class ReferenceSearch {
         }
       }
       f.address = fold(p.address);
+      for (const auto& n : f.names) f.names32.push_back(points_of(n));
+      for (const auto& w : f.words) f.words32.push_back(points_of(w));
       folded_.push_back(std::move(f));
     }
   }
@@ -133,13 +196,39 @@ class ReferenceSearch {
     std::vector<int> out(rows_.size(), 0);
     if (q.find_first_not_of(" \t") == std::string::npos) return out;
     const auto starts = [&](const std::string& s) { return s.compare(0, q.size(), q) == 0; };
+    const std::u32string q32 = points_of(q);
+    const int typos = q32.size() < 4 || q32.size() > 48 ? 0 : q32.size() >= 8 ? 2 : 1;
+    // Edits to the nearest of the texts, when within `typos`.
+    const auto nearest = [&](const std::vector<std::u32string>& texts) {
+      int best = typos + 1;
+      for (const auto& t32 : texts) {
+        if (t32.empty()) continue;
+        const int gap = static_cast<int>(t32.size()) - static_cast<int>(q32.size());
+        if (gap > typos || -gap > typos) continue;
+        best = std::min(best, edit_distance(q32, t32));
+      }
+      return best;
+    };
+    // Typos count only when no name, alias or word starts with the text.
+    const bool any_prefix = std::any_of(folded_.begin(), folded_.end(), [&](const Folded& f) {
+      return std::any_of(f.names.begin(), f.names.end(), starts) ||
+             std::any_of(f.words.begin(), f.words.end(),
+                         [&](const std::string& w) { return !w.empty() && starts(w); });
+    });
+    const int allowed = any_prefix ? 0 : typos;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
       const Folded& f = folded_[i];
-      if (std::any_of(f.names.begin(), f.names.end(), starts)) {
-        out[i] = 3;
+      if (std::find(f.names.begin(), f.names.end(), q) != f.names.end()) {
+        out[i] = rows_[i].city ? 9 : 8;
+      } else if (std::any_of(f.names.begin(), f.names.end(), starts)) {
+        out[i] = 7;
       } else if (std::any_of(f.words.begin(), f.words.end(),
                              [&](const std::string& w) { return !w.empty() && starts(w); })) {
-        out[i] = 2;
+        out[i] = 6;
+      } else if (const int n = nearest(f.names32), w = nearest(f.words32);
+                 std::min(n, w) <= allowed) {
+        const int edits = std::min(n, w);
+        out[i] = (edits <= 1 ? 4 : 2) + (n == edits ? 1 : 0);
       } else if (f.address.find(q) != std::string::npos) {
         out[i] = 1;
       }
@@ -203,6 +292,7 @@ class ReferenceSearch {
  private:
   struct Folded {
     std::vector<std::string> names, words;
+    std::vector<std::u32string> names32, words32;
     std::string address;
   };
   const std::vector<Place>& rows_;
@@ -234,10 +324,11 @@ TEST(PlacesGazetteer, IndexedSearchRanksAsAScanOfEveryRowWould) {
   const Gazetteer g(rows);
   const ReferenceSearch reference(rows);
   std::vector<std::string> queries = {
-      "Marun",  "ＭＡＲＵＮ", "zur",      "Zürich", "東京",         "とうきょう",
-      "丸の内", "Station",    "station ", " tok",   "Japan, 〒100", "Chiyoda",
-      "ome−9",  "a",          "ab",       "York",   "new y",        "St. ",
-      "서울",   "xqzw",       "-",        "São",    "sao p",        "1 Chome"};
+      "Marun", "ＭＡＲＵＮ", "zur", "Zürich", "東京", "とうきょう", "丸の内", "Station", "station ",
+      " tok", "Japan, 〒100", "Chiyoda", "ome−9", "a", "ab", "York", "new y", "St. ", "서울",
+      "xqzw", "-", "São", "sao p", "1 Chome",
+      // Typos: one edit for four to seven letters, two from eight.
+      "Londn", "Lodnon", "Barcelnoa", "Mnchen", "Amsterdm", "Marunouchii", "Shibya"};
   // A spread of curated rows and cities, by name, alias and address.
   for (std::size_t i = 0; i < rows.size(); i += rows[i].city ? 1009 : 3) {
     for (const auto& text :

@@ -35,13 +35,11 @@ const json kFull = {
     {"aiReviewConsent", false},
 };
 
-TEST(SettingsValidation, AcceptsTheWholeRecordAndDropsUnknownFields) {
+TEST(SettingsValidation, AcceptsTheWholeRecordAndDropsUnknownPlaceMembers) {
   json body = kFull;
-  body["appearance"] = "dark";
   body["savedPlaces"]["home"]["extra"] = 1;
   auto r = settings::validate(body);
   ASSERT_TRUE(r.ok()) << r.error().error;
-  EXPECT_FALSE(r.value().contains("appearance"));
   EXPECT_FALSE(r.value()["savedPlaces"]["home"].contains("extra"));
   EXPECT_EQ(r.value()["gutters"][0]["label"], "東京");
   EXPECT_EQ(r.value()["nudgeMinutes"], 0);
@@ -60,6 +58,9 @@ TEST(SettingsValidation, RefusesOutOfRangeValues) {
                                {{"zone", "UTC"}, {"label", "c"}},
                                {{"zone", "UTC"}, {"label", "d"}}})},
       {"gutters", json::array({{{"zone", "UTC"}, {"label", "123456789"}}})},
+      {"gutters",
+       json::array({{{"zone", "UTC"}, {"label", "a"}}, {{"zone", "UTC"}, {"label", "b"}}})},
+      {"appearance", "dark"},
       {"gutters", json::array({{{"zone", "Nowhere/X"}, {"label", "x"}}})},
       {"gutters", "UTC"},
       {"defaultEventMinutes", 20},

@@ -19,6 +19,10 @@
 #include "lib/self_test.hpp"
 #include "lib/signals.hpp"
 
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
 namespace ferrowin {
 
 AppDirs app_dirs(const Identity& identity) {
@@ -106,6 +110,10 @@ struct Shell::Impl {
   int normal_x = 0, normal_y = 0, normal_width = 0, normal_height = 0;
   bool have_normal_position = false;
   int last_width = 0, last_height = 0;
+  // Wayland tells clients no global position and lets none set one: only the
+  // size and state are restored and saved there, the position the file had is kept.
+  bool compositor_places = false;
+  std::int32_t kept_x = 0, kept_y = 0, kept_prev_x = 0, kept_prev_y = 0;
   bool maximized = false;
   bool fullscreen = false;
   bool exiting = false;
@@ -119,7 +127,17 @@ struct Shell::Impl {
         hooks(std::move(h)),
         dirs(app_dirs(config.identity)),
         allowed_pattern(origin_pattern(config)),
-        buttons_layout(desktop_buttons_layout()) {}
+        buttons_layout(desktop_buttons_layout()),
+        compositor_places(wayland_display()) {}
+
+  static bool wayland_display() {
+#ifdef GDK_WINDOWING_WAYLAND
+    GdkDisplay* display = gdk_display_get_default();
+    return display && GDK_IS_WAYLAND_DISPLAY(display);
+#else
+    return false;
+#endif
+  }
 
   // The desktop's own choice of side and buttons (GNOME's "appmenu:close",
   // elementary's "close:maximize", GTK's "menu:minimize,maximize,close").
@@ -445,7 +463,7 @@ struct Shell::Impl {
     int width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(window), &width, &height);
     if (!maximized && !fullscreen) {
-      gtk_window_get_position(GTK_WINDOW(window), &normal_x, &normal_y);
+      if (!compositor_places) gtk_window_get_position(GTK_WINDOW(window), &normal_x, &normal_y);
       normal_width = width;
       normal_height = height;
       have_normal_position = true;
@@ -480,16 +498,28 @@ struct Shell::Impl {
       primary = gdk_display_get_monitor(display, 0);
     }
     const int factor = primary ? gdk_monitor_get_scale_factor(primary) : 1;
-    auto saved = usable_window_state(load_window_states(state_file()), def.label, monitors(),
-                                     static_cast<std::uint32_t>(def.min_width * factor),
-                                     static_cast<std::uint32_t>(def.min_height * factor));
+    auto saved = usable_window_state(
+        load_window_states(state_file()), def.label, monitors(),
+        static_cast<std::uint32_t>(def.min_width * factor),
+        static_cast<std::uint32_t>(def.min_height * factor),
+        compositor_places ? WindowPlacement::kCompositor : WindowPlacement::kSaved);
     if (!saved) {
-      gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+      if (!compositor_places) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
       return;
     }
     gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(saved->width) / factor,
                                 static_cast<int>(saved->height) / factor);
-    gtk_window_move(GTK_WINDOW(window), saved->x / factor, saved->y / factor);
+    if (compositor_places) {
+      kept_x = saved->x;
+      kept_y = saved->y;
+      kept_prev_x = saved->prev_x;
+      kept_prev_y = saved->prev_y;
+      // A window that opens maximised never reports its normal size; it is the saved one.
+      normal_width = static_cast<int>(saved->width) / factor;
+      normal_height = static_cast<int>(saved->height) / factor;
+    } else {
+      gtk_window_move(GTK_WINDOW(window), saved->x / factor, saved->y / factor);
+    }
     if (saved->maximized) gtk_window_maximize(GTK_WINDOW(window));
     if (saved->fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));
     if (!saved->decorated) gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
@@ -504,13 +534,21 @@ struct Shell::Impl {
     int width = normal_width, height = normal_height;
     if (width <= 0 || height <= 0) gtk_window_get_size(GTK_WINDOW(window), &width, &height);
     int x = normal_x, y = normal_y;
-    if (!have_normal_position) gtk_window_get_position(GTK_WINDOW(window), &x, &y);
+    if (!have_normal_position && !compositor_places) {
+      gtk_window_get_position(GTK_WINDOW(window), &x, &y);
+    }
     state.width = static_cast<std::uint32_t>(width * factor);
     state.height = static_cast<std::uint32_t>(height * factor);
     state.x = x * factor;
     state.y = y * factor;
     state.prev_x = state.x;
     state.prev_y = state.y;
+    if (compositor_places) {
+      state.x = kept_x;
+      state.y = kept_y;
+      state.prev_x = kept_prev_x;
+      state.prev_y = kept_prev_y;
+    }
     state.maximized = maximized;
     state.fullscreen = fullscreen;
     state.visible = gtk_widget_get_visible(window);
@@ -691,6 +729,14 @@ int Shell::run() {
                      &d);
   }
   gtk_widget_show_all(d.window);
+#ifdef GDK_WINDOWING_WAYLAND
+  // GTK 3 reads only DESKTOP_STARTUP_ID; a launcher on Wayland may set the
+  // newer name alone, and the first presentation spends it.
+  const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+  if (token && *token && d.compositor_places) {
+    gdk_wayland_display_set_startup_notification_id(gdk_display_get_default(), token);
+  }
+#endif
   gtk_window_present(GTK_WINDOW(d.window));
   webkit_web_view_load_uri(d.view, d.config.start_url().c_str());
   if (d.hooks.setup) d.hooks.setup(*this);

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { isImeKey, markCompositionEnd } from "../../foundation/shell/ime";
 import { useTranslator } from "../../lang";
 import {
@@ -8,8 +8,11 @@ import {
   stripNamePrefix,
   type PlaceLookups,
 } from "../../places";
+import { descriptionText, looksLikeHtml } from "../popover/description";
 import type { ClockFormat, Zone } from "../time";
 import type { EventDraft, RepeatRule } from "./draft";
+import { ReminderField } from "../../reminders/ReminderField";
+import { remindersFor } from "../../reminders/labels";
 import { GuestField, type Contact } from "./GuestField";
 import { addGuests } from "./guests";
 import { presetOf, presetRule } from "./recurrence";
@@ -54,6 +57,14 @@ export function EventForm(p: EventFormProps) {
   const [guestInput, setGuestInput] = useState("");
   const [knownNames, setKnownNames] = useState(() => new Map(p.knownNames ?? []));
   const titleRef = useRef<HTMLInputElement>(null);
+  // An HTML description (from another calendar tool) is edited as its
+  // readable text; while that text is untouched the draft keeps the markup,
+  // so saving sends no description.
+  const openedHtml = looksLikeHtml(p.initial.description) ? p.initial.description : null;
+  const openedText = useMemo(
+    () => (openedHtml === null ? "" : descriptionText(openedHtml)),
+    [openedHtml],
+  );
 
   const onDraftChange = p.onDraftChange;
   useEffect(() => {
@@ -185,6 +196,16 @@ export function EventForm(p: EventFormProps) {
               {t("form.free")}
             </button>
           </div>
+          <div className="form-row">
+            <ReminderField
+              value={remindersFor(draft.reminders, draft.allDay)}
+              allDay={draft.allDay}
+              allowDefault
+              label={t("reminder.field")}
+              onChange={(reminders) => patch({ reminders })}
+              t={t}
+            />
+          </div>
           <LocationField draft={draft} onChange={patch} lookups={p.placeLookups} />
           <div className="form-row">
             <select
@@ -199,8 +220,13 @@ export function EventForm(p: EventFormProps) {
               <option value="link">{t("form.conf.paste")}</option>
             </select>
             {draft.conferencing === "link" && (
+              // A text input, not "url": the browser's own check would refuse a
+              // link typed without its scheme, which the payload completes.
               <input
-                type="url"
+                type="text"
+                inputMode="url"
+                autoComplete="off"
+                spellCheck={false}
                 aria-label={t("form.meetingLink")}
                 placeholder="https://zoom.us/j/…"
                 value={draft.meetingLink}
@@ -221,8 +247,13 @@ export function EventForm(p: EventFormProps) {
             rows={3}
             aria-label={t("form.description")}
             placeholder={t("form.description")}
-            value={draft.description}
-            onChange={(e) => patch({ description: e.currentTarget.value })}
+            value={draft.description === openedHtml ? openedText : draft.description}
+            onChange={(e) => {
+              const text = e.currentTarget.value;
+              patch({
+                description: openedHtml !== null && text === openedText ? openedHtml : text,
+              });
+            }}
           />
           {p.hint && <div className="form-hint">{p.hint}</div>}
           {p.error && (

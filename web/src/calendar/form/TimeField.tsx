@@ -1,7 +1,7 @@
 import { lazy, Suspense, useEffect, useRef, useState } from "react";
 import { useLocale, useTranslator } from "../../lang";
 import { zoneLabel, type ClockFormat, type Zone } from "../time";
-import type { EventDraft } from "./draft";
+import { startTimePatch, type EventDraft } from "./draft";
 import { durationText, mirrorRows, timeSummary, uniqueZones } from "./timeSummary";
 
 // The timeline opens on demand; the form shows without its code.
@@ -35,11 +35,13 @@ export function TimeField({
 
   useEffect(() => {
     if (!open) return;
-    const onPress = (e: MouseEvent) => {
+    // On the click, not the press: the open popover takes room in the form, and
+    // closing it on the press would move what the pointer is about to release on.
+    const onClick = (e: MouseEvent) => {
       if (!fieldRef.current?.contains(e.target as Node)) setOpen(false);
     };
-    document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
+    document.addEventListener("click", onClick);
+    return () => document.removeEventListener("click", onClick);
   }, [open]);
 
   const mirror = mirrorRows(draft, [displayZone, ...extraZones]);
@@ -131,7 +133,7 @@ export function TimeField({
                 type="time"
                 aria-label={t("form.time.startTime")}
                 value={draft.startTime}
-                onChange={(e) => onChange({ startTime: e.currentTarget.value })}
+                onChange={(e) => onChange(startTimePatch(draft, e.currentTarget.value))}
               />
             )}
           </div>

@@ -3,11 +3,19 @@
 import { looksLikeHtml } from "../popover/description";
 import { MEET_HOST } from "../../places";
 
+const SCHEME = /^[a-z0-9+.-]+:\/\//i;
+
+/** A pasted link as it is sent: trimmed, with "https://" when it was typed without a scheme. */
+export function linkWithScheme(text: string): string {
+  const trimmed = text.trim();
+  if (!trimmed) return "";
+  return SCHEME.test(trimmed) ? trimmed : `https://${trimmed}`;
+}
+
 /** The normalised https address of a Google Meet link, or nothing for anything else. */
 export function meetLinkOf(text: string): string | undefined {
-  const trimmed = text.trim();
-  if (!trimmed) return undefined;
-  const withScheme = /^[a-z0-9+.-]+:\/\//i.test(trimmed) ? trimmed : `https://${trimmed}`;
+  const withScheme = linkWithScheme(text);
+  if (!withScheme) return undefined;
   let url: URL;
   try {
     url = new URL(withScheme);
@@ -43,7 +51,7 @@ export function pastedJoinLink(draft: {
   meetingLink: string;
 }): string | undefined {
   if (draft.conferencing !== "link") return undefined;
-  const link = draft.meetingLink.trim();
+  const link = linkWithScheme(draft.meetingLink);
   if (!link || meetLinkOf(link)) return undefined;
   return link;
 }

@@ -1,4 +1,4 @@
-import { providerLabel, type CalendarEvent } from "../model";
+import { providerLabel, type CalendarEvent, type Reminder } from "../model";
 import { keyboardDraft } from "../../foundation/shell/navigation";
 import { addDays, type IsoDate, type Zone } from "../time";
 
@@ -47,6 +47,8 @@ export interface EventDraft {
   conferencing: Conferencing;
   meetingLink: string;
   repeat?: RepeatRule;
+  /** The event's own reminders; missing or null means the calendar's defaults. */
+  reminders?: Reminder[] | null;
 }
 
 /** A calendar the form can write to. */
@@ -165,6 +167,7 @@ export function draftFromEvent(event: CalendarEvent, displayZone: Zone): EventDr
       .join(", "),
     conferencing,
     meetingLink: conferencing === "link" ? link : "",
+    reminders: event.reminders ?? null,
   };
   if (event.allDay) {
     const first = event.startWall.slice(0, 10);
@@ -210,5 +213,38 @@ export function copyDraft(
     conferencing: "none",
     meetingLink: "",
     calendarId: copyCalendarId(event.calendarId, writable),
+  };
+}
+
+const TIME = /^([01]\d|2[0-3]):([0-5]\d)$/;
+
+/** Minutes since 1970-01-01 00:00 of a wall date and time, or NaN when either is unreadable. */
+function wallMinutes(date: IsoDate, time: string): number {
+  const clock = TIME.exec(time);
+  const day = Date.parse(`${date}T00:00:00Z`);
+  if (!clock || Number.isNaN(day)) return Number.NaN;
+  return day / 60_000 + Number(clock[1]) * 60 + Number(clock[2]);
+}
+
+/**
+ * The change of a new start time. The end stays where it is, unless the new
+ * start reaches it: then the event keeps its length rather than end before it
+ * starts.
+ */
+export function startTimePatch(
+  draft: Pick<EventDraft, "startDate" | "startTime" | "endDate" | "endTime">,
+  startTime: string,
+): Partial<EventDraft> {
+  const start = wallMinutes(draft.startDate, startTime);
+  const oldStart = wallMinutes(draft.startDate, draft.startTime);
+  const end = wallMinutes(draft.endDate, draft.endTime);
+  const length = end - oldStart;
+  if (!(start >= end) || !(length > 0)) return { startTime };
+  const newEnd = start + length;
+  const dayOffset = Math.floor(newEnd / DAY_MINUTES) - Math.floor(start / DAY_MINUTES);
+  return {
+    startTime,
+    endDate: addDays(draft.startDate, dayOffset),
+    endTime: hhmm(newEnd % DAY_MINUTES),
   };
 }

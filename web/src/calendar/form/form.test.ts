@@ -7,6 +7,7 @@ import {
   copyDraft,
   draftFromEvent,
   newEventDraft,
+  startTimePatch,
   timedDraft,
   type EventDraft,
   type RepeatRule,
@@ -341,6 +342,32 @@ describe("conferencing", () => {
   });
 });
 
+describe("changing the start time", () => {
+  const span = {
+    startDate: "2026-05-05",
+    startTime: "10:00",
+    endDate: "2026-05-05",
+    endTime: "11:30",
+  };
+  it.each([
+    ["earlier: the end stays", "09:00", {}],
+    ["later but before the end: the end stays", "11:00", {}],
+    ["onto the end: the length is kept", "11:30", { endDate: "2026-05-05", endTime: "13:00" }],
+    ["past the end: the length is kept", "12:15", { endDate: "2026-05-05", endTime: "13:45" }],
+    ["late: the end moves past midnight", "23:00", { endDate: "2026-05-06", endTime: "00:30" }],
+    ["half typed: only the text", "1", {}],
+  ])("%s", (_name, startTime, endPatch) => {
+    expect(startTimePatch(span, startTime)).toEqual({ startTime, ...endPatch });
+  });
+
+  it("keeps a span over several days long and leaves an empty span alone", () => {
+    const overnight = { ...span, startTime: "22:00", endDate: "2026-05-07", endTime: "08:00" };
+    expect(startTimePatch(overnight, "23:00")).toEqual({ startTime: "23:00" });
+    const long = { ...span, endDate: "2026-05-05", endTime: "10:00" };
+    expect(startTimePatch(long, "12:00")).toEqual({ startTime: "12:00" });
+  });
+});
+
 describe("guests", () => {
   it.each([
     ["a@x.com, b@y.com", { add: ["a@x.com"], rest: "b@y.com" }],
@@ -391,6 +418,11 @@ describe("create payload", () => {
       { conferencing: { meetUrl: "https://meet.google.com/abc-defg-hij" } },
     ],
     ["a new Meet", { conferencing: "meet" }, { conferencing: "meet" }],
+    [
+      "a link without scheme gets https in its join line",
+      { conferencing: "link", meetingLink: " zoom.us/j/9 " },
+      { description: "Join: https://zoom.us/j/9" },
+    ],
     ["a blank pasted link sends nothing", { conferencing: "link", meetingLink: "  " }, {}],
     [
       "guests, place and location",

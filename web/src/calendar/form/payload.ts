@@ -1,7 +1,14 @@
 // Turning the form's draft into the body of a create or update request.
+import { remindersFor, sameReminders } from "../../reminders/labels";
 import type { EventWrite } from "../model";
 import { addDays } from "../time";
-import { addJoinLine, meetLinkOf, pastedJoinLink, removeJoinLine } from "./conferencing";
+import {
+  addJoinLine,
+  linkWithScheme,
+  meetLinkOf,
+  pastedJoinLink,
+  removeJoinLine,
+} from "./conferencing";
 import type { EventDraft } from "./draft";
 import { guestEntries } from "./guests";
 import { recurrenceLine } from "./recurrence";
@@ -41,6 +48,8 @@ export function createPayload(d: EventDraft): EventWrite {
   if (d.place) body.place = d.place;
   if (d.attendees.trim()) body.attendees = guestEntries(d.attendees);
   if (d.repeat) body.recurrence = [recurrenceLine(d.repeat, d.startDate, d.tz, d.allDay)];
+  const reminders = remindersFor(d.reminders, d.allDay);
+  if (reminders !== null) body.reminders = reminders;
   return body;
 }
 
@@ -65,7 +74,7 @@ export function updatePayload(d0: EventDraft, d1: EventDraft): EventWrite | unde
     d0.conferencing !== d1.conferencing ||
     (d0.conferencing === "link" && d0.meetingLink !== d1.meetingLink);
   if (linkChanged) {
-    const oldLink = d0.conferencing === "link" ? d0.meetingLink.trim() : "";
+    const oldLink = d0.conferencing === "link" ? linkWithScheme(d0.meetingLink) : "";
     if (oldLink) description = removeJoinLine(description, oldLink);
     const newLink = pastedJoinLink(d1);
     if (newLink) description = addJoinLine(description, newLink);
@@ -77,5 +86,9 @@ export function updatePayload(d0: EventDraft, d1: EventDraft): EventWrite | unde
   if ((d1.place?.placeId ?? null) !== (d0.place?.placeId ?? null)) body.place = d1.place;
 
   if (TIMING_FIELDS.some((field) => d1[field] !== d0[field])) Object.assign(body, timing(d1));
+  // Reminders of the other kind than the event's are dropped: the calendar's stand in.
+  const r0 = remindersFor(d0.reminders, d0.allDay);
+  const r1 = remindersFor(d1.reminders, d1.allDay);
+  if (!sameReminders(r0, r1)) body.reminders = r1;
   return Object.keys(body).length > 0 ? body : undefined;
 }

@@ -1,6 +1,7 @@
 import type { Translate } from "../../foundation/shell/translate";
-import type { DraftPlace, EventDraft } from "../form/draft";
-import { addDays, type Zone } from "../time";
+import type { DraftPlace, EventDraft, RepeatFreq, RepeatRule, Weekday } from "../form/draft";
+import { WEEKDAYS, nthWeekdayOf, weekdayOf } from "../form/recurrence";
+import { addDays, type IsoDate, type Zone } from "../time";
 
 /** The event draft the service reads from typed text or an image. */
 export interface CaptureDraft {
@@ -13,6 +14,8 @@ export interface CaptureDraft {
   place?: DraftPlace;
   attendeeEmails?: string[];
   unresolvedAttendees?: string[];
+  /** One "RRULE:" line when the text named a repeat ("every Monday"). */
+  recurrence?: string[];
 }
 
 export interface CaptureReply {
@@ -34,8 +37,41 @@ export function isCaptureReply(value: unknown): value is CaptureReply {
   );
 }
 
+const FREQS: readonly RepeatFreq[] = ["daily", "weekly", "monthly", "yearly"];
+
+/**
+ * The form's repeat rule for the draft's RRULE line, or none when the line holds
+ * more than the form edits: the form takes a monthly weekday ("2TU") from the
+ * start date, so a line whose weekday the start does not give ("-1FR" on the
+ * 5th Friday) is left out rather than changed.
+ */
+export function repeatFromRule(line: string | undefined, start: IsoDate): RepeatRule | undefined {
+  if (!line?.startsWith("RRULE:")) return undefined;
+  const parts = new Map(
+    line
+      .slice(6)
+      .split(";")
+      .map((p) => p.split("=") as [string, string]),
+  );
+  const freq = parts.get("FREQ")?.toLowerCase() as RepeatFreq | undefined;
+  if (!freq || !FREQS.includes(freq)) return undefined;
+  const interval = Number(parts.get("INTERVAL") ?? "1");
+  if (!Number.isInteger(interval) || interval < 1) return undefined;
+  const days = (parts.get("BYDAY") ?? "").split(",").filter((d) => d !== "");
+  const monthlyNthWeekday = freq === "monthly" && days.length === 1;
+  if (monthlyNthWeekday && days[0] !== `${nthWeekdayOf(start)}${weekdayOf(start)}`) {
+    return undefined;
+  }
+  const byDay = monthlyNthWeekday ? [] : days;
+  if (!byDay.every((d): d is Weekday => (WEEKDAYS as readonly string[]).includes(d))) {
+    return undefined;
+  }
+  return { freq, interval, byDay, monthlyNthWeekday };
+}
+
 /** The event form's draft for a parsed capture, on the default writable calendar. */
 export function formDraftFromCapture(d: CaptureDraft, calendarId: string): EventDraft {
+  const repeat = repeatFromRule(d.recurrence?.[0], d.start.slice(0, 10));
   const timing = d.allDay
     ? {
         startDate: d.start.slice(0, 10),
@@ -63,6 +99,7 @@ export function formDraftFromCapture(d: CaptureDraft, calendarId: string): Event
     attendees: (d.attendeeEmails ?? []).join(", "),
     conferencing: "none",
     meetingLink: "",
+    ...(repeat ? { repeat } : {}),
   };
 }
 

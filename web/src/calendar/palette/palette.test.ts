@@ -1,7 +1,14 @@
 import { describe, expect, it } from "vitest";
 import { translatorFor } from "../../lang";
+import { addDays } from "../time";
 import { paletteCommands, settingsTabs } from "./commands";
-import { captureHint, formDraftFromCapture, type CaptureReply } from "./captureDraft";
+import {
+  captureHint,
+  formDraftFromCapture,
+  repeatFromRule,
+  type CaptureReply,
+} from "./captureDraft";
+import { recurrenceLine } from "../form/recurrence";
 import { captureErrorKey } from "./captureRequest";
 import { scaledSize } from "./image";
 import {
@@ -218,6 +225,31 @@ describe("capture replies", () => {
       location: "Marunouchi",
       attendees: "a@x.example, b@x.example",
     });
+  });
+
+  it.each<[string, string]>([
+    ["RRULE:FREQ=WEEKLY;BYDAY=MO", "2027-01-04"],
+    ["RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=TU", "2027-01-05"],
+    ["RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", "2026-12-31"],
+    ["RRULE:FREQ=MONTHLY;BYDAY=2TU", "2027-01-12"],
+    ["RRULE:FREQ=MONTHLY", "2027-01-15"],
+    ["RRULE:FREQ=DAILY", "2026-12-31"],
+  ])("a draft repeating %s opens the form with the rule it writes back", (line, start) => {
+    const d = formDraftFromCapture(
+      { title: "x", allDay: true, start, end: addDays(start, 1), tz: "UTC", recurrence: [line] },
+      "cal_1",
+    );
+    expect(d.repeat).toBeDefined();
+    expect(recurrenceLine(d.repeat!, d.startDate, d.tz, d.allDay)).toBe(line);
+  });
+
+  it.each<[string, string]>([
+    ["RRULE:FREQ=MONTHLY;BYDAY=-1FR", "2027-01-29"],
+    ["RRULE:FREQ=HOURLY", "2027-01-04"],
+    ["RRULE:FREQ=WEEKLY;BYDAY=XX", "2027-01-04"],
+    ["FREQ=WEEKLY", "2027-01-04"],
+  ])("a rule the form cannot hold (%s) opens without a repeat", (line, start) => {
+    expect(repeatFromRule(line, start)).toBeUndefined();
   });
 
   it.each<[Partial<CaptureReply>, string | null]>([

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
-import { linkifyPieces, looksLikeHtml, sanitizeDescription } from "./description";
+import { descriptionText, linkifyPieces, looksLikeHtml, sanitizeDescription } from "./description";
 import { popoverPosition } from "./placement";
 import { allDayText, startPhase, timedText } from "./timeText";
 
@@ -117,5 +117,36 @@ describe("time row", () => {
     expect(startPhase("2026-01-15T13:00:00Z", "Europe/London")).toBe("day");
     expect(startPhase("2026-01-15T13:00:00Z", "Pacific/Kiritimati")).toBe("night");
     expect(startPhase(undefined, "Pacific/Kiritimati")).toBe("day");
+  });
+});
+
+describe("descriptionText", () => {
+  it.each([
+    ["paragraphs", "<p>First  line</p><p>Second\n line</p>", "First line\n\nSecond line"],
+    ["line breaks", "a<br>b<br><br>c", "a\nb\n\nc"],
+    [
+      "a link with its address",
+      '<p>Notes: <a href="https://docs.example/x">the doc</a>.</p>',
+      "Notes: the doc (https://docs.example/x).",
+    ],
+    [
+      "a link that is its address",
+      '<a href="https://a.example/">https://a.example/</a>',
+      "https://a.example/",
+    ],
+    ["a mail link", '<a href="mailto:a@b.example">a@b.example</a>', "a@b.example"],
+    ["a script's text is dropped", "<p>Hi</p><script>alert(1)</script><style>p{}</style>", "Hi"],
+    ["list items", "<ul><li>One</li><li>Two</li></ul>after", "• One\n• Two\nafter"],
+    ["divs end lines", "<div>a</div><div><b>b</b> c</div>", "a\nb c"],
+    ["entities", "<p>Tom &amp; Jerry &lt;3</p>", "Tom & Jerry <3"],
+  ])("%s", (_name, html, expected) => {
+    expect(descriptionText(html)).toBe(expected);
+  });
+
+  it("never runs what it reads", () => {
+    const seen: string[] = [];
+    (globalThis as { mark?: (x: string) => void }).mark = (x) => seen.push(x);
+    descriptionText('<img src=x onerror="mark(1)"><svg onload="mark(2)"></svg>text');
+    expect(seen).toEqual([]);
   });
 });

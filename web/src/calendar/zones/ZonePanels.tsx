@@ -1,6 +1,7 @@
-import { useEffect, useState, type CSSProperties } from "react";
+import { useEffect, useId, useState, type CSSProperties, type KeyboardEvent } from "react";
 import type { ZoneOverride } from "../../foundation/preferences";
 import type { Translate } from "../../foundation/shell/translate";
+import { isComposing } from "../../foundation/shell/ime";
 import { useDismiss } from "../../foundation/shell/useDismiss";
 import {
   cityTable,
@@ -59,8 +60,29 @@ export function OverridePicker(p: {
 }) {
   const { t } = p;
   const [query, setQuery] = useState("");
+  const [active, setActive] = useState(0);
   const matches = useZoneSearch(query, p.now);
-  useDismiss(p.onClose, ".tz-override-picker");
+  const listId = useId();
+  // A press anywhere outside closes it, the grid's too: the grid takes its
+  // presses on pointerdown and cancels the mouse events that follow.
+  useDismiss(p.onClose, ".tz-override-picker", "pointerdown");
+  const current = matches.length > 0 ? Math.min(active, matches.length - 1) : -1;
+  const pick = (m: ZoneMatch) => {
+    const city = distinctCity(m.zone, m.city);
+    p.onPick({ tz: m.zone, ...(city ? { city } : {}) });
+  };
+  const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
+    if (isComposing(e.nativeEvent)) return;
+    if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+      e.preventDefault();
+      if (matches.length === 0) return;
+      const step = e.key === "ArrowDown" ? 1 : -1;
+      setActive((current + step + matches.length) % matches.length);
+    } else if (e.key === "Enter" && current >= 0) {
+      e.preventDefault();
+      pick(matches[current]);
+    }
+  };
   return (
     <div
       className={`tz-override-picker${p.anchor ? "" : " centered"}`}
@@ -72,26 +94,36 @@ export function OverridePicker(p: {
       <input
         className="tz-search"
         autoFocus
+        role="combobox"
+        aria-autocomplete="list"
+        aria-expanded={matches.length > 0}
+        aria-controls={listId}
+        aria-activedescendant={current >= 0 ? `${listId}-${current}` : undefined}
         value={query}
         placeholder={t("tz.search")}
         aria-label={t("tz.search")}
-        onChange={(e) => setQuery(e.target.value)}
+        onChange={(e) => {
+          setQuery(e.target.value);
+          setActive(0);
+        }}
+        onKeyDown={onKeyDown}
       />
-      <ul className="tz-results">
-        {matches.map((m) => (
-          <li key={`${m.zone}-${m.id ?? m.city}`}>
-            <button
-              type="button"
-              className="tz-result"
-              onClick={() => {
-                const city = distinctCity(m.zone, m.city);
-                p.onPick({ tz: m.zone, ...(city ? { city } : {}) });
-              }}
-            >
-              <span className="tz-chip">{m.label ?? m.city}</span>
-              <span className="tz-result-city">{m.city}</span>
-              <span className="tz-result-line">{zoneLine(m)}</span>
-            </button>
+      <ul className="tz-results" role="listbox" id={listId} aria-label={t("cmd.tzOverride")}>
+        {matches.map((m, i) => (
+          <li
+            key={`${m.zone}-${m.id ?? m.city}`}
+            id={`${listId}-${i}`}
+            role="option"
+            aria-selected={i === current}
+            className={`tz-result${i === current ? " active" : ""}`}
+            // The focus stays in the search field, which owns the keyboard.
+            onMouseDown={(e) => e.preventDefault()}
+            onMouseEnter={() => setActive(i)}
+            onClick={() => pick(m)}
+          >
+            <span className="tz-chip">{m.label ?? m.city}</span>
+            <span className="tz-result-city">{m.city}</span>
+            <span className="tz-result-line">{zoneLine(m)}</span>
           </li>
         ))}
       </ul>
@@ -115,7 +147,7 @@ export function PromoteConfirm(p: {
   onClose(): void;
 }) {
   const { t } = p;
-  useDismiss(p.onClose, ".tz-override-confirm");
+  useDismiss(p.onClose, ".tz-override-confirm", "pointerdown");
   const clock = clockFormatter(p.clockFormat, p.locale, p.zone).format(new Date(p.now));
   return (
     <div

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, expect, test, vi } from "vitest";
 import { API_BASE } from "../config";
-import { startExternalSignIn } from "./externalSignIn";
+import { startExternalSignIn, startSignInLanguageHint } from "./externalSignIn";
 
 let stop: (() => void) | undefined;
 afterEach(() => {
@@ -61,4 +61,39 @@ test("a failed link-token request opens nothing and reports", async () => {
   await flush();
   expect(deps.open).not.toHaveBeenCalled();
   expect(deps.onLinkStartFailed).toHaveBeenCalledOnce();
+});
+
+test.each([
+  ["ja", "/auth/google/start", "/auth/google/start?hl=ja"],
+  ["ja", "/auth/google/start?tasks=1&hl=en", "/auth/google/start?tasks=1&hl=ja"],
+  ["en", "/auth/ticktick/start", "/auth/ticktick/start?hl=en"],
+  ["ja", "/settings", "/settings"],
+])("the page in %s follows %s as %s", (lang, href, followed) => {
+  document.documentElement.lang = lang;
+  stop = startSignInLanguageHint();
+  const inner = link(href);
+  inner.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));
+  expect(inner.parentElement!.getAttribute("href")).toBe(followed);
+});
+
+test("the desktop shell opens the sign-in with the page's language", async () => {
+  document.documentElement.lang = "ja";
+  const deps = {
+    open: vi.fn(),
+    onLinkStartFailed: vi.fn(),
+    linkToken: vi.fn(async () => undefined),
+  };
+  const stopShell = startExternalSignIn(deps);
+  const stopHint = startSignInLanguageHint();
+  stop = () => {
+    stopShell();
+    stopHint();
+  };
+  link("/auth/google/start").dispatchEvent(
+    new MouseEvent("click", { bubbles: true, cancelable: true }),
+  );
+  await flush();
+  expect(deps.open).toHaveBeenCalledWith(
+    API_BASE + "/auth/google/start?hl=ja&client=desktop&scheme=ferrowin",
+  );
 });

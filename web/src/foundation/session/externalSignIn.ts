@@ -46,6 +46,29 @@ export function startExternalSignIn(
   return () => doc.removeEventListener("click", onClick);
 }
 
+/**
+ * Adds the page's language to a sign-in link as it is followed ("hl", the
+ * locale hint Google's own sign-in takes), so the consent page speaks it too.
+ * It runs before the desktop shell's handler above, which reads the link after.
+ */
+export function startSignInLanguageHint(doc: Document = document): () => void {
+  const onClick = (e: MouseEvent) => {
+    const target = e.target instanceof Element ? e.target : null;
+    const anchor = target?.closest("a");
+    const href = anchor?.getAttribute("href");
+    if (!anchor || !href) return;
+    const url = new URL(href, doc.location.origin);
+    if (!SIGN_IN_PATHS.has(url.pathname)) return;
+    const lang = doc.documentElement.lang;
+    if (!lang || url.searchParams.get("hl") === lang) return;
+    url.searchParams.set("hl", lang);
+    const sameOrigin = url.origin === doc.location.origin;
+    anchor.setAttribute("href", sameOrigin ? url.pathname + url.search : url.toString());
+  };
+  doc.addEventListener("click", onClick, true);
+  return () => doc.removeEventListener("click", onClick, true);
+}
+
 /** Outside the shell: a sign-in link for another browser profile of this user. */
 export async function makeConnectLink(): Promise<string> {
   const token = await requestLinkToken();

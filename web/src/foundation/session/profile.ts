@@ -7,7 +7,13 @@ export interface CalendarInfo {
   isPrimary: boolean;
   hidden: boolean;
   informational: boolean;
+  /** Reminders of the calendar's events that have none of their own (missing: none). */
+  defaultReminders?: ReminderSetting[];
+  defaultAllDayReminders?: ReminderSetting[];
 }
+
+/** As the event record's reminders (kept apart so the session needs no calendar import). */
+export type ReminderSetting = { minutesBefore: number } | { daysBefore: number; at: string };
 
 export interface Account {
   id: string;

@@ -3,7 +3,7 @@ import { listenDeepLinks, openExternal, shellBridge } from "../bridge";
 import { createStore, useStore } from "../store";
 import { UNAUTHORIZED_EVENT } from "../transport";
 import { INITIAL_SESSION, type SessionState } from "./profile";
-import { startExternalSignIn } from "./externalSignIn";
+import { startExternalSignIn, startSignInLanguageHint } from "./externalSignIn";
 import { handleAuthLink, onUnauthorized, readPageResult, type SessionStore } from "./session";
 
 export interface SessionEffects {
@@ -26,6 +26,7 @@ export function useSession(effects: SessionEffects): [SessionState, SessionStore
     window.addEventListener(UNAUTHORIZED_EVENT, onUnauthorizedEvent);
     const stops: (() => void)[] = [
       () => window.removeEventListener(UNAUTHORIZED_EVENT, onUnauthorizedEvent),
+      startSignInLanguageHint(),
     ];
     if (shellBridge()) {
       stops.push(

@@ -3,7 +3,8 @@ import { isComposing } from "./ime";
 
 /**
  * Closes a popover on Escape (outside a composition) and on a pointer event
- * outside every element matching `selector`.
+ * outside every element matching `selector`. Panels that lie over the grid
+ * listen for "pointerdown": the grid cancels the mouse events of its presses.
  */
 export function useDismiss(
   close: () => void,
@@ -23,11 +24,14 @@ export function useDismiss(
       if (target?.closest(selector)) return;
       closeRef.current();
     };
+    // Presses are taken on the way down: the grid's items stop their
+    // pointerdown from bubbling, and a press on one must still close the panel.
+    const capture = pointerEvent === "pointerdown";
     window.addEventListener("keydown", onKey);
-    document.addEventListener(pointerEvent, onPointer);
+    document.addEventListener(pointerEvent, onPointer, capture);
     return () => {
       window.removeEventListener("keydown", onKey);
-      document.removeEventListener(pointerEvent, onPointer);
+      document.removeEventListener(pointerEvent, onPointer, capture);
     };
   }, [selector, pointerEvent]);
 }

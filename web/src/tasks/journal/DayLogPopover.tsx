@@ -54,6 +54,24 @@ export function DayLogPopover(p: DayLogPopoverProps) {
   };
   useEffect(() => () => flushNote(), []);
 
+  // A change stored meanwhile (another window's, brought by live sync) reaches
+  // the open popover: each field without an unsaved edit takes the stored
+  // value, so no save from here sends back a value this window merely showed.
+  // Moods are saved as they are picked, so the stored mood is always the one
+  // to show; a note being typed stays the user's until it is saved.
+  const storedMood = p.annotation?.mood ?? null;
+  const storedNote = p.annotation?.note ?? null;
+  useEffect(() => {
+    setMood(storedMood);
+    const typed = cleanNote(latest.current.note);
+    if (typed === storedNote) {
+      saved.current = storedNote;
+    } else if (typed === saved.current) {
+      saved.current = storedNote;
+      setNote(storedNote ?? "");
+    }
+  }, [storedMood, storedNote]);
+
   const close = () => {
     flushNote();
     const { mood: m, note: n, p: props } = latest.current;

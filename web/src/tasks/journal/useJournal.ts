@@ -34,12 +34,31 @@ export function useJournal(p: {
   const rangeRef = useRef({ start: p.start, days: p.days });
   rangeRef.current = { start: p.start, days: p.days };
 
+  const openRef = useRef(open);
+  openRef.current = open;
+
   const reload = useCallback(async () => {
-    const n = ++counter.current;
     const { start, days } = rangeRef.current;
-    const list = await fetchAnnotations(start, days);
+    // The year view shows no days' marks and has an empty range: nothing to ask.
+    if (days <= 0) return;
+    const n = ++counter.current;
+    // The open day log shows what is stored even for a day outside the range
+    // (journal today while another week is shown): it is fetched with it.
+    const openDate = openRef.current?.date;
+    const outside =
+      openDate !== undefined && (openDate < start || openDate >= addDays(start, days))
+        ? openDate
+        : null;
+    const [list, extra] = await Promise.all([
+      fetchAnnotations(start, days),
+      outside ? fetchAnnotations(outside, 1) : Promise.resolve([]),
+    ]);
     if (n !== counter.current || list === null) return;
-    const map = new Map(list.map((a) => [a.date, a]));
+    const map = new Map([...list, ...(extra ?? [])].map((a) => [a.date, a]));
+    if (outside && extra === null) {
+      const known = annotationsRef.current.get(outside);
+      if (known) map.set(outside, known);
+    }
     for (const [date, entry] of pending.current) {
       if (entry) map.set(date, entry);
       else map.delete(date);

@@ -38,6 +38,7 @@ class KeptAnswers : public ::testing::Test {
     db_.exec(test::kCoreTables);
     db_.exec(kCoreRows);
     db_.exec(schema_v1());
+    db_.exec(schema_v41());
     now_ = date::sys_days{date::year{2026} / 3 / 1};
   }
   ~KeptAnswers() override {
