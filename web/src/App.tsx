@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
+import { SettingsDialog } from "./accounts/SettingsDialog";
 import { taskListsOf } from "./accounts/ConnectionsTab";
 import { isDeveloperBase, switchNudges } from "./accounts/dialogModel";
 import { useAccountActions } from "./accounts/useAccountActions";
@@ -96,12 +97,22 @@ import { applyTheme, storedTheme } from "./theme";
 import { useEventForm } from "./calendar/form/useEventForm";
 import { useEventActions } from "./calendar/popover/useEventActions";
 import { useJournalFeature } from "./tasks/journal";
-import { captureHint, formDraftFromCapture } from "./calendar/palette/captureDraft";
-import { paletteCommands, settingsTabs, type PaletteAction } from "./calendar/palette/commands";
-import { Palette } from "./calendar/palette/Palette";
-import { markSeen, readCmdSeen } from "./calendar/palette/seen";
-import { OverridePicker, OverrideStrip, PromoteConfirm } from "./calendar/zones/ZonePanels";
-import { LazySettingsDialog, LazyZoneSettingsSection } from "./foundation/lazyParts";
+import {
+  captureHint,
+  formDraftFromCapture,
+  markSeen,
+  Palette,
+  paletteCommands,
+  readCmdSeen,
+  settingsTabs,
+  type PaletteAction,
+} from "./calendar/palette";
+import {
+  OverridePicker,
+  OverrideStrip,
+  PromoteConfirm,
+  ZoneSettingsSection,
+} from "./calendar/zones";
 import type { GridGutter } from "./calendar/grid/TimeGrid";
 import "./App.css";
 
@@ -639,7 +650,7 @@ export function App() {
         onCloseHelp={() => setHelpOpen(false)}
         settingsDialog={
           settingsTab !== null && (
-            <LazySettingsDialog
+            <SettingsDialog
               tab={settingsTab}
               onClose={() => setSettingsTab(null)}
               onTabChange={setSettingsTab}
@@ -753,7 +764,7 @@ export function App() {
                   />
                 ),
                 zoneSettings: (
-                  <LazyZoneSettingsSection
+                  <ZoneSettingsSection
                     settings={settings}
                     primaryZone={zones.primaryZone}
                     // The tab shows the override and its revert above the section.

@@ -1,13 +1,9 @@
-import { lazy, Suspense, useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
+import { ZoneTimeline } from "../zones";
 import { useLocale, useTranslator } from "../../lang";
 import { zoneLabel, type ClockFormat, type Zone } from "../time";
 import { startTimePatch, type EventDraft } from "./draft";
 import { durationText, mirrorRows, timeSummary, uniqueZones } from "./timeSummary";
-
-// The timeline opens on demand; the form shows without its code.
-const ZoneTimeline = lazy(() =>
-  import("../zones/ZoneTimeline").then((m) => ({ default: m.ZoneTimeline })),
-);
 
 interface TimeFieldProps {
   draft: EventDraft;
@@ -92,18 +88,16 @@ export function TimeField({
         </button>
       )}
       {timeline && (
-        <Suspense fallback={null}>
-          <ZoneTimeline
-            draft={draft}
-            displayZone={displayZone}
-            extraZones={extraZones}
-            clockFormat={clockFormat}
-            locale={locale}
-            t={t}
-            onChange={onChange}
-            onClose={() => setTimeline(false)}
-          />
-        </Suspense>
+        <ZoneTimeline
+          draft={draft}
+          displayZone={displayZone}
+          extraZones={extraZones}
+          clockFormat={clockFormat}
+          locale={locale}
+          t={t}
+          onChange={onChange}
+          onClose={() => setTimeline(false)}
+        />
       )}
       {open && (
         <div

@@ -1,6 +1,6 @@
 // The journal feature as the shell mounts it: the day-log marks, the log chips,
 // the month's week marks, the day-log popover and the weekly review.
-import { lazy, Suspense, useCallback, useEffect, useMemo, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, type ReactNode } from "react";
 import type { Settings } from "../../accounts/settings";
 import type { Completion } from "../../calendar/model";
 import {
@@ -21,14 +21,12 @@ import { DayLogPopover } from "./DayLogPopover";
 import { bottomNudge, canStep, logChips, shortcutWeek } from "./journal";
 import { reviewPrompt } from "../../calendar/time";
 import { LogChips } from "./LogChips";
+import { ReviewModal } from "./ReviewModal";
 import { useJournal } from "./useJournal";
 import { useWeeklyReview } from "./useWeeklyReview";
 import { WeekChip } from "./WeekChip";
 import { WeekMark } from "./WeekMark";
 import "./journal.css";
-
-// The review is opened on demand; the week is drawn without its code.
-const ReviewModal = lazy(() => import("./ReviewModal").then((m) => ({ default: m.ReviewModal })));
 
 export interface JournalInput {
   signedIn: boolean;
@@ -203,24 +201,22 @@ export function useJournalFeature(p: JournalInput) {
   );
 
   const modal = review.week && (
-    <Suspense fallback={null}>
-      <ReviewModal
-        week={review.week}
-        data={review.data}
-        canBack={canStep(review.week, -1, p.journalToday)}
-        canForward={canStep(review.week, 1, p.journalToday)}
-        wrapping={review.justWrapped === review.week}
-        premium={p.settings.premiumReview}
-        consent={p.settings.aiReviewConsent}
-        locale={p.locale}
-        onStep={review.step}
-        onSaveNote={review.saveNote}
-        onGenerate={() => void review.generate()}
-        onConsent={() => void review.consent()}
-        onClose={review.close}
-        t={t}
-      />
-    </Suspense>
+    <ReviewModal
+      week={review.week}
+      data={review.data}
+      canBack={canStep(review.week, -1, p.journalToday)}
+      canForward={canStep(review.week, 1, p.journalToday)}
+      wrapping={review.justWrapped === review.week}
+      premium={p.settings.premiumReview}
+      consent={p.settings.aiReviewConsent}
+      locale={p.locale}
+      onStep={review.step}
+      onSaveNote={review.saveNote}
+      onGenerate={() => void review.generate()}
+      onConsent={() => void review.consent()}
+      onClose={review.close}
+      t={t}
+    />
   );
 
   return {
