@@ -7,6 +7,7 @@ import type { Page } from "playwright-core";
 import { seedLocalStorage, setupBrowser } from "./support/browser";
 import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
+const SHOTS = process.env.FERROWIN_SHOTS_DIR;
 const suite = setupBrowser();
 const cloud = demoCloudForFile();
 
@@ -68,5 +69,23 @@ describe("passwords for other apps", () => {
     await row.getByRole("button", { name: "Revoke" }).click();
     await expect.poll(() => row.count()).toBe(0);
     expect(await davStatus(address, user, password)).toBe(401);
+  });
+
+  it.each([
+    ["en", "light", "User name", "Give them this address, this user name"],
+    ["ja", "dark", "ユーザー名", "このアドレスとユーザー名"],
+  ])("names the user name to type, in %s", async (lang, theme, label, caption) => {
+    const page = await signedInPage({ lang, theme });
+    await page.keyboard.press("Control+Comma");
+    const panel = page.locator(".app-passwords");
+    const facts = panel.locator(".app-passwords-facts");
+    await expect.poll(() => facts.locator("dt").nth(1).textContent()).toBe(label);
+    expect(await facts.locator(".app-passwords-user").textContent()).toBe(DEMO_EMAIL);
+    expect(await panel.locator(".settings-caption").first().textContent()).toContain(caption);
+    await panel.scrollIntoViewIfNeeded();
+    if (SHOTS) {
+      await page.screenshot({ path: `${SHOTS}/app-passwords-${lang}-${theme}.png` });
+      await panel.screenshot({ path: `${SHOTS}/app-passwords-panel-${lang}-${theme}.png` });
+    }
   });
 });
