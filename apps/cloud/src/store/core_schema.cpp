@@ -4,7 +4,9 @@
 #include "journal/schema.hpp"
 
 #if FERROWIN_WITH_EVENTS
+#include "events/event_trash.hpp"
 #include "events/schema.hpp"
+#include "search/schema.hpp"
 #endif
 #if FERROWIN_WITH_PLACES
 #include "places/schema.hpp"
@@ -143,6 +145,13 @@ std::vector<Migration> all_migrations() {
   // PostgreSQL caps an index entry at a third of a page, which a long
   // description would exceed; it reads rows in place well enough.
   list.push_back({9, "events-window-index", events::schema_v9(), "SELECT 1;"});
+#endif
+  list.push_back({60, "calendar-own-name-and-colour",
+                  "ALTER TABLE calendars ADD COLUMN user_summary TEXT;\n"
+                  "ALTER TABLE calendars ADD COLUMN user_color TEXT;\n"});
+#if FERROWIN_WITH_EVENTS
+  list.push_back({61, "event-search", search::schema_sqlite(), search::schema_postgres()});
+  list.push_back({62, "event-trash", events::trash_schema()});
 #endif
   return list;
 }
