@@ -50,6 +50,13 @@ std::string like_pattern(std::string_view word) {
   return p + "%";
 }
 
+// A text as an FTS5 string: matched as it is, never read as query syntax.
+std::string fts_string(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
 std::string folded(std::string_view s) { return events::lower(std::string(s)); }
 
 // Where the query stands in an event: lower is better.
@@ -75,8 +82,9 @@ int match_rank(const EventRow& r, const std::string& query, const std::vector<st
 struct Hit {
   int rank = 0;
   std::int64_t distance = 0;
-  std::string id;
-  std::string record;
+  EventRow shown;  // the event, or the occurrence of a series that stands for it
+  std::string uid, occurrence, series_id, series_rule;
+  std::size_t cal = 0;
 };
 
 }  // namespace
@@ -143,9 +151,7 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
   std::string phrase;
   for (const auto& w : words) {
     if (!pg && characters(w) >= 3) {
-      std::string quoted = "\"";
-      for (char c : w) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-      phrase += (phrase.empty() ? "" : " ") + quoted + "\"";
+      phrase += (phrase.empty() ? "" : " ") + fts_string(w);
       continue;
     }
     binds.push_back(like_pattern(w));
@@ -167,9 +173,12 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
     }
   }
   if (!phrase.empty()) {
-    binds.push_back(phrase);
+    std::string within;
+    for (const auto& c : cals) within += (within.empty() ? "" : " OR ") + fts_string(c.id);
+    binds.push_back("calendar : (" + within + ") AND {title location description guests} : (" +
+                    phrase + ")");
     sql += " AND e.rowid IN (SELECT rowid FROM event_search WHERE event_search MATCH ?" +
-           std::to_string(binds.size() + 1) + ")";
+           std::to_string(binds.size() + 1) + " LIMIT " + std::to_string(kMaxCandidates) + ")";
   }
   sql += " LIMIT " + std::to_string(kMaxCandidates);
   Statement st(db_, sql);
@@ -183,8 +192,10 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
   Statement guests_q(db_, events::kGuestsSql);
   while (st.step()) {
     EventRow row = events::read_event(st);
-    const auto cal = events::find_calendar(cals, row.calendar_id);
-    if (!cal) continue;
+    const auto cal = std::find_if(cals.begin(), cals.end(), [&](const events::CalendarInfo& c) {
+      return c.id == row.calendar_id;
+    });
+    if (cal == cals.end()) continue;
     Hit hit;
     hit.rank = match_rank(row, query, words);
     EventRow shown = row;
@@ -239,21 +250,31 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
                                          *events::parse_date(shown.timing.start_wall), *zone))
                                    : events::epoch(*events::parse_instant(*shown.timing.start_utc));
     hit.distance = std::llabs(start - now_s);
-    hit.id = shown.id;
-    events::EventView v = events::view_event(shown);
-    v.series_id = series_id;
-    v.series_rule = series_rule;
-    hit.record =
-        events::record_text(v, *cal, events::load_guests(guests_q, row.ical_uid, occurrence));
+    hit.cal = static_cast<std::size_t>(cal - cals.begin());
+    hit.uid = row.ical_uid;
+    hit.occurrence = occurrence;
+    if (series_id) {
+      hit.series_id = std::string(*series_id);
+      hit.series_rule = std::string(*series_rule);
+    }
+    hit.shown = std::move(shown);
     hits.push_back(std::move(hit));
   }
   std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-    return std::tie(a.rank, a.distance, a.id) < std::tie(b.rank, b.distance, b.id);
+    return std::tie(a.rank, a.distance, a.shown.id) < std::tie(b.rank, b.distance, b.shown.id);
   });
+  // Records only for the page shown.
   json found = json::array();
   for (std::size_t i = offset; i < hits.size() && i < offset + static_cast<std::size_t>(limit);
        ++i) {
-    found.push_back(json::parse(hits[i].record));
+    const Hit& hit = hits[i];
+    events::EventView v = events::view_event(hit.shown);
+    if (!hit.series_id.empty()) {
+      v.series_id = hit.series_id;
+      v.series_rule = hit.series_rule;
+    }
+    found.push_back(json::parse(events::record_text(
+        v, cals[hit.cal], events::load_guests(guests_q, hit.uid, hit.occurrence))));
   }
   const std::size_t next = offset + static_cast<std::size_t>(limit);
   return json{{"events", std::move(found)},

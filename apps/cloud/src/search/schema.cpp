@@ -2,30 +2,33 @@
 
 namespace ferrowin::cloud::search {
 
-// Rows of event_search share the rowid of their event. Trigrams find any piece
+// Rows of event_search share the rowid of their event; the calendar column
+// lets a query keep to one user's calendars inside the index, so a word that
+// many users' events share costs only what the user's own events hold. Trigrams find any piece
 // of three characters or more, so words inside Japanese text without spaces
 // are found too. The triggers run inside every write of the events and guest
 // tables, whichever code makes it (edits, imports, sync), so the index never
 // lags. Guests are indexed with each event of their meeting.
 std::string schema_sqlite() {
   return R"sql(
-CREATE VIRTUAL TABLE event_search USING fts5(title, location, description, guests,
+CREATE VIRTUAL TABLE event_search USING fts5(calendar, title, location, description, guests,
   tokenize = 'trigram');
-INSERT INTO event_search (rowid, title, location, description, guests)
-  SELECT e.rowid, e.title, COALESCE(e.location, ''), COALESCE(e.description, ''),
+INSERT INTO event_search (rowid, calendar, title, location, description, guests)
+  SELECT e.rowid, e.calendar_id, e.title, COALESCE(e.location, ''), COALESCE(e.description, ''),
     COALESCE((SELECT group_concat(COALESCE(a.email, '') || ' ' || a.name, ' ')
               FROM attendees a WHERE a.ical_uid = e.ical_uid), '')
   FROM events e;
 CREATE TRIGGER event_search_insert AFTER INSERT ON events BEGIN
-  INSERT INTO event_search (rowid, title, location, description, guests)
-  VALUES (new.rowid, new.title, COALESCE(new.location, ''), COALESCE(new.description, ''),
+  INSERT INTO event_search (rowid, calendar, title, location, description, guests)
+  VALUES (new.rowid, new.calendar_id, new.title, COALESCE(new.location, ''), COALESCE(new.description, ''),
     COALESCE((SELECT group_concat(COALESCE(a.email, '') || ' ' || a.name, ' ')
               FROM attendees a WHERE a.ical_uid = new.ical_uid), ''));
 END;
 CREATE TRIGGER event_search_update AFTER UPDATE ON events
-WHEN old.title IS NOT new.title OR old.location IS NOT new.location
+WHEN old.calendar_id IS NOT new.calendar_id OR old.title IS NOT new.title
+  OR old.location IS NOT new.location
   OR old.description IS NOT new.description OR old.ical_uid IS NOT new.ical_uid BEGIN
-  UPDATE event_search SET title = new.title, location = COALESCE(new.location, ''),
+  UPDATE event_search SET calendar = new.calendar_id, title = new.title, location = COALESCE(new.location, ''),
     description = COALESCE(new.description, ''),
     guests = COALESCE((SELECT group_concat(COALESCE(a.email, '') || ' ' || a.name, ' ')
                        FROM attendees a WHERE a.ical_uid = new.ical_uid), '')
