@@ -29,7 +29,8 @@ std::vector<std::string> words_of(std::string_view q) {
   std::vector<std::string> words;
   std::string word;
   for (char c : q) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+    // Control characters (NUL among them) separate words like blanks.
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
     } else {

@@ -79,6 +79,11 @@ test("finds words in the title, location, description and guests, past and futur
   // Wildcards of SQL are plain characters.
   assert.deepEqual(await titles("%"), []);
   assert.deepEqual(await titles("_"), []);
+  // Query syntax of the index is text too; control characters part words.
+  for (const q of ["*", "NEAR(", "wombat*", "^wombat", "\u0000"]) {
+    assert.deepEqual(await titles(q), [], JSON.stringify(q));
+  }
+  assert.deepEqual(await titles("wombat\u0000budget"), ["Quokka planning"]);
 });
 
 test("Japanese words are found inside titles without spaces, short ones too", async () => {

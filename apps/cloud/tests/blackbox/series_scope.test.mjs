@@ -190,6 +190,103 @@ test('"all" moves every occurrence by the same offset and renames the series', a
   assert.equal(r.json.id, after[3].id);
 });
 
+test("moving every occurrence a day on moves the weekdays and the end of the rule too", async () => {
+  const r = await svc.call("POST", "/api/events", {
+    token: alex,
+    body: {
+      calendarId: ids.calendars.primary,
+      title: "Swim",
+      allDay: false,
+      busy: true,
+      start: "2026-02-09T10:00",
+      end: "2026-02-09T11:00",
+      tz: "UTC",
+      recurrence: ["RRULE:FREQ=WEEKLY;BYDAY=MO,WE;UNTIL=20260225T235959Z"],
+    },
+  });
+  assert.equal(r.status, 201, r.text);
+  const days = async () =>
+    (await occurrences(r.json.id)).map((o) => o.startWall.slice(0, 10));
+  assert.deepEqual(await days(), [
+    "2026-02-09",
+    "2026-02-11",
+    "2026-02-16",
+    "2026-02-18",
+    "2026-02-23",
+    "2026-02-25",
+  ]);
+  const second = (await occurrences(r.json.id))[1];
+  const moved = await svc.call("PATCH", `/api/events/${second.id}?scope=all`, {
+    token: alex,
+    body: {
+      allDay: false,
+      start: "2026-02-12T10:00",
+      end: "2026-02-12T11:00",
+      tz: "UTC",
+    },
+  });
+  assert.equal(moved.status, 200, moved.text);
+  assert.deepEqual(await days(), [
+    "2026-02-10",
+    "2026-02-12",
+    "2026-02-17",
+    "2026-02-19",
+    "2026-02-24",
+    "2026-02-26",
+  ]);
+});
+
+test('"following" on an all-day series ends the old one the day before', async () => {
+  const r = await svc.call("POST", "/api/events", {
+    token: alex,
+    body: {
+      calendarId: ids.calendars.primary,
+      title: "Bins",
+      allDay: true,
+      busy: false,
+      start: "2026-02-10",
+      end: "2026-02-11",
+      recurrence: ["RRULE:FREQ=WEEKLY;COUNT=6"],
+    },
+  });
+  assert.equal(r.status, 201, r.text);
+  const all = await occurrences(r.json.id);
+  assert.equal(all.length, 6);
+  const split = await svc.call(
+    "PATCH",
+    `/api/events/${all[2].id}?scope=following`,
+    {
+      token: alex,
+      body: { allDay: true, start: "2026-02-25", end: "2026-02-26" },
+    },
+  );
+  assert.equal(split.status, 200, split.text);
+  const day = (o) => o.startWall + "/" + o.endWall;
+  assert.deepEqual((await occurrences(r.json.id)).map(day), [
+    "2026-02-10/2026-02-11",
+    "2026-02-17/2026-02-18",
+  ]);
+  assert.deepEqual((await occurrences(split.json.seriesId)).map(day), [
+    "2026-02-25/2026-02-26",
+    "2026-03-04/2026-03-05",
+    "2026-03-11/2026-03-12",
+    "2026-03-18/2026-03-19",
+  ]);
+});
+
+test("a scope is refused unless it is this, following or all", async () => {
+  const { all } = await weekly("Scoped");
+  for (const method of ["PATCH", "DELETE"]) {
+    const r = await svc.call(method, `/api/events/${all[1].id}?scope=every`, {
+      token: alex,
+      body: method === "PATCH" ? { title: "x" } : undefined,
+    });
+    assert.equal(r.status, 400, method);
+    assert.match(r.json.error, /scope/);
+  }
+  assert.equal((await occurrences(all[0].seriesId)).length, 10);
+});
+
 test("deleting with a scope, and restoring what each delete took", async () => {
   const { id, all } = await weekly("Sync");
   const count = async () => (await occurrences(id)).length;
