@@ -180,7 +180,7 @@ Status EventService::remove(std::string_view user_id, std::string_view id, std::
   if (target.occ && kind == Scope::kFollowing && !is_first_occurrence(target)) {
     keep_deleted(db_, user_id, id, TrashKind::kSeriesEnd, target.row, {}, now_ms());
     end_series_before(target);
-  } else if (target.occ && kind != Scope::kAll) {
+  } else if (target.occ && kind == Scope::kThis) {
     keep_deleted(db_, user_id, id, TrashKind::kOccurrence, target.row, target.occurrence, now_ms());
     ExceptionRow ex = target.exception.value_or(ExceptionRow{});
     ex.series_id = target.row.id;

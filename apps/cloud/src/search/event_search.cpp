@@ -80,6 +80,22 @@ int match_rank(const EventRow& r, const std::string& query, const std::vector<st
   return 6;  // the guests, or words spread over several fields
 }
 
+// Whether every word stands in the event's title, location or description.
+bool holds_all(const EventRow& r, const std::vector<std::string>& words) {
+  const std::string text =
+      folded(r.title + " " + r.location.value_or("") + " " + r.description.value_or(""));
+  return std::all_of(words.begin(), words.end(), [&](const std::string& w) {
+    return text.find(folded(w)) != std::string::npos;
+  });
+}
+
+// Its start in epoch seconds; an all-day event's at the start of its first day in `zone`.
+std::int64_t start_of(const EventRow& r, const date::time_zone& zone) {
+  return r.timing.all_day
+             ? events::epoch(events::start_of_day(*events::parse_date(r.timing.start_wall), zone))
+             : events::epoch(*events::parse_instant(*r.timing.start_utc));
+}
+
 struct Hit {
   int rank = 0;
   std::int64_t distance = 0;
@@ -164,11 +180,16 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
       sql += " AND e.id IN (SELECT id FROM events WHERE " + cond("title") +
              " UNION SELECT id FROM events WHERE " + cond("location") +
              " UNION SELECT id FROM events WHERE " + cond("description") +
+             " UNION SELECT series_id FROM event_exceptions WHERE cancelled = 0 AND (" +
+             cond("title") + " OR " + cond("location") + " OR " + cond("description") + ")" +
              " UNION SELECT x.id FROM attendees a JOIN events x ON x.ical_uid = a.ical_uid WHERE " +
              cond("a.name") + " OR " + cond("a.email") + ")";
     } else {
       sql += " AND (" + cond("e.title") + " OR " + cond("e.location") + " OR " +
              cond("e.description") +
+             " OR EXISTS (SELECT 1 FROM event_exceptions x WHERE x.series_id = e.id AND "
+             "x.cancelled = 0 AND (" +
+             cond("x.title") + " OR " + cond("x.location") + " OR " + cond("x.description") + "))" +
              " OR EXISTS (SELECT 1 FROM attendees a WHERE a.ical_uid = e.ical_uid AND (" +
              cond("a.name") + " OR " + cond("a.email") + ")))";
     }
@@ -207,30 +228,55 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
       for (auto& ex : events::load_exceptions(exceptions_q, row.id)) {
         exceptions.emplace(ex.original_start, std::move(ex));
       }
-      // The next occurrence from now, else the last one there was.
+      // An occurrence whose own texts hold the words the series' do not
+      // stands for it: the one nearest to now.
+      std::optional<EventRow> own;
+      std::int64_t own_distance = 0;
+      if (!holds_all(row, words)) {
+        for (const auto& [key, ex] : exceptions) {
+          if (ex.cancelled) continue;
+          const auto o = events::find_occurrence(
+              expander_, row,
+              row.timing.all_day ? events::compact_date(*events::parse_date(key))
+                                 : events::compact_instant(*events::parse_instant(key)));
+          if (!o) continue;
+          EventRow occ = events::occurrence_row(row, *o);
+          events::apply_exception(occ, ex);
+          if (!holds_all(occ, words)) continue;
+          const std::int64_t d = std::llabs(start_of(occ, *zone) - now_s);
+          if (!own || d < own_distance) {
+            own = std::move(occ);
+            own_distance = d;
+            occurrence = key;
+          }
+        }
+      }
+      // Else the next occurrence from now, else the last one there was.
       std::optional<EventRow> next, last;
       std::string next_key, last_key;
       int walked = 0;
-      expander_.each(
-          *row.rrule, events::series_first_wall(row), row.timing.all_day, events::series_zone(row),
-          [&](const events::Occurrence& o) {
-            const std::string key = events::occurrence_key(row, o);
-            const auto ex = exceptions.find(key);
-            if (ex != exceptions.end() && ex->second.cancelled) return ++walked < 5000;
-            EventRow occ = events::occurrence_row(row, o);
-            if (ex != exceptions.end()) events::apply_exception(occ, ex->second);
-            const bool ahead = events::epoch(o.instant) >= now_s;
-            if (ahead) {
-              next = std::move(occ);
-              next_key = key;
-              return false;
-            }
-            last = std::move(occ);
-            last_key = key;
-            return ++walked < 5000;
-          },
-          events::LocalSeconds{now.time_since_epoch()} - date::days{2});
-      if (!next && !last) {
+      if (!own)
+        expander_.each(
+            *row.rrule, events::series_first_wall(row), row.timing.all_day,
+            events::series_zone(row),
+            [&](const events::Occurrence& o) {
+              const std::string key = events::occurrence_key(row, o);
+              const auto ex = exceptions.find(key);
+              if (ex != exceptions.end() && ex->second.cancelled) return ++walked < 5000;
+              EventRow occ = events::occurrence_row(row, o);
+              if (ex != exceptions.end()) events::apply_exception(occ, ex->second);
+              const bool ahead = events::epoch(o.instant) >= now_s;
+              if (ahead) {
+                next = std::move(occ);
+                next_key = key;
+                return false;
+              }
+              last = std::move(occ);
+              last_key = key;
+              return ++walked < 5000;
+            },
+            events::LocalSeconds{now.time_since_epoch()} - date::days{2});
+      if (!own && !next && !last) {
         const auto end = events::last_occurrence(*row.rrule, events::series_first_wall(row),
                                                  row.timing.all_day, events::series_zone(row));
         if (!end) continue;
@@ -241,16 +287,17 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
           events::apply_exception(*last, ex->second);
         }
       }
-      shown = next ? *next : *last;
-      occurrence = next ? next_key : last_key;
+      if (own) {
+        shown = std::move(*own);
+        hit.rank = match_rank(shown, query, words);
+      } else {
+        shown = next ? *next : *last;
+        occurrence = next ? next_key : last_key;
+      }
       series_id = row.id;
       series_rule = *row.rrule;
     }
-    const std::int64_t start = shown.timing.all_day
-                                   ? events::epoch(events::start_of_day(
-                                         *events::parse_date(shown.timing.start_wall), *zone))
-                                   : events::epoch(*events::parse_instant(*shown.timing.start_utc));
-    hit.distance = std::llabs(start - now_s);
+    hit.distance = std::llabs(start_of(shown, *zone) - now_s);
     hit.cal = static_cast<std::size_t>(cal - cals.begin());
     hit.uid = row.ical_uid;
     hit.occurrence = occurrence;

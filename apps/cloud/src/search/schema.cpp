@@ -1,61 +1,86 @@
 #include "search/schema.hpp"
 
 namespace ferrowin::cloud::search {
+namespace {
+
+// The indexed texts of the event row `r`: its own title, location and
+// description with those of its occurrences' overrides (cancelled ones left
+// out), and its meeting's guests.
+std::string title_of(const std::string& r) {
+  return r +
+         ".title || COALESCE((SELECT ' ' || group_concat(x.title, ' ') FROM event_exceptions x "
+         "WHERE x.series_id = " +
+         r + ".id AND x.cancelled = 0 AND x.title IS NOT NULL), '')";
+}
+std::string text_of(const std::string& r, const std::string& column) {
+  return "COALESCE(" + r + "." + column + ", '') || COALESCE((SELECT ' ' || group_concat(x." +
+         column + ", ' ') FROM event_exceptions x WHERE x.series_id = " + r +
+         ".id AND x.cancelled = 0 AND x." + column + " IS NOT NULL), '')";
+}
+std::string guests_of(const std::string& uid) {
+  return "COALESCE((SELECT group_concat(COALESCE(a.email, '') || ' ' || a.name, ' ') "
+         "FROM attendees a WHERE a.ical_uid = " +
+         uid + "), '')";
+}
+std::string values_of(const std::string& r) {
+  return r + ".rowid, " + r + ".calendar_id, " + title_of(r) + ", " + text_of(r, "location") +
+         ", " + text_of(r, "description") + ", " + guests_of(r + ".ical_uid");
+}
+// Sets the texts of the row of the event `id_expr` from the stored event.
+std::string refresh(const std::string& id_expr) {
+  return "UPDATE event_search SET title = (SELECT " + title_of("e") +
+         " FROM events e WHERE e.id = " + id_expr + "), location = (SELECT " +
+         text_of("e", "location") + " FROM events e WHERE e.id = " + id_expr +
+         "), description = (SELECT " + text_of("e", "description") +
+         " FROM events e WHERE e.id = " + id_expr +
+         ") WHERE rowid = (SELECT rowid FROM events WHERE id = " + id_expr + ");\n";
+}
+std::string guests_refresh(const std::string& uid) {
+  return "UPDATE event_search SET guests = " + guests_of(uid) +
+         " WHERE rowid IN (SELECT rowid FROM events WHERE ical_uid = " + uid + ");\n";
+}
+
+}  // namespace
 
 // Rows of event_search share the rowid of their event; the calendar column
 // lets a query keep to one user's calendars inside the index, so a word that
-// many users' events share costs only what the user's own events hold. Trigrams find any piece
-// of three characters or more, so words inside Japanese text without spaces
-// are found too. The triggers run inside every write of the events and guest
-// tables, whichever code makes it (edits, imports, sync), so the index never
-// lags. Guests are indexed with each event of their meeting.
+// many users' events share costs only what the user's own events hold.
+// Trigrams find any piece of three characters or more, so words inside
+// Japanese text without spaces are found too. The triggers run inside every
+// write of the events, override and guest tables, whichever code makes it
+// (edits, imports, sync), so the index never lags.
 std::string schema_sqlite() {
-  return R"sql(
-CREATE VIRTUAL TABLE event_search USING fts5(calendar, title, location, description, guests,
-  tokenize = 'trigram');
-INSERT INTO event_search (rowid, calendar, title, location, description, guests)
-  SELECT e.rowid, e.calendar_id, e.title, COALESCE(e.location, ''), COALESCE(e.description, ''),
-    COALESCE((SELECT group_concat(COALESCE(a.email, '') || ' ' || a.name, ' ')
-              FROM attendees a WHERE a.ical_uid = e.ical_uid), '')
-  FROM events e;
-CREATE TRIGGER event_search_insert AFTER INSERT ON events BEGIN
-  INSERT INTO event_search (rowid, calendar, title, location, description, guests)
-  VALUES (new.rowid, new.calendar_id, new.title, COALESCE(new.location, ''), COALESCE(new.description, ''),
-    COALESCE((SELECT group_concat(COALESCE(a.email, '') || ' ' || a.name, ' ')
-              FROM attendees a WHERE a.ical_uid = new.ical_uid), ''));
-END;
-CREATE TRIGGER event_search_update AFTER UPDATE ON events
-WHEN old.calendar_id IS NOT new.calendar_id OR old.title IS NOT new.title
-  OR old.location IS NOT new.location
-  OR old.description IS NOT new.description OR old.ical_uid IS NOT new.ical_uid BEGIN
-  UPDATE event_search SET calendar = new.calendar_id, title = new.title, location = COALESCE(new.location, ''),
-    description = COALESCE(new.description, ''),
-    guests = COALESCE((SELECT group_concat(COALESCE(a.email, '') || ' ' || a.name, ' ')
-                       FROM attendees a WHERE a.ical_uid = new.ical_uid), '')
-  WHERE rowid = new.rowid;
-END;
-CREATE TRIGGER event_search_delete AFTER DELETE ON events BEGIN
-  DELETE FROM event_search WHERE rowid = old.rowid;
-END;
-CREATE TRIGGER event_search_guest_added AFTER INSERT ON attendees BEGIN
-  UPDATE event_search SET
-    guests = COALESCE((SELECT group_concat(COALESCE(a.email, '') || ' ' || a.name, ' ')
-                       FROM attendees a WHERE a.ical_uid = new.ical_uid), '')
-  WHERE rowid IN (SELECT rowid FROM events WHERE ical_uid = new.ical_uid);
-END;
-CREATE TRIGGER event_search_guest_changed AFTER UPDATE ON attendees BEGIN
-  UPDATE event_search SET
-    guests = COALESCE((SELECT group_concat(COALESCE(a.email, '') || ' ' || a.name, ' ')
-                       FROM attendees a WHERE a.ical_uid = new.ical_uid), '')
-  WHERE rowid IN (SELECT rowid FROM events WHERE ical_uid = new.ical_uid);
-END;
-CREATE TRIGGER event_search_guest_removed AFTER DELETE ON attendees BEGIN
-  UPDATE event_search SET
-    guests = COALESCE((SELECT group_concat(COALESCE(a.email, '') || ' ' || a.name, ' ')
-                       FROM attendees a WHERE a.ical_uid = old.ical_uid), '')
-  WHERE rowid IN (SELECT rowid FROM events WHERE ical_uid = old.ical_uid);
-END;
-)sql";
+  std::string sql =
+      "CREATE VIRTUAL TABLE event_search USING fts5(calendar, title, location, description, "
+      "guests, tokenize = 'trigram');\n"
+      "INSERT INTO event_search (rowid, calendar, title, location, description, guests) SELECT " +
+      values_of("e") + " FROM events e;\n";
+  sql +=
+      "CREATE TRIGGER event_search_insert AFTER INSERT ON events BEGIN\n"
+      "INSERT INTO event_search (rowid, calendar, title, location, description, guests) SELECT " +
+      values_of("e") + " FROM events e WHERE e.rowid = new.rowid;\nEND;\n";
+  sql +=
+      "CREATE TRIGGER event_search_update AFTER UPDATE ON events\n"
+      "WHEN old.calendar_id IS NOT new.calendar_id OR old.title IS NOT new.title\n"
+      "  OR old.location IS NOT new.location OR old.description IS NOT new.description\n"
+      "  OR old.ical_uid IS NOT new.ical_uid BEGIN\n"
+      "DELETE FROM event_search WHERE rowid = new.rowid;\n"
+      "INSERT INTO event_search (rowid, calendar, title, location, description, guests) SELECT " +
+      values_of("e") + " FROM events e WHERE e.rowid = new.rowid;\nEND;\n";
+  sql +=
+      "CREATE TRIGGER event_search_delete AFTER DELETE ON events BEGIN\n"
+      "DELETE FROM event_search WHERE rowid = old.rowid;\nEND;\n";
+  for (const char* what : {"INSERT", "UPDATE", "DELETE"}) {
+    const std::string row = std::string(what) == "DELETE" ? "old" : "new";
+    const std::string name = std::string(what) == "INSERT"   ? "added"
+                             : std::string(what) == "UPDATE" ? "changed"
+                                                             : "removed";
+    sql += "CREATE TRIGGER event_search_override_" + name + " AFTER " + what +
+           " ON event_exceptions BEGIN\n" + refresh(row + ".series_id") + "END;\n";
+    sql += "CREATE TRIGGER event_search_guest_" + name + " AFTER " + what +
+           " ON attendees BEGIN\n" + guests_refresh(row + ".ical_uid") + "END;\n";
+  }
+  return sql;
 }
 
 // pg_trgm's GIN indexes answer ILIKE '%piece%' for pieces of three
@@ -66,6 +91,10 @@ CREATE EXTENSION IF NOT EXISTS pg_trgm;
 CREATE INDEX events_title_trgm ON events USING gin (title gin_trgm_ops);
 CREATE INDEX events_location_trgm ON events USING gin (location gin_trgm_ops);
 CREATE INDEX events_description_trgm ON events USING gin (description gin_trgm_ops);
+CREATE INDEX event_exceptions_title_trgm ON event_exceptions USING gin (title gin_trgm_ops);
+CREATE INDEX event_exceptions_location_trgm ON event_exceptions USING gin (location gin_trgm_ops);
+CREATE INDEX event_exceptions_description_trgm ON event_exceptions
+  USING gin (description gin_trgm_ops);
 CREATE INDEX attendees_name_trgm ON attendees USING gin (name gin_trgm_ops);
 CREATE INDEX attendees_email_trgm ON attendees USING gin (email gin_trgm_ops);
 )sql";

@@ -200,6 +200,28 @@ test("a repeating event stands once, as its next occurrence", async () => {
   assert.equal(found[0].id, `${r.json.id}_20260309T003000Z`);
   assert.equal(found[0].seriesId, r.json.id);
   assert.deepEqual(found[0].recurrence, ["RRULE:FREQ=WEEKLY"]);
+
+  // One occurrence renamed on its own is found by its own title, as itself.
+  const third = `${r.json.id}_20260216T003000Z`;
+  const renamed = await svc.call("PATCH", `/api/events/${third}?scope=this`, {
+    token: alex,
+    body: { title: "Pelican standup at the estuary" },
+  });
+  assert.equal(renamed.status, 200, renamed.text);
+  const own = (await search("estuary")).events;
+  assert.deepEqual(
+    own.map((e) => [e.id, e.title]),
+    [[third, "Pelican standup at the estuary"]],
+  );
+  assert.deepEqual(
+    (await search("pelican")).events.map((e) => e.id),
+    [`${r.json.id}_20260309T003000Z`],
+  );
+  assert.equal(
+    (await svc.call("DELETE", `/api/events/${third}`, { token: alex })).status,
+    200,
+  );
+  assert.deepEqual((await search("estuary")).events, []);
 });
 
 test("hidden calendars only when asked, and never another user's events", async () => {

@@ -332,6 +332,18 @@ test("deleting with a scope, and restoring what each delete took", async () => {
     all.map((o) => o.id),
   );
 
+  // From the first on is the whole series.
+  r = await svc.call("DELETE", `/api/events/${all[0].id}?scope=following`, {
+    token: alex,
+  });
+  assert.equal(r.status, 200, r.text);
+  assert.equal(await count(), 0);
+  r = await svc.call("POST", `/api/events/${all[0].id}/restore`, {
+    token: alex,
+  });
+  assert.equal(r.status, 200, r.text);
+  assert.equal(await count(), 10);
+
   r = await svc.call("DELETE", `/api/events/${all[1].id}?scope=some`, {
     token: alex,
   });
