@@ -411,6 +411,52 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
   // Keeps the span covering every carried override.
   save_event(db_, series);
 
+  // The organizer's change reaches the copies in the user's other accounts:
+  // each takes the series' new times and texts, and a cut series is cut the
+  // same way there, with an invitation to the new series beside it.
+  if (target.row.organizer_email == target.cal.account_email) {
+    Statement copies(db_,
+                     "SELECT e.id FROM events e JOIN calendars c ON c.id = e.calendar_id "
+                     "JOIN accounts a ON a.id = c.account_id "
+                     "WHERE e.ical_uid = ?1 AND e.id <> ?2 AND a.user_id = ?3");
+    copies.bind(1, target.row.ical_uid).bind(2, target.row.id).bind(3, user_id);
+    std::vector<std::string> copy_ids;
+    while (copies.step()) copy_ids.push_back(copies.text(0));
+    for (const std::string& copy_id : copy_ids) {
+      auto copy = load_event(db_, copy_id);
+      if (!copy || !copy->rrule) continue;
+      if (scope == Scope::kFollowing) {
+        Target cut = target;
+        cut.row = *copy;
+        end_series_before(cut);
+        continue;
+      }
+      const auto own = load_exceptions(db_, copy_id);
+      for (const ExceptionRow& ex : own) delete_exception(db_, copy_id, ex.original_start);
+      copy->timing = series.timing;
+      copy->rrule = series.rrule;
+      copy->title = series.title;
+      copy->location = series.location;
+      copy->description = series.description;
+      copy->meeting_url = series.meeting_url;
+      copy->updated_at = now;
+      save_event(db_, *copy);
+      for (ExceptionRow ex : own) {
+        if (same_form)
+          ex.original_start = shifted_key(ex.original_start, copy->timing.all_day, shift);
+        if (ex.timing && same_form) ex.timing = shifted(*ex.timing, shift);
+        clear_written(ex, w);
+        save_exception(db_, ex);
+      }
+      save_event(db_, *copy);
+    }
+    if (scope == Scope::kFollowing) {
+      invite_other_accounts(db_, user_calendars(db_, user_id), target.cal, series,
+                            load_guests(db_, series.ical_uid, kAllOccurrences),
+                            [this] { return new_id(); });
+    }
+  }
+
   // The occurrence written to, as it is addressed now.
   std::optional<Occurrence> first;
   const std::string wanted = same_form && scope == Scope::kAll

@@ -287,6 +287,62 @@ test("a scope is refused unless it is this, following or all", async () => {
   assert.equal((await occurrences(all[0].seriesId)).length, 10);
 });
 
+test("the invitation in the user's other account follows both kinds of series change", async () => {
+  const { id, all } = await weekly("Board", {
+    attendees: ["alex@workmail.example"],
+  });
+  const inSecond = async () => {
+    const out = [];
+    for (const start of ["2026-02-09", "2026-03-16"]) {
+      const r = await svc.call(
+        "GET",
+        `/api/events?start=${start}&days=35&tz=${NY}`,
+        {
+          token: alex,
+        },
+      );
+      out.push(
+        ...r.json.events.filter(
+          (e) =>
+            e.calendarId === ids.calendars.second &&
+            e.title.startsWith("Board"),
+        ),
+      );
+    }
+    return out.map((e) => e.startWall);
+  };
+  assert.deepEqual(
+    await inSecond(),
+    all.map((o) => o.startWall),
+  );
+  let r = await svc.call("PATCH", `/api/events/${all[2].id}?scope=all`, {
+    token: alex,
+    body: {
+      allDay: false,
+      start: "2026-02-23T08:00",
+      end: "2026-02-23T09:00",
+      tz: "America/New_York",
+    },
+  });
+  assert.equal(r.status, 200, r.text);
+  const moved = (await occurrences(id)).map((o) => o.startWall);
+  assert.ok(moved.every((w) => w.endsWith("T08:00:00")));
+  assert.deepEqual(await inSecond(), moved);
+
+  const now = await occurrences(id);
+  r = await svc.call("PATCH", `/api/events/${now[5].id}?scope=following`, {
+    token: alex,
+    body: { title: "Board (new format)" },
+  });
+  assert.equal(r.status, 200, r.text);
+  const mine = [
+    ...(await occurrences(id)),
+    ...(await occurrences(r.json.seriesId)),
+  ].map((o) => o.startWall);
+  assert.equal(mine.length, 10);
+  assert.deepEqual((await inSecond()).sort(), mine.sort());
+});
+
 test("deleting with a scope, and restoring what each delete took", async () => {
   const { id, all } = await weekly("Sync");
   const count = async () => (await occurrences(id)).length;
