@@ -269,7 +269,9 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
     return bad_request("All day can be switched for one occurrence or from one occurrence on.");
   }
   // The shift every occurrence takes: from where this one was shown to where
-  // the write puts it.
+  // the write puts it; from this one on, the new series starts where the
+  // write puts it, so the shift is from where the rule had it.
+  const EventRow& from = scope == Scope::kFollowing ? original : shown;
   Shift shift;
   if (!target.row.timing.all_day) {
     shift.from = series_zone(target.row);
@@ -278,18 +280,17 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
   if (timing && timing->all_day == target.row.timing.all_day) {
     if (timing->all_day) {
       shift.offset = date::sys_days{*parse_date(timing->start_wall)} -
-                     date::sys_days{*parse_date(shown.timing.start_wall)};
+                     date::sys_days{*parse_date(from.timing.start_wall)};
     } else {
       shift.to = find_zone(*timing->start_tz);
       shift.offset = *parse_wall(timing->start_wall) -
-                     instant_to_wall(*parse_instant(*shown.timing.start_utc), *shift.to);
+                     instant_to_wall(*parse_instant(*from.timing.start_utc), *shift.from);
     }
   }
   const bool same_form = !timing || timing->all_day == target.row.timing.all_day;
 
   EventRow series = target.row;
   std::vector<ExceptionRow> carried;  // overrides that follow the change, rekeyed
-  std::string old_series_id = series.id;
   const std::string split_key = target.occurrence;
   LocalSeconds old_first = series_first_wall(series);
   if (scope == Scope::kFollowing) {
@@ -309,10 +310,8 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
     for (const ExceptionRow& ex : load_exceptions(db_, series.id)) {
       if (!key_before(ex.original_start, split_key)) carried.push_back(ex);
     }
-    EventRow old = target.row;
     Target cut = target;
     end_series_before(cut);
-    (void)old;
     series.id = new_id();
     series.ical_uid = series.id + "@ferrowin";
     series.timing = original.timing;
@@ -384,7 +383,7 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
     ex.series_id = series.id;
     if (same_form) ex.original_start = shifted_key(old_key, target.row.timing.all_day, shift);
     if (ex.timing && same_form) ex.timing = shifted(*ex.timing, shift);
-    if (old_key == split_key && timing) ex.timing.reset();
+    if (old_key == split_key && timing && scope == Scope::kFollowing) ex.timing.reset();
     clear_written(ex, w);
     ex.updated_at = now;
     if (!same_form && old_key == split_key) continue;
@@ -473,7 +472,6 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
   json answer = json::object();
   if (first) answer["id"] = occurrence_id(series, *first);
   answer["seriesId"] = series.id;
-  (void)old_series_id;
   return answer;
 }
 

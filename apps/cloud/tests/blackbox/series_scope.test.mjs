@@ -190,6 +190,60 @@ test('"all" moves every occurrence by the same offset and renames the series', a
   assert.equal(r.json.id, after[3].id);
 });
 
+test("a new zone for every occurrence keeps their wall clock there", async () => {
+  const { id, all } = await weekly("Zoned");
+  const r = await svc.call("PATCH", `/api/events/${all[3].id}?scope=all`, {
+    token: alex,
+    body: {
+      allDay: false,
+      start: "2026-03-02T09:00",
+      end: "2026-03-02T10:00",
+      tz: "Europe/London",
+    },
+  });
+  assert.equal(r.status, 200, r.text);
+  const after = await occurrences(id);
+  assert.equal(after.length, 10);
+  for (const o of after) {
+    assert.equal(o.startTz, "Europe/London");
+    assert.equal(o.startWall.slice(11), "09:00:00");
+  }
+  // London keeps winter time until 29 March, New York's change has no say.
+  assert.equal(after[4].startUtc, "2026-03-09T09:00:00Z");
+  assert.equal(after[7].startUtc, "2026-03-30T08:00:00Z");
+});
+
+test('a moved occurrence dragged again with "following" starts the new series where it is dropped', async () => {
+  const { id, all } = await weekly("Dragged");
+  let r = await svc.call("PATCH", `/api/events/${all[4].id}`, {
+    token: alex,
+    body: {
+      allDay: false,
+      start: "2026-03-09T15:00",
+      end: "2026-03-09T16:00",
+      tz: "America/New_York",
+    },
+  });
+  assert.equal(r.status, 200, r.text);
+  r = await svc.call("PATCH", `/api/events/${all[4].id}?scope=following`, {
+    token: alex,
+    body: {
+      allDay: false,
+      start: "2026-03-09T16:00",
+      end: "2026-03-09T17:00",
+      tz: "America/New_York",
+    },
+  });
+  assert.equal(r.status, 200, r.text);
+  assert.equal((await occurrences(id)).length, 4);
+  const fresh = await occurrences(r.json.seriesId);
+  assert.equal(fresh.length, 6);
+  assert.ok(
+    fresh.every((o) => o.startWall.endsWith("T16:00:00")),
+    JSON.stringify(fresh.map((o) => o.startWall)),
+  );
+});
+
 test("moving every occurrence a day on moves the weekdays and the end of the rule too", async () => {
   const r = await svc.call("POST", "/api/events", {
     token: alex,
