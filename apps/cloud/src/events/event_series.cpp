@@ -123,10 +123,12 @@ Timing shifted(const Timing& t, const Shift& s) {
 // The key of an occurrence after the shift (the stored form of its original start).
 std::string shifted_key(const std::string& key, bool all_day, const Shift& s) {
   if (all_day) {
-    return format_date(date::sys_days{*parse_date(key)} + date::floor<date::days>(s.offset));
+    const auto day = parse_date(key);
+    return day ? format_date(date::sys_days{*day} + date::floor<date::days>(s.offset)) : key;
   }
-  return format_instant(
-      wall_to_instant(instant_to_wall(*parse_instant(key), *s.from) + s.offset, *s.to));
+  const auto instant = parse_instant(key);
+  if (!instant) return key;
+  return format_instant(wall_to_instant(instant_to_wall(*instant, *s.from) + s.offset, *s.to));
 }
 
 // The rule after the series' first occurrence moved by the shift.
@@ -327,24 +329,23 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
       series.timing = shifted(series.timing, shift);
       if (!timing->all_day && !series.timing.all_day) {
         // Its length is the written one.
-        series.timing =
-            resolve_timing(
-                false, series.timing.start_wall,
-                format_wall(*parse_wall(series.timing.start_wall) +
-                            (*parse_wall(timing->end_wall) - *parse_wall(timing->start_wall))),
-                *timing->start_tz)
-                .value();
+        FW_TRY(t, resolve_timing(false, series.timing.start_wall,
+                                 format_wall(*parse_wall(series.timing.start_wall) +
+                                             (*parse_wall(timing->end_wall) -
+                                              *parse_wall(timing->start_wall))),
+                                 *timing->start_tz));
+        series.timing = std::move(t);
       }
       if (!same_form) series.timing = *timing;
     } else {
       Timing moved = shifted(series.timing, shift);
       if (!moved.all_day) {
-        moved = resolve_timing(
-                    false, moved.start_wall,
-                    format_wall(*parse_wall(moved.start_wall) +
-                                (*parse_wall(timing->end_wall) - *parse_wall(timing->start_wall))),
-                    *timing->start_tz)
-                    .value();
+        FW_TRY(t, resolve_timing(false, moved.start_wall,
+                                 format_wall(*parse_wall(moved.start_wall) +
+                                             (*parse_wall(timing->end_wall) -
+                                              *parse_wall(timing->start_wall))),
+                                 *timing->start_tz));
+        moved = std::move(t);
       } else {
         moved.end_wall = format_date(date::sys_days{*parse_date(moved.start_wall)} +
                                      (date::sys_days{*parse_date(timing->end_wall)} -
@@ -378,6 +379,9 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
   } else {
     insert_event(db_, series);
   }
+  // Switching all day changes what occurrences are keyed by: their overrides
+  // and own guest lists cannot follow.
+  if (!same_form) carried.clear();
   for (ExceptionRow ex : carried) {
     const std::string old_key = ex.original_start;
     ex.series_id = series.id;
@@ -386,12 +390,12 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
     if (old_key == split_key && timing && scope == Scope::kFollowing) ex.timing.reset();
     clear_written(ex, w);
     ex.updated_at = now;
-    if (!same_form && old_key == split_key) continue;
     save_exception(db_, ex);
   }
   for (const auto& [occurrence, guests] : lists) {
     const bool carried_list =
-        occurrence == kAllOccurrences || scope == Scope::kAll || !key_before(occurrence, split_key);
+        occurrence == kAllOccurrences ||
+        (same_form && (scope == Scope::kAll || !key_before(occurrence, split_key)));
     if (!carried_list) continue;
     const std::string key = occurrence == kAllOccurrences || !same_form
                                 ? occurrence

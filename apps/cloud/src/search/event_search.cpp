@@ -235,10 +235,12 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
       if (!holds_all(row, words)) {
         for (const auto& [key, ex] : exceptions) {
           if (ex.cancelled) continue;
+          const auto day = events::parse_date(key);
+          const auto instant = events::parse_instant(key);
+          if (row.timing.all_day ? !day : !instant) continue;
           const auto o = events::find_occurrence(
               expander_, row,
-              row.timing.all_day ? events::compact_date(*events::parse_date(key))
-                                 : events::compact_instant(*events::parse_instant(key)));
+              row.timing.all_day ? events::compact_date(*day) : events::compact_instant(*instant));
           if (!o) continue;
           EventRow occ = events::occurrence_row(row, *o);
           events::apply_exception(occ, ex);

@@ -328,6 +328,49 @@ test('"following" on an all-day series ends the old one the day before', async (
   ]);
 });
 
+test('"following" can make the rest of a timed series all-day; "all" cannot', async () => {
+  const { id, all } = await weekly("Offsite");
+  const moved = await svc.call("PATCH", `/api/events/${all[5].id}`, {
+    token: alex,
+    body: {
+      allDay: false,
+      start: "2026-03-16T13:00",
+      end: "2026-03-16T14:00",
+      tz: "America/New_York",
+    },
+  });
+  assert.equal(moved.status, 200, moved.text);
+  const refused = await svc.call(
+    "PATCH",
+    `/api/events/${all[3].id}?scope=all`,
+    {
+      token: alex,
+      body: { allDay: true, start: "2026-03-02", end: "2026-03-03" },
+    },
+  );
+  assert.equal(refused.status, 400);
+  const r = await svc.call(
+    "PATCH",
+    `/api/events/${all[3].id}?scope=following`,
+    {
+      token: alex,
+      body: { allDay: true, start: "2026-03-02", end: "2026-03-03" },
+    },
+  );
+  assert.equal(r.status, 200, r.text);
+  assert.equal((await occurrences(id)).length, 3);
+  const fresh = await occurrences(r.json.seriesId);
+  assert.deepEqual(
+    fresh.map((o) => [o.allDay, o.startWall]),
+    [2, 9, 16, 23, 30]
+      .map((d) => [true, `2026-03-${String(d).padStart(2, "0")}`])
+      .concat([
+        [true, "2026-04-06"],
+        [true, "2026-04-13"],
+      ]),
+  );
+});
+
 test("a scope is refused unless it is this, following or all", async () => {
   const { all } = await weekly("Scoped");
   for (const method of ["PATCH", "DELETE"]) {
