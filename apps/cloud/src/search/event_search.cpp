@@ -165,7 +165,7 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
                     (pg ? "e.calendar_id IN (SELECT value FROM json_array_elements_text(?1::json))"
                         : "e.calendar_id IN (SELECT value FROM json_each(?1))");
   std::vector<std::string> binds;
-  std::string phrase;
+  std::string phrase, docs;
   for (const auto& w : words) {
     if (!pg && characters(w) >= 3) {
       phrase += (phrase.empty() ? "" : " ") + fts_string(w);
@@ -177,13 +177,7 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
     const std::string esc = " ESCAPE '\\'";
     const auto cond = [&](const std::string& col) { return col + op + n + esc; };
     if (pg) {
-      sql += " AND e.id IN (SELECT id FROM events WHERE " + cond("title") +
-             " UNION SELECT id FROM events WHERE " + cond("location") +
-             " UNION SELECT id FROM events WHERE " + cond("description") +
-             " UNION SELECT series_id FROM event_exceptions WHERE cancelled = 0 AND (" +
-             cond("title") + " OR " + cond("location") + " OR " + cond("description") + ")" +
-             " UNION SELECT x.id FROM attendees a JOIN events x ON x.ical_uid = a.ical_uid WHERE " +
-             cond("a.name") + " OR " + cond("a.email") + ")";
+      docs += " AND " + cond("d.doc");
     } else {
       sql += " AND (" + cond("e.title") + " OR " + cond("e.location") + " OR " +
              cond("e.description") +
@@ -193,6 +187,12 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
              " OR EXISTS (SELECT 1 FROM attendees a WHERE a.ical_uid = e.ical_uid AND (" +
              cond("a.name") + " OR " + cond("a.email") + ")))";
     }
+  }
+  if (pg) {
+    sql +=
+        " AND e.id IN (SELECT d.event_id FROM event_search_docs d WHERE d.calendar_id IN "
+        "(SELECT value FROM json_array_elements_text(?1::json))" +
+        docs + " LIMIT " + std::to_string(kMaxCandidates) + ")";
   }
   if (!phrase.empty()) {
     std::string within;

@@ -83,20 +83,74 @@ std::string schema_sqlite() {
   return sql;
 }
 
-// pg_trgm's GIN indexes answer ILIKE '%piece%' for pieces of three
-// characters or more straight from the columns, so nothing is copied.
+// PostgreSQL keeps one text per event, the same texts as above, in
+// event_search_docs with pg_trgm's GIN index, which answers ILIKE '%piece%'
+// for pieces of three characters or more; the calendar beside it lets a query
+// start from the user's own events when a piece is common or short.
+// Triggers keep it in step as on SQLite; the rows go with their event.
 std::string schema_postgres() {
   return R"sql(
 CREATE EXTENSION IF NOT EXISTS pg_trgm;
-CREATE INDEX events_title_trgm ON events USING gin (title gin_trgm_ops);
-CREATE INDEX events_location_trgm ON events USING gin (location gin_trgm_ops);
-CREATE INDEX events_description_trgm ON events USING gin (description gin_trgm_ops);
-CREATE INDEX event_exceptions_title_trgm ON event_exceptions USING gin (title gin_trgm_ops);
-CREATE INDEX event_exceptions_location_trgm ON event_exceptions USING gin (location gin_trgm_ops);
-CREATE INDEX event_exceptions_description_trgm ON event_exceptions
-  USING gin (description gin_trgm_ops);
-CREATE INDEX attendees_name_trgm ON attendees USING gin (name gin_trgm_ops);
-CREATE INDEX attendees_email_trgm ON attendees USING gin (email gin_trgm_ops);
+CREATE TABLE event_search_docs (
+  event_id TEXT PRIMARY KEY REFERENCES events(id) ON DELETE CASCADE,
+  calendar_id TEXT NOT NULL,
+  doc TEXT NOT NULL
+);
+CREATE INDEX event_search_docs_calendar ON event_search_docs(calendar_id);
+CREATE INDEX event_search_docs_trgm ON event_search_docs USING gin (doc gin_trgm_ops);
+
+CREATE FUNCTION event_search_refresh(event TEXT) RETURNS void LANGUAGE sql AS $$
+  INSERT INTO event_search_docs (event_id, calendar_id, doc)
+  SELECT e.id, e.calendar_id,
+    e.title || ' ' || COALESCE(e.location, '') || ' ' || COALESCE(e.description, '') || ' ' ||
+    COALESCE((SELECT string_agg(COALESCE(x.title, '') || ' ' || COALESCE(x.location, '') || ' ' ||
+                                COALESCE(x.description, ''), ' ')
+              FROM event_exceptions x WHERE x.series_id = e.id AND x.cancelled = 0), '') || ' ' ||
+    COALESCE((SELECT string_agg(COALESCE(a.email, '') || ' ' || a.name, ' ')
+              FROM attendees a WHERE a.ical_uid = e.ical_uid), '')
+  FROM events e WHERE e.id = event
+  ON CONFLICT (event_id) DO UPDATE SET calendar_id = excluded.calendar_id, doc = excluded.doc;
+$$;
+
+CREATE FUNCTION event_search_on_event() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM event_search_refresh(NEW.id);
+  RETURN NULL;
+END $$;
+CREATE TRIGGER event_search_insert AFTER INSERT ON events
+  FOR EACH ROW EXECUTE FUNCTION event_search_on_event();
+CREATE TRIGGER event_search_update AFTER UPDATE ON events FOR EACH ROW
+  WHEN (OLD.calendar_id IS DISTINCT FROM NEW.calendar_id OR OLD.title IS DISTINCT FROM NEW.title
+    OR OLD.location IS DISTINCT FROM NEW.location
+    OR OLD.description IS DISTINCT FROM NEW.description
+    OR OLD.ical_uid IS DISTINCT FROM NEW.ical_uid)
+  EXECUTE FUNCTION event_search_on_event();
+
+CREATE FUNCTION event_search_on_override() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP = 'DELETE' THEN
+    PERFORM event_search_refresh(OLD.series_id);
+  ELSE
+    PERFORM event_search_refresh(NEW.series_id);
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER event_search_override AFTER INSERT OR UPDATE OR DELETE ON event_exceptions
+  FOR EACH ROW EXECUTE FUNCTION event_search_on_override();
+
+CREATE FUNCTION event_search_on_guest() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP = 'DELETE' THEN
+    PERFORM event_search_refresh(e.id) FROM events e WHERE e.ical_uid = OLD.ical_uid;
+  ELSE
+    PERFORM event_search_refresh(e.id) FROM events e WHERE e.ical_uid = NEW.ical_uid;
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER event_search_guest AFTER INSERT OR UPDATE OR DELETE ON attendees
+  FOR EACH ROW EXECUTE FUNCTION event_search_on_guest();
+
+SELECT event_search_refresh(id) FROM events;
 )sql";
 }
 
