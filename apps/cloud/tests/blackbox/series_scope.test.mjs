@@ -511,11 +511,15 @@ test("a deleted event comes back with its id and guests, once, for 30 days", asy
       calendarId: ids.calendars.primary,
       title: "Budget review",
       allDay: false,
-      busy: true,
+      busy: false,
       start: "2026-02-10T15:00",
       end: "2026-02-10T16:00",
       tz: "America/New_York",
       attendees: ["kai@example.com", "alex@workmail.example"],
+      description: "Figures <b>first</b>",
+      location: "Ferry Building, San Francisco",
+      place: { placeId: "pl_ferry", name: "Ferry Building", lat: 37.7955, lng: -122.3937 },
+      conferencing: "meet",
     },
   });
   assert.equal(created.status, 201, created.text);
@@ -534,6 +538,8 @@ test("a deleted event comes back with its id and guests, once, for 30 days", asy
   // The organizer's own copy and the invitation in the user's other account.
   assert.equal(before.length, 2);
   const own = before.find((e) => e.id === id);
+  assert.equal(own.placeName, "Ferry Building");
+  assert.match(own.meetingUrl, /^https:\/\/meet\.google\.com\//);
 
   assert.equal(
     (await svc.call("DELETE", `/api/events/${id}`, { token: alex })).status,
