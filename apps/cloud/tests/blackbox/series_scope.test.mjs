@@ -518,7 +518,12 @@ test("a deleted event comes back with its id and guests, once, for 30 days", asy
       attendees: ["kai@example.com", "alex@workmail.example"],
       description: "Figures <b>first</b>",
       location: "Ferry Building, San Francisco",
-      place: { placeId: "pl_ferry", name: "Ferry Building", lat: 37.7955, lng: -122.3937 },
+      place: {
+        placeId: "pl_ferry",
+        name: "Ferry Building",
+        lat: 37.7955,
+        lng: -122.3937,
+      },
       conferencing: "meet",
     },
   });
