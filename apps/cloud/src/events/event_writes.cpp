@@ -1,4 +1,4 @@
-// Writes: creating, changing and deleting events and single occurrences.
+// Writes: creating, changing, deleting and restoring events and single occurrences.
 #include "events/event_lookup.hpp"
 #include "events/event_series.hpp"
 #include "events/event_service.hpp"
@@ -208,10 +208,6 @@ Status EventService::remove(std::string_view user_id, std::string_view id, std::
   tx.commit();
   return ok();
 }
-
-}  // namespace ferrowin::cloud::events
-
-namespace ferrowin::cloud::events {
 
 Result<std::string> EventService::restore(std::string_view user_id, std::string_view id) {
   store::Transaction tx(db_);
