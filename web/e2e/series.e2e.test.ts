@@ -1,6 +1,6 @@
 // Moving an occurrence of a repeating event in the built client against a real
 // ferrowin-cloud: the question of how much of the series to change (its first
-// answer focused, Escape dropping the whole gesture), "This and following
+// answer focused, Escape dropping the whole gesture), the rule in words, "This and following
 // events" splitting the series across a clock change, and "All events" moving
 // every occurrence, each checked in what the service stores.
 import { describe, expect, it } from "vitest";
@@ -161,6 +161,13 @@ describe("moving an occurrence of a repeating event", () => {
     await requestsSoFar(page);
     expect(patches).toEqual([]);
     expect(times(await occurrences(token, first))).toEqual(Array(10).fill("10:00"));
+
+    // The popover says the rule in words.
+    await page
+      .locator(".timed-event", { hasText: TITLE })
+      .first()
+      .click({ position: { x: 6, y: 12 } });
+    await expect.poll(() => page.locator(".popover-repeat").textContent()).toBe("Weekly, 10 times");
   });
 
   it("splits the series with “This and following events”: three stay, seven move, across the clock change", async () => {

@@ -113,6 +113,10 @@ const SAMPLE_ARGS = {
   "undo.skipped": ["move of “Standup”"],
   "undo.undoFailed": ["move of “Standup”"],
   "undo.redoFailed": ["move of “Standup”"],
+  "series.every": [2, "week"],
+  "series.onDays": ["Tuesday and Thursday"],
+  "series.times": [13],
+  "series.until": ["Mar 4, 2027"],
   "reminder.alert.now": ["Standup"],
   "reminder.alert.inMinutes": ["Meeting", 10],
   "reminder.alert.inHours": ["Meeting", 2],
@@ -164,7 +168,7 @@ const GROUPS: [string, number][] = [
   ["anybox", 14],
   ["toast", 5],
   ["undo", 12],
-  ["series", 4],
+  ["series", 8],
   ["dev", 2],
   ["reminder", 21],
 ];
@@ -201,8 +205,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 549 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(549);
+  it("holds the same 553 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(553);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -217,9 +221,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 115 keys in both languages", () => {
+  it("parameterises exactly the same 119 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(115);
+    expect(expected).toHaveLength(119);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });
@@ -237,8 +241,10 @@ describe("catalogue shape", () => {
   });
 
   it("keeps every parameter in the rendered text of both languages", () => {
-    // English spells the month and lower-cases the label; the weekday index becomes a name.
+    // English spells the month and lower-cases the label; the weekday index becomes a name;
+    // Japanese names a series' unit in its own word.
     const transformed = new Set([
+      "ja:series.every",
       "en:recur.annuallyOn",
       "en:place.add",
       "en:weekday.long",
@@ -263,7 +269,12 @@ describe("catalogue shape", () => {
 
   it("translates every entry into Japanese", () => {
     // Entries made only of their parameters and punctuation.
-    const languageNeutral = new Set(["sync.atTime", "tasks.due.withTime", "tzt.range"]);
+    const languageNeutral = new Set([
+      "sync.atTime",
+      "tasks.due.withTime",
+      "tzt.range",
+      "series.onDays",
+    ]);
     const japanese = /[\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Han}]/u;
     const untranslated = Object.keys(ja).filter(
       (key) => !languageNeutral.has(key) && !japanese.test(render(ja, key)),

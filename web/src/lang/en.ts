@@ -670,6 +670,13 @@ export const en = {
   "series.this": "This event",
   "series.following": "This and following events",
   "series.all": "All events",
+  "series.every": (n: number, unit: string) =>
+    n === 1
+      ? ({ day: "Daily", week: "Weekly", month: "Monthly", year: "Yearly" }[unit] ?? "")
+      : `Every ${n} ${unit}s`,
+  "series.onDays": (days: string) => ` on ${days}`,
+  "series.times": (n: number) => `, ${n} times`,
+  "series.until": (date: string) => `, until ${date}`,
 
   // dev
   "dev.captureReset": "Capture onboarding reset; the bubble and tip will show again",

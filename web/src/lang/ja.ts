@@ -646,6 +646,13 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "series.this": "この予定",
   "series.following": "これ以降のすべての予定",
   "series.all": "すべての予定",
+  "series.every": (n, unit) =>
+    n === 1
+      ? ({ day: "毎日", week: "毎週", month: "毎月", year: "毎年" }[unit] ?? "")
+      : `${n}${{ day: "日", week: "週間", month: "か月", year: "年" }[unit] ?? ""}ごと`,
+  "series.onDays": (days) => `（${days}）`,
+  "series.times": (n) => `、${n}回`,
+  "series.until": (date) => `、${date}まで`,
 
   // dev
   "dev.captureReset": "キャプチャの案内をリセットしました。吹き出しとヒントが再び表示されます",

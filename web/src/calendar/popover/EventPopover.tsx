@@ -2,6 +2,7 @@ import { useLayoutEffect, useRef, useState } from "react";
 import { CopyIcon, DuplicateIcon, PencilIcon, TrashIcon } from "../../foundation/layout/icons";
 import { useDismiss } from "../../foundation/shell/useDismiss";
 import { useLocale, useTranslator } from "../../lang";
+import { ruleInWords } from "./ruleWords";
 import { locationLabel, mapLinkFor } from "../../places";
 import {
   displayTitle,
@@ -80,6 +81,7 @@ export function EventPopover(props: EventPopoverProps) {
   const span = ev.allDay ? undefined : eventInstants(ev, displayZone);
   const timeIn = (zone: string) =>
     span ? timedText(span, zone, clockFormat, locale) : `${ev.startWall} – ${ev.endWall}`;
+  const repeat = ruleInWords(ev.recurrence, locale, t);
   const timeText = ev.allDay ? allDayText(ev, locale, t("event.allDay")) : timeIn(displayZone);
   const hoverZones = ev.allDay ? [] : extraZones.filter((z) => z !== displayZone);
 
@@ -195,6 +197,7 @@ export function EventPopover(props: EventPopoverProps) {
           </span>
         )}
       </div>
+      {repeat && <div className="popover-repeat">{repeat}</div>}
 
       {ev.eventType === "outOfOffice" && (
         <label className="popover-auto-decline">
