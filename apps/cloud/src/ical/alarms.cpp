@@ -141,4 +141,10 @@ std::vector<std::string> alarm_blocks(const Component& c) {
   return out;
 }
 
+void keep_as_alarms(Component& c) {
+  if (!c.reminders) return;
+  c.alarms = alarm_blocks(c);
+  c.reminders.reset();
+}
+
 }  // namespace ferrowin::cloud::ical

@@ -40,4 +40,8 @@ std::string alarm_of_reminder(const events::Reminder& r, std::string_view title)
 // kind, then its kept blocks that do not repeat one of them.
 std::vector<std::string> alarm_blocks(const Component& c);
 
+// Turns the component's reminders back into the blocks it keeps, leaving the
+// event to its calendar's defaults.
+void keep_as_alarms(Component& c);
+
 }  // namespace ferrowin::cloud::ical

@@ -3,6 +3,7 @@
 // GET, with the alarms no reminder stands for kept as they came.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { createServer } from "node:http";
 import { startService } from "./helpers.mjs";
 import { appPassword, dav, vevent as davObject } from "../caldav/support.mjs";
 
@@ -11,7 +12,10 @@ let ids;
 let alex;
 let password;
 before(async () => {
-  svc = await startService({ demo: false });
+  svc = await startService({
+    demo: false,
+    args: ["--allow-feed-host", "127.0.0.1"],
+  });
   await svc.hook("clock", { now: "2026-03-04T12:00:00Z" });
   ids = await svc.hook("seed", { fixture: "demo" });
   alex = await svc.session("alex.morgan@example.com");
@@ -334,5 +338,46 @@ test("CalDAV: a series' reminders alert for every occurrence and travel with its
   for (const part of parts) {
     assert.equal(alarmsIn(part).length, 1, part);
     assert.match(alarmsIn(part)[0], /TRIGGER:-PT10M/);
+  }
+});
+
+test("a subscribed feed's alarms are kept but remind only by the calendar's defaults", async () => {
+  const body = calendar(
+    ...vevent(
+      "UID:shift@feed",
+      "DTSTART:20260305T090000Z",
+      "DURATION:PT1H",
+      "SUMMARY:Early shift",
+      ...valarm("ACTION:DISPLAY", "DESCRIPTION:Shift", "TRIGGER:-PT10M"),
+    ),
+  );
+  const server = createServer((req, res) => {
+    res.writeHead(200, { "content-type": "text/calendar" });
+    res.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  try {
+    const url = `http://127.0.0.1:${server.address().port}/feed.ics`;
+    const cal = (await call("POST", "/api/subscriptions", { url }, 201)).json
+      .calendarId;
+    const [shift] = await eventsOf(cal);
+    assert.equal(shift.title, "Early shift");
+    assert.equal(shift.reminders, undefined);
+    await call("PATCH", `/api/calendars/${cal}`, {
+      defaultReminders: [{ minutesBefore: 30 }],
+    });
+    const r = await call(
+      "GET",
+      "/api/alerts?from=2026-03-04T12:00:00Z&to=2026-03-06T00:00:00Z&tz=UTC",
+    );
+    assert.deepEqual(
+      r.json.alerts.filter((a) => a.eventId === shift.id).map((a) => a.at),
+      ["2026-03-05T08:30:00Z"],
+    );
+    const alarms = alarmsIn(veventOf(await exportOf(cal), "Early shift"));
+    assert.equal(alarms.length, 1, alarms.join("\n"));
+    assert.match(alarms[0], /TRIGGER:-PT10M/);
+  } finally {
+    await new Promise((resolve) => server.close(resolve));
   }
 });
