@@ -49,6 +49,22 @@ std::optional<Reminder> all_day_at(long long seconds) {
   return r;
 }
 
+// An alarm that never alerts (RFC 9074): it says that the event has no
+// reminders rather than its calendar's defaults. The trigger is the one other
+// programs write for it.
+constexpr const char* kNoAlarm =
+    "BEGIN:VALARM\r\nACTION:NONE\r\nTRIGGER;VALUE=DATE-TIME:19760401T005545Z\r\n"
+    "END:VALARM\r\n";
+
+bool never_alerts(std::string_view block) {
+  ComponentPtr a(icalcomponent_new_from_string(std::string(block).c_str()));
+  if (!a) return false;
+  icalproperty* action = icalcomponent_get_first_property(a.get(), ICAL_ACTION_PROPERTY);
+  if (action == nullptr) return false;
+  const char* text = icalproperty_get_value_as_string(action);
+  return text != nullptr && std::string_view(text) == "NONE";
+}
+
 }  // namespace
 
 std::optional<Reminder> reminder_of_alarm(std::string_view block, const Component& c) {
@@ -95,6 +111,7 @@ void take_reminders(Component& c) {
   std::vector<Reminder> list;
   std::vector<std::string> kept;
   for (std::string& block : c.alarms) {
+    if (never_alerts(block)) continue;  // written again when nothing else is
     auto r = reminder_of_alarm(block, c);
     if (r && among(list, *r)) continue;
     if (r && list.size() < static_cast<std::size_t>(events::kMaxReminders)) {
@@ -138,6 +155,7 @@ std::vector<std::string> alarm_blocks(const Component& c) {
     if (r && among(written, *r)) continue;
     out.push_back(block);
   }
+  if (c.reminders && out.empty()) out.emplace_back(kNoAlarm);
   return out;
 }
 

@@ -14,7 +14,9 @@
 // The reminder must also fit the service's limits (minutes and days before,
 // at most five per event). Every other alarm (relative to the end, repeating,
 // procedures, after an all-day event's first day, past a limit) is kept as the
-// block it came as and written out again unchanged.
+// block it came as and written out again unchanged. An alarm with ACTION:NONE
+// (RFC 9074) only says the event has alarms of its own, none of them alerting:
+// an event whose reminders are an empty list is written with one.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,7 +39,8 @@ void take_reminders(Component& c);
 std::string alarm_of_reminder(const events::Reminder& r, std::string_view title);
 
 // Every VALARM block to write for the component: its reminders of the event's
-// kind, then its kept blocks that do not repeat one of them.
+// kind, then its kept blocks that do not repeat one of them; an ACTION:NONE
+// alarm when it has reminders of its own but nothing else to write.
 std::vector<std::string> alarm_blocks(const Component& c);
 
 // Turns the component's reminders back into the blocks it keeps, leaving the

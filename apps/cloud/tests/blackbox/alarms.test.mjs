@@ -171,7 +171,25 @@ test("imported alarms become reminders that the alerts route answers", async () 
 test("export writes each reminder once as an alarm, the kept ones after, and reads back the same", async () => {
   const cal = await emptyCalendar("exported");
   await importInto(cal, file);
+  // No reminders, chosen in the app: an alarm that never alerts says so.
+  await call(
+    "POST",
+    "/api/events",
+    {
+      calendarId: cal,
+      title: "Quiet",
+      allDay: false,
+      start: "2026-03-05T17:00",
+      end: "2026-03-05T18:00",
+      tz: "UTC",
+      reminders: [],
+    },
+    201,
+  );
   const text = await exportOf(cal);
+  const quiet = alarmsIn(veventOf(text, "Quiet"));
+  assert.equal(quiet.length, 1, quiet.join("\n"));
+  assert.match(quiet[0], /ACTION:NONE/);
   const review = alarmsIn(veventOf(text, "Design review"));
   assert.equal(review.length, 3, review.join("\n"));
   assert.match(
@@ -268,7 +286,9 @@ test("CalDAV: a PUT alarm is a reminder, a GET gives it back, and taking it out 
   // The client removed every alarm: no reminders, and not the calendar's.
   await put(cal, "dav-alarm@test", body("Phone meeting", []), 204);
   assert.deepEqual(await remindersOfUid(cal, "Phone meeting"), []);
-  assert.deepEqual(alarmsIn(await get(cal, "dav-alarm@test")), []);
+  const emptied = alarmsIn(await get(cal, "dav-alarm@test"));
+  assert.equal(emptied.length, 1, emptied.join("\n"));
+  assert.match(emptied[0], /ACTION:NONE/);
 
   // An event following the defaults keeps them through a PUT without alarms.
   await put(

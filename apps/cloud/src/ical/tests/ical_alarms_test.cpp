@@ -201,6 +201,31 @@ TEST(IcalAlarms, NoAlarmMeansDefaultsAndUnmappedOnesMeanNone) {
   EXPECT_EQ(c.alarms.size(), 1U);
 }
 
+TEST(IcalAlarms, NoRemindersTravelAsAnAlarmThatNeverAlerts) {
+  Event e;
+  e.main = timed_event();
+  e.main.reminders = std::vector<Reminder>{};
+  std::string out = to_vcalendar(e);
+  EXPECT_EQ(count(out, "BEGIN:VALARM"), 1U) << out;
+  EXPECT_EQ(count(out, "ACTION:NONE"), 1U) << out;
+  for (int round = 0; round < 2; ++round) {
+    Parsed back = parse_calendar(out, utc());
+    const Component& c = back.events.at(0).main;
+    ASSERT_TRUE(c.reminders);
+    EXPECT_TRUE(c.reminders->empty());
+    EXPECT_TRUE(c.alarms.empty());
+    out = to_vcalendar(back.events[0]);
+    EXPECT_EQ(count(out, "BEGIN:VALARM"), 1U) << out;
+  }
+  // Beside alarms that do alert, it is not needed.
+  Parsed mixed = parse_calendar(
+      calendar_with(alarm("ACTION:NONE\r\nTRIGGER;VALUE=DATE-TIME:19760401T005545Z\r\n") +
+                    alarm("ACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT5M\r\n")),
+      utc());
+  EXPECT_EQ(mixed.events.at(0).main.reminders->size(), 1U);
+  EXPECT_EQ(count(to_vcalendar(mixed.events[0]), "ACTION:NONE"), 0U);
+}
+
 TEST(IcalAlarms, AlarmsPastTheLimitStayAndTravelAgain) {
   std::string alarms;
   for (int m : {5, 10, 15, 20, 25, 30}) {
