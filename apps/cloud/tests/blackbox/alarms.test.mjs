@@ -10,7 +10,7 @@ import { appPassword, dav, vevent as davObject } from "../caldav/support.mjs";
 let svc;
 let ids;
 let alex;
-let password;
+let login;
 before(async () => {
   svc = await startService({
     demo: false,
@@ -19,7 +19,7 @@ before(async () => {
   await svc.hook("clock", { now: "2026-03-04T12:00:00Z" });
   ids = await svc.hook("seed", { fixture: "demo" });
   alex = await svc.session("alex.morgan@example.com");
-  password = (await appPassword(svc, alex)).password;
+  login = (await appPassword(svc, alex)).login;
 });
 after(() => svc.stop());
 
@@ -229,11 +229,11 @@ test("export writes each reminder once as an alarm, the kept ones after, and rea
 const objPath = (cal, uid) =>
   `/dav/calendars/${ids.userId}/${cal}/${encodeURIComponent(uid)}.ics`;
 const put = async (cal, uid, body, status) => {
-  const r = await dav(svc.base, "PUT", objPath(cal, uid), { password, body });
+  const r = await dav(svc.base, "PUT", objPath(cal, uid), { login, body });
   assert.equal(r.status, status, r.text);
 };
 const get = async (cal, uid) => {
-  const r = await dav(svc.base, "GET", objPath(cal, uid), { password });
+  const r = await dav(svc.base, "GET", objPath(cal, uid), { login });
   assert.equal(r.status, 200, r.text);
   return r.text;
 };
