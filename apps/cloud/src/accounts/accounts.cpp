@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "accounts/calendar_colors.hpp"
 #include "core/crypto.hpp"
 #include "core/text.hpp"
 
@@ -175,7 +176,8 @@ json profile(store::Database& db, std::string_view user_id, const Knobs& knobs) 
                "accounts WHERE user_id = ? ORDER BY is_primary DESC, added_at, id");
   qa.bind(1, user_id);
   Statement qc(db,
-               "SELECT id, summary, color, access_role, is_primary, hidden, informational FROM "
+               "SELECT id, COALESCE(user_summary, summary), COALESCE(user_color, color), "
+               "access_role, is_primary, hidden, informational, summary, color FROM "
                "calendars WHERE account_id = ? ORDER BY is_primary DESC, summary, id");
   while (qa.step()) {
     json calendars = json::array();
@@ -188,7 +190,9 @@ json profile(store::Database& db, std::string_view user_id, const Knobs& knobs) 
                            {"accessRole", qc.text(3)},
                            {"isPrimary", qc.int64(4) != 0},
                            {"hidden", qc.int64(5) != 0},
-                           {"informational", qc.int64(6) != 0}});
+                           {"informational", qc.int64(6) != 0},
+                           {"providerSummary", qc.text(7)},
+                           {"providerColor", qc.text(8)}});
     }
     accounts.push_back({{"id", qa.text(0)},
                         {"email", qa.text(1)},
@@ -311,8 +315,33 @@ Status patch_calendar(store::Database& db, std::string_view user_id, std::string
     if (!body[key].is_boolean()) return bad_request(std::string(key) + " must be true or false.");
     *target = body[key].get<bool>();
   }
-  if (!hidden && !informational) {
-    return bad_request("Nothing to change: send hidden or informational.");
+  // The user's own name and colour; null goes back to the provider's.
+  std::optional<std::optional<std::string>> name;
+  std::optional<std::optional<std::string>> color;
+  if (body.contains("name")) {
+    const json& v = body["name"];
+    if (v.is_null()) {
+      name.emplace();
+    } else {
+      if (!v.is_string()) return bad_request("name must be a text or null.");
+      const std::string trimmed = text::trim(v.get<std::string>());
+      if (trimmed.empty()) return bad_request("name must not be empty; send null to reset it.");
+      if (trimmed.size() > 200) return bad_request("name must be at most 200 bytes long.");
+      name = trimmed;
+    }
+  }
+  if (body.contains("color")) {
+    const json& v = body["color"];
+    if (v.is_null()) {
+      color.emplace();
+    } else {
+      auto hex = v.is_string() ? palette_hex(v.get<std::string>()) : std::nullopt;
+      if (!hex) return bad_request("color must be one of the calendar palette's colours, or null.");
+      color = *hex;
+    }
+  }
+  if (!hidden && !informational && !name && !color) {
+    return bad_request("Nothing to change: send hidden, informational, name or color.");
   }
   store::Transaction tx(db);
   Statement own(db,
@@ -328,6 +357,18 @@ Status patch_calendar(store::Database& db, std::string_view user_id, std::string
   if (informational) {
     Statement(db, "UPDATE calendars SET informational = ? WHERE id = ?")
         .bind(1, *informational)
+        .bind(2, id)
+        .run();
+  }
+  if (name) {
+    Statement(db, "UPDATE calendars SET user_summary = ? WHERE id = ?")
+        .bind(1, *name)
+        .bind(2, id)
+        .run();
+  }
+  if (color) {
+    Statement(db, "UPDATE calendars SET user_color = ? WHERE id = ?")
+        .bind(1, *color)
         .bind(2, id)
         .run();
   }

@@ -16,6 +16,7 @@
 
 #if FERROWIN_WITH_EVENTS
 #include "events/routes.hpp"
+#include "search/routes.hpp"
 #endif
 #if FERROWIN_WITH_PLACES
 #include "places/routes.hpp"
@@ -93,6 +94,7 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
   events_->set_completions([this](const std::string& user, std::int64_t from, std::int64_t to) {
     return tasks_->completions_between(user, from, to);
   });
+  search_ = std::make_unique<search::EventSearch>(db_, [this] { return clock_.now(); });
 #endif
   journal_ = std::make_unique<journal::ReviewDeps>(
       journal::ReviewDeps{db_, clock_, knobs_,
@@ -145,6 +147,7 @@ void Service::add_routes() {
                    [this](const std::string& user) { return apply_queued_external(user); });
 #if FERROWIN_WITH_EVENTS
   events::add_routes(api_routes_, *events_);
+  search::add_routes(api_routes_, *search_);
 #if FERROWIN_WITH_PLACES
   places::add_routes(api_routes_, db_, clock_, knobs_);
 #endif

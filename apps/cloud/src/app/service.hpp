@@ -37,6 +37,7 @@
 
 #if FERROWIN_WITH_EVENTS
 #include "events/event_service.hpp"
+#include "search/event_search.hpp"
 #endif
 
 namespace ferrowin::cloud {
@@ -142,6 +143,7 @@ class Service {
   auth::SignIn signin_;
 #if FERROWIN_WITH_EVENTS
   std::unique_ptr<events::EventService> events_;
+  std::unique_ptr<search::EventSearch> search_;
 #endif
   std::unique_ptr<journal::ReviewDeps> journal_;
   std::unique_ptr<tasks::TaskService> tasks_;

@@ -4,7 +4,9 @@
 #include "journal/schema.hpp"
 
 #if FERROWIN_WITH_EVENTS
+#include "events/event_trash.hpp"
 #include "events/schema.hpp"
+#include "search/schema.hpp"
 #endif
 #if FERROWIN_WITH_PLACES
 #include "places/schema.hpp"
@@ -148,6 +150,13 @@ std::vector<Migration> all_migrations() {
   list.push_back({10, "reviews-per-language", journal::schema_v10(),
                   "ALTER TABLE reviews DROP CONSTRAINT reviews_pkey;\n"
                   "ALTER TABLE reviews ADD PRIMARY KEY (user_id, week, lang);\n"});
+  list.push_back({60, "calendar-own-name-and-colour",
+                  "ALTER TABLE calendars ADD COLUMN user_summary TEXT;\n"
+                  "ALTER TABLE calendars ADD COLUMN user_color TEXT;\n"});
+#if FERROWIN_WITH_EVENTS
+  list.push_back({61, "event-search", search::schema_sqlite(), search::schema_postgres()});
+  list.push_back({62, "event-trash", events::trash_schema()});
+#endif
   return list;
 }
 
