@@ -546,6 +546,7 @@ export function App() {
             switchView("month");
           },
           onToday: goToday,
+          onView: switchView,
           onOpenPalette: togglePalette,
           onCaptureHintSeen: markCaptureHintSeen,
           onOpenSettings: () => openSettings(),

@@ -84,6 +84,9 @@ const SAMPLE_ARGS = {
   "tzt.range": ["9:00", "17:30"],
   "anybox.captureText": ["lunch with Sam Tue 1pm"],
   "toast.moved": ["Fri 3–4PM"],
+  "calendar.options": ["Work"],
+  "calendar.providerName": ["Work"],
+  "calendar.colorName": [0],
 } satisfies { [K in FunctionKey]: Parameters<(typeof en)[K]> };
 
 // Group sizes by first key segment, in catalogue order.
@@ -122,6 +125,10 @@ const GROUPS: [string, number][] = [
   ["anybox", 14],
   ["toast", 3],
   ["dev", 2],
+  ["viewbar", 7],
+  ["search", 6],
+  ["zonemenu", 1],
+  ["calendar", 12],
 ];
 
 const MARKUP_KEYS = [
@@ -155,8 +162,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 448 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(448);
+  it("holds the same 474 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(474);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -171,9 +178,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 74 keys in both languages", () => {
+  it("parameterises exactly the same 77 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(74);
+    expect(expected).toHaveLength(77);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });
@@ -203,6 +210,8 @@ describe("catalogue shape", () => {
       "ja:weekday.short",
       "ja:weekday.min",
       "ja:weekday.narrow",
+      "en:calendar.colorName",
+      "ja:calendar.colorName",
     ]);
     const dropped: string[] = [];
     for (const [lang, dict] of Object.entries(LANGUAGES)) {

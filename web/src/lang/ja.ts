@@ -561,4 +561,63 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "dev.captureReset": "キャプチャの案内をリセットしました。吹き出しとヒントが再び表示されます",
   "dev.badgesReset":
     "新機能のバッジをリセットしました。⌘K ボックスで新しい機能が再び強調表示されます",
+  // view bar
+  "viewbar.todayTitle": "今日へ移動（T）",
+  "viewbar.views": "表示",
+  "viewbar.day": "日",
+  "viewbar.3days": "3日",
+  "viewbar.week": "週",
+  "viewbar.month": "月",
+  "viewbar.year": "年",
+
+  // event search
+  "search.events": "予定",
+  "search.includeHidden": "非表示のカレンダーも含める",
+  "search.placeholder": "予定を検索…",
+  "search.searching": "検索中…",
+  "search.failed": "予定を検索できませんでした",
+  "search.allDay": "終日",
+
+  // zone menu
+  "zonemenu.other": "その他のタイムゾーン…",
+
+  // calendar name and colour
+  "calendar.customize": "名前と色…",
+  "calendar.options": (name) => `${name} の名前と色`,
+  "calendar.nameLabel": "名前",
+  "calendar.colorLabel": "色",
+  "calendar.save": "保存",
+  "calendar.resetName": "提供元の名前に戻す",
+  "calendar.resetColor": "提供元の色に戻す",
+  "calendar.providerName": (name) => `提供元での名前：${name}`,
+  "calendar.colorName": indexed([
+    "ラズベリー",
+    "トマト",
+    "タンジェリン",
+    "パンプキン",
+    "マンゴー",
+    "バナナ",
+    "シトロン",
+    "アボカド",
+    "セージ",
+    "バジル",
+    "ユーカリ",
+    "ティール",
+    "ピーコック",
+    "コバルト",
+    "ブルーベリー",
+    "ラベンダー",
+    "藤",
+    "アメジスト",
+    "グレープ",
+    "ビーツ",
+    "フラミンゴ",
+    "ココア",
+    "グラファイト",
+    "樺",
+  ]),
+  "calendar.listTitle": "カレンダー",
+  "calendar.listCaption":
+    "カレンダーごとに自分用の名前と色を付けられます。提供元の名前と色はそのままです。",
+  "calendar.saveFailed": "カレンダーの名前または色を保存できませんでした。元に戻しました",
 };

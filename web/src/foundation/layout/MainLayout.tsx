@@ -151,6 +151,7 @@ export function MainLayout(p: MainLayoutProps) {
           sidebarOpen={layout.sidebarOpen}
           tasksOpen={layout.tasksOpen}
           bannersShown={anyBanner(p.session, p.banners.offline)}
+          onStep={p.onStep}
           t={t}
         />
         <Banners {...p.banners} session={p.session} t={t} />
