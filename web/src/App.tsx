@@ -109,6 +109,7 @@ import {
   ZoneSettingsSection,
 } from "./calendar/zones";
 import type { GridGutter } from "./calendar/grid/TimeGrid";
+import { useFindEvents } from "./calendar/search";
 import "./App.css";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
@@ -433,6 +434,22 @@ export function App() {
     () => new Map((profile?.accounts ?? []).map((a) => [a.email, a.displayName || a.email])),
     [profile],
   );
+  const find = useFindEvents({
+    signedIn,
+    paletteOpen,
+    setPaletteOpen,
+    view,
+    setAnchor,
+    switchView,
+    displayZone,
+    today,
+    clockFormat: settings.timeFormat,
+    hiddenCalendars: hiddenIds.size > 0,
+    events: shownEvents,
+    accountNames,
+    extraZones: gutters.map((g) => g.zone),
+    handlers: popoverHandlers,
+  });
   const calendarView: CalendarViewInput = {
     anchor,
     completions: calendar.completions,
@@ -777,8 +794,10 @@ export function App() {
           }}
           onCapturingChange={setCapturing}
           showToast={showToast}
+          eventSearch={find.paletteSearch}
         />
       )}
+      {signedIn && find.element}
       <Toast toast={toast} onClose={() => showToast(null)} t={t} />
       {inShell && <OpenFailedNotice t={t} signedIn={screen === "main"} />}
     </LocaleContext.Provider>

@@ -126,7 +126,7 @@ const GROUPS: [string, number][] = [
   ["toast", 3],
   ["dev", 2],
   ["viewbar", 7],
-  ["search", 6],
+  ["search", 7],
   ["zonemenu", 1],
   ["calendar", 12],
 ];
@@ -162,8 +162,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 474 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(474);
+  it("holds the same 475 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(475);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 

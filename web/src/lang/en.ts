@@ -597,6 +597,7 @@ export const en = {
   "search.placeholder": "Search events…",
   "search.searching": "Searching…",
   "search.failed": "Couldn't search events",
+  "search.none": "No matching events",
   "search.allDay": "All day",
 
   // zone menu

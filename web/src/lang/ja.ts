@@ -576,6 +576,7 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "search.placeholder": "予定を検索…",
   "search.searching": "検索中…",
   "search.failed": "予定を検索できませんでした",
+  "search.none": "一致する予定はありません",
   "search.allDay": "終日",
 
   // zone menu
