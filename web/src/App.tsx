@@ -3,6 +3,8 @@ import { SettingsDialog } from "./accounts/SettingsDialog";
 import { taskListsOf } from "./accounts/ConnectionsTab";
 import { isDeveloperBase, switchNudges } from "./accounts/dialogModel";
 import { useAccountActions } from "./accounts/useAccountActions";
+import { CalendarLookList } from "./accounts/CalendarLook";
+import { useCalendarLooks } from "./accounts/useCalendarLooks";
 import type { CalendarViewInput } from "./calendar/grid/CalendarView";
 import { useHourHeight } from "./calendar/grid/useHourHeight";
 import { useMoveEvent } from "./calendar/grid/useMoveEvent";
@@ -201,6 +203,14 @@ export function App() {
     start: range.start,
     days: range.days,
     zone: displayZone,
+  });
+  const looks = useCalendarLooks({
+    getProfile: () => sessionStore.get().profile,
+    setProfile: (p) => setLocalProfile(sessionStore, p),
+    refreshProfile: () => refreshProfile(sessionStore),
+    setEvents: calendar.setEvents,
+    reloadEvents: calendar.reload,
+    toast: (key) => showToast(tRef.current(key)),
   });
   const hiddenIds = useMemo(() => calendarIdsFlagged(profile, "hidden"), [profile]);
   const shownEvents = useMemo(
@@ -612,6 +622,7 @@ export function App() {
           ),
         }}
         onFlag={accountActions.setFlag}
+        onLook={looks.change}
         onStep={step}
         calendarView={calendarView}
         onOpenSettings={() => openSettings()}
@@ -703,6 +714,7 @@ export function App() {
                       );
                     })
                   : undefined,
+                calendarLooks: <CalendarLookList profile={profile} onChange={looks.change} t={t} />,
                 zoneSettings: (
                   <ZoneSettingsSection
                     settings={settings}

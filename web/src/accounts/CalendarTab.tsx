@@ -34,6 +34,8 @@ export interface CalendarTabProps {
   travelSettings?: ReactNode;
   /** The zone settings of the zone tools. */
   zoneSettings?: ReactNode;
+  /** Every calendar with its own name and colour. */
+  calendarLooks?: ReactNode;
   t: Translate;
 }
 
@@ -189,6 +191,8 @@ export function CalendarTab(p: CalendarTabProps) {
           </button>
         </div>
       )}
+
+      {p.calendarLooks}
 
       {p.zoneSettings}
     </section>
