@@ -88,11 +88,11 @@ describe("the settings dialog", () => {
     // Nothing of the dialog is left in English.
     for (const id of ["accounts", "connections", "timezones", "premium", "shortcuts", "about"]) {
       await page.locator(`.settings-tab[data-tab="${id}"]`).click();
-      // Account names and task-list titles are the user's own words, not the dialog's.
+      // Account, calendar and task-list names are the user's own words, not the dialog's.
       const shown = await page.locator(".settings-panel").evaluate((panel) => {
         const own = [
           ...panel.querySelectorAll<HTMLElement>(
-            ".connection-name, .list-switches .switch-row span",
+            ".connection-name, .list-switches .switch-row span, .look-account h5, .look-row-name",
           ),
         ];
         for (const el of own) el.style.display = "none";

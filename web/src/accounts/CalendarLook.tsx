@@ -122,6 +122,7 @@ export function CalendarLookMenu({
       aria-label={t("calendar.options", calendar.summary)}
       style={{ left, top }}
     >
+      <div className="look-menu-title">{calendar.summary}</div>
       <LookEditor calendar={calendar} onChange={onChange} t={t} />
     </div>
   );
