@@ -123,10 +123,12 @@ Timing shifted(const Timing& t, const Shift& s) {
 // The key of an occurrence after the shift (the stored form of its original start).
 std::string shifted_key(const std::string& key, bool all_day, const Shift& s) {
   if (all_day) {
-    return format_date(date::sys_days{*parse_date(key)} + date::floor<date::days>(s.offset));
+    const auto day = parse_date(key);
+    return day ? format_date(date::sys_days{*day} + date::floor<date::days>(s.offset)) : key;
   }
-  return format_instant(
-      wall_to_instant(instant_to_wall(*parse_instant(key), *s.from) + s.offset, *s.to));
+  const auto instant = parse_instant(key);
+  if (!instant) return key;
+  return format_instant(wall_to_instant(instant_to_wall(*instant, *s.from) + s.offset, *s.to));
 }
 
 // The rule after the series' first occurrence moved by the shift.
@@ -269,7 +271,9 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
     return bad_request("All day can be switched for one occurrence or from one occurrence on.");
   }
   // The shift every occurrence takes: from where this one was shown to where
-  // the write puts it.
+  // the write puts it; from this one on, the new series starts where the
+  // write puts it, so the shift is from where the rule had it.
+  const EventRow& from = scope == Scope::kFollowing ? original : shown;
   Shift shift;
   if (!target.row.timing.all_day) {
     shift.from = series_zone(target.row);
@@ -278,18 +282,17 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
   if (timing && timing->all_day == target.row.timing.all_day) {
     if (timing->all_day) {
       shift.offset = date::sys_days{*parse_date(timing->start_wall)} -
-                     date::sys_days{*parse_date(shown.timing.start_wall)};
+                     date::sys_days{*parse_date(from.timing.start_wall)};
     } else {
       shift.to = find_zone(*timing->start_tz);
       shift.offset = *parse_wall(timing->start_wall) -
-                     instant_to_wall(*parse_instant(*shown.timing.start_utc), *shift.to);
+                     instant_to_wall(*parse_instant(*from.timing.start_utc), *shift.from);
     }
   }
   const bool same_form = !timing || timing->all_day == target.row.timing.all_day;
 
   EventRow series = target.row;
   std::vector<ExceptionRow> carried;  // overrides that follow the change, rekeyed
-  std::string old_series_id = series.id;
   const std::string split_key = target.occurrence;
   LocalSeconds old_first = series_first_wall(series);
   if (scope == Scope::kFollowing) {
@@ -309,10 +312,8 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
     for (const ExceptionRow& ex : load_exceptions(db_, series.id)) {
       if (!key_before(ex.original_start, split_key)) carried.push_back(ex);
     }
-    EventRow old = target.row;
     Target cut = target;
     end_series_before(cut);
-    (void)old;
     series.id = new_id();
     series.ical_uid = series.id + "@ferrowin";
     series.timing = original.timing;
@@ -328,24 +329,23 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
       series.timing = shifted(series.timing, shift);
       if (!timing->all_day && !series.timing.all_day) {
         // Its length is the written one.
-        series.timing =
-            resolve_timing(
-                false, series.timing.start_wall,
-                format_wall(*parse_wall(series.timing.start_wall) +
-                            (*parse_wall(timing->end_wall) - *parse_wall(timing->start_wall))),
-                *timing->start_tz)
-                .value();
+        FW_TRY(t, resolve_timing(false, series.timing.start_wall,
+                                 format_wall(*parse_wall(series.timing.start_wall) +
+                                             (*parse_wall(timing->end_wall) -
+                                              *parse_wall(timing->start_wall))),
+                                 *timing->start_tz));
+        series.timing = std::move(t);
       }
       if (!same_form) series.timing = *timing;
     } else {
       Timing moved = shifted(series.timing, shift);
       if (!moved.all_day) {
-        moved = resolve_timing(
-                    false, moved.start_wall,
-                    format_wall(*parse_wall(moved.start_wall) +
-                                (*parse_wall(timing->end_wall) - *parse_wall(timing->start_wall))),
-                    *timing->start_tz)
-                    .value();
+        FW_TRY(t, resolve_timing(false, moved.start_wall,
+                                 format_wall(*parse_wall(moved.start_wall) +
+                                             (*parse_wall(timing->end_wall) -
+                                              *parse_wall(timing->start_wall))),
+                                 *timing->start_tz));
+        moved = std::move(t);
       } else {
         moved.end_wall = format_date(date::sys_days{*parse_date(moved.start_wall)} +
                                      (date::sys_days{*parse_date(timing->end_wall)} -
@@ -379,20 +379,23 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
   } else {
     insert_event(db_, series);
   }
+  // Switching all day changes what occurrences are keyed by: their overrides
+  // and own guest lists cannot follow.
+  if (!same_form) carried.clear();
   for (ExceptionRow ex : carried) {
     const std::string old_key = ex.original_start;
     ex.series_id = series.id;
     if (same_form) ex.original_start = shifted_key(old_key, target.row.timing.all_day, shift);
     if (ex.timing && same_form) ex.timing = shifted(*ex.timing, shift);
-    if (old_key == split_key && timing) ex.timing.reset();
+    if (old_key == split_key && timing && scope == Scope::kFollowing) ex.timing.reset();
     clear_written(ex, w);
     ex.updated_at = now;
-    if (!same_form && old_key == split_key) continue;
     save_exception(db_, ex);
   }
   for (const auto& [occurrence, guests] : lists) {
     const bool carried_list =
-        occurrence == kAllOccurrences || scope == Scope::kAll || !key_before(occurrence, split_key);
+        occurrence == kAllOccurrences ||
+        (same_form && (scope == Scope::kAll || !key_before(occurrence, split_key)));
     if (!carried_list) continue;
     const std::string key = occurrence == kAllOccurrences || !same_form
                                 ? occurrence
@@ -411,6 +414,52 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
   // Keeps the span covering every carried override.
   save_event(db_, series);
 
+  // The organizer's change reaches the copies in the user's other accounts:
+  // each takes the series' new times and texts, and a cut series is cut the
+  // same way there, with an invitation to the new series beside it.
+  if (target.row.organizer_email == target.cal.account_email) {
+    Statement copies(db_,
+                     "SELECT e.id FROM events e JOIN calendars c ON c.id = e.calendar_id "
+                     "JOIN accounts a ON a.id = c.account_id "
+                     "WHERE e.ical_uid = ?1 AND e.id <> ?2 AND a.user_id = ?3");
+    copies.bind(1, target.row.ical_uid).bind(2, target.row.id).bind(3, user_id);
+    std::vector<std::string> copy_ids;
+    while (copies.step()) copy_ids.push_back(copies.text(0));
+    for (const std::string& copy_id : copy_ids) {
+      auto copy = load_event(db_, copy_id);
+      if (!copy || !copy->rrule) continue;
+      if (scope == Scope::kFollowing) {
+        Target cut = target;
+        cut.row = *copy;
+        end_series_before(cut);
+        continue;
+      }
+      const auto own = load_exceptions(db_, copy_id);
+      for (const ExceptionRow& ex : own) delete_exception(db_, copy_id, ex.original_start);
+      copy->timing = series.timing;
+      copy->rrule = series.rrule;
+      copy->title = series.title;
+      copy->location = series.location;
+      copy->description = series.description;
+      copy->meeting_url = series.meeting_url;
+      copy->updated_at = now;
+      save_event(db_, *copy);
+      for (ExceptionRow ex : own) {
+        if (same_form)
+          ex.original_start = shifted_key(ex.original_start, copy->timing.all_day, shift);
+        if (ex.timing && same_form) ex.timing = shifted(*ex.timing, shift);
+        clear_written(ex, w);
+        save_exception(db_, ex);
+      }
+      save_event(db_, *copy);
+    }
+    if (scope == Scope::kFollowing) {
+      invite_other_accounts(db_, user_calendars(db_, user_id), target.cal, series,
+                            load_guests(db_, series.ical_uid, kAllOccurrences),
+                            [this] { return new_id(); });
+    }
+  }
+
   // The occurrence written to, as it is addressed now.
   std::optional<Occurrence> first;
   const std::string wanted = same_form && scope == Scope::kAll
@@ -427,7 +476,6 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
   json answer = json::object();
   if (first) answer["id"] = occurrence_id(series, *first);
   answer["seriesId"] = series.id;
-  (void)old_series_id;
   return answer;
 }
 

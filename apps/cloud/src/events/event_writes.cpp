@@ -1,4 +1,4 @@
-// Writes: creating, changing and deleting events and single occurrences.
+// Writes: creating, changing, deleting and restoring events and single occurrences.
 #include "events/event_lookup.hpp"
 #include "events/event_series.hpp"
 #include "events/event_service.hpp"
@@ -185,7 +185,7 @@ Status EventService::remove(std::string_view user_id, std::string_view id, std::
   if (target.occ && kind == Scope::kFollowing && !is_first_occurrence(target)) {
     keep_deleted(db_, user_id, id, TrashKind::kSeriesEnd, target.row, {}, now_ms());
     end_series_before(target);
-  } else if (target.occ && kind != Scope::kAll) {
+  } else if (target.occ && kind == Scope::kThis) {
     keep_deleted(db_, user_id, id, TrashKind::kOccurrence, target.row, target.occurrence, now_ms());
     ExceptionRow ex = target.exception.value_or(ExceptionRow{});
     ex.series_id = target.row.id;
@@ -215,10 +215,6 @@ Status EventService::remove(std::string_view user_id, std::string_view id, std::
   tx.commit();
   return ok();
 }
-
-}  // namespace ferrowin::cloud::events
-
-namespace ferrowin::cloud::events {
 
 Result<std::string> EventService::restore(std::string_view user_id, std::string_view id) {
   store::Transaction tx(db_);

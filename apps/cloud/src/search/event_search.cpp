@@ -29,7 +29,8 @@ std::vector<std::string> words_of(std::string_view q) {
   std::vector<std::string> words;
   std::string word;
   for (char c : q) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+    // Control characters (NUL among them) separate words like blanks.
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
     } else {
@@ -48,6 +49,13 @@ std::string like_pattern(std::string_view word) {
     p += c;
   }
   return p + "%";
+}
+
+// A text as an FTS5 string: matched as it is, never read as query syntax.
+std::string fts_string(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
 }
 
 std::string folded(std::string_view s) { return events::lower(std::string(s)); }
@@ -72,11 +80,28 @@ int match_rank(const EventRow& r, const std::string& query, const std::vector<st
   return 6;  // the guests, or words spread over several fields
 }
 
+// Whether every word stands in the event's title, location or description.
+bool holds_all(const EventRow& r, const std::vector<std::string>& words) {
+  const std::string text =
+      folded(r.title + " " + r.location.value_or("") + " " + r.description.value_or(""));
+  return std::all_of(words.begin(), words.end(), [&](const std::string& w) {
+    return text.find(folded(w)) != std::string::npos;
+  });
+}
+
+// Its start in epoch seconds; an all-day event's at the start of its first day in `zone`.
+std::int64_t start_of(const EventRow& r, const date::time_zone& zone) {
+  return r.timing.all_day
+             ? events::epoch(events::start_of_day(*events::parse_date(r.timing.start_wall), zone))
+             : events::epoch(*events::parse_instant(*r.timing.start_utc));
+}
+
 struct Hit {
   int rank = 0;
   std::int64_t distance = 0;
-  std::string id;
-  std::string record;
+  EventRow shown;  // the event, or the occurrence of a series that stands for it
+  std::string uid, occurrence, series_id, series_rule;
+  std::size_t cal = 0;
 };
 
 }  // namespace
@@ -140,12 +165,10 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
                     (pg ? "e.calendar_id IN (SELECT value FROM json_array_elements_text(?1::json))"
                         : "e.calendar_id IN (SELECT value FROM json_each(?1))");
   std::vector<std::string> binds;
-  std::string phrase;
+  std::string phrase, docs;
   for (const auto& w : words) {
     if (!pg && characters(w) >= 3) {
-      std::string quoted = "\"";
-      for (char c : w) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-      phrase += (phrase.empty() ? "" : " ") + quoted + "\"";
+      phrase += (phrase.empty() ? "" : " ") + fts_string(w);
       continue;
     }
     binds.push_back(like_pattern(w));
@@ -154,22 +177,30 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
     const std::string esc = " ESCAPE '\\'";
     const auto cond = [&](const std::string& col) { return col + op + n + esc; };
     if (pg) {
-      sql += " AND e.id IN (SELECT id FROM events WHERE " + cond("title") +
-             " UNION SELECT id FROM events WHERE " + cond("location") +
-             " UNION SELECT id FROM events WHERE " + cond("description") +
-             " UNION SELECT x.id FROM attendees a JOIN events x ON x.ical_uid = a.ical_uid WHERE " +
-             cond("a.name") + " OR " + cond("a.email") + ")";
+      docs += " AND " + cond("d.doc");
     } else {
       sql += " AND (" + cond("e.title") + " OR " + cond("e.location") + " OR " +
              cond("e.description") +
+             " OR EXISTS (SELECT 1 FROM event_exceptions x WHERE x.series_id = e.id AND "
+             "x.cancelled = 0 AND (" +
+             cond("x.title") + " OR " + cond("x.location") + " OR " + cond("x.description") + "))" +
              " OR EXISTS (SELECT 1 FROM attendees a WHERE a.ical_uid = e.ical_uid AND (" +
              cond("a.name") + " OR " + cond("a.email") + ")))";
     }
   }
+  if (pg) {
+    sql +=
+        " AND e.id IN (SELECT d.event_id FROM event_search_docs d WHERE d.calendar_id IN "
+        "(SELECT value FROM json_array_elements_text(?1::json))" +
+        docs + " LIMIT " + std::to_string(kMaxCandidates) + ")";
+  }
   if (!phrase.empty()) {
-    binds.push_back(phrase);
+    std::string within;
+    for (const auto& c : cals) within += (within.empty() ? "" : " OR ") + fts_string(c.id);
+    binds.push_back("calendar : (" + within + ") AND {title location description guests} : (" +
+                    phrase + ")");
     sql += " AND e.rowid IN (SELECT rowid FROM event_search WHERE event_search MATCH ?" +
-           std::to_string(binds.size() + 1) + ")";
+           std::to_string(binds.size() + 1) + " LIMIT " + std::to_string(kMaxCandidates) + ")";
   }
   sql += " LIMIT " + std::to_string(kMaxCandidates);
   Statement st(db_, sql);
@@ -183,8 +214,10 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
   Statement guests_q(db_, events::kGuestsSql);
   while (st.step()) {
     EventRow row = events::read_event(st);
-    const auto cal = events::find_calendar(cals, row.calendar_id);
-    if (!cal) continue;
+    const auto cal = std::find_if(cals.begin(), cals.end(), [&](const events::CalendarInfo& c) {
+      return c.id == row.calendar_id;
+    });
+    if (cal == cals.end()) continue;
     Hit hit;
     hit.rank = match_rank(row, query, words);
     EventRow shown = row;
@@ -195,30 +228,57 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
       for (auto& ex : events::load_exceptions(exceptions_q, row.id)) {
         exceptions.emplace(ex.original_start, std::move(ex));
       }
-      // The next occurrence from now, else the last one there was.
+      // An occurrence whose own texts hold the words the series' do not
+      // stands for it: the one nearest to now.
+      std::optional<EventRow> own;
+      std::int64_t own_distance = 0;
+      if (!holds_all(row, words)) {
+        for (const auto& [key, ex] : exceptions) {
+          if (ex.cancelled) continue;
+          const auto day = events::parse_date(key);
+          const auto instant = events::parse_instant(key);
+          if (row.timing.all_day ? !day : !instant) continue;
+          const auto o = events::find_occurrence(
+              expander_, row,
+              row.timing.all_day ? events::compact_date(*day) : events::compact_instant(*instant));
+          if (!o) continue;
+          EventRow occ = events::occurrence_row(row, *o);
+          events::apply_exception(occ, ex);
+          if (!holds_all(occ, words)) continue;
+          const std::int64_t d = std::llabs(start_of(occ, *zone) - now_s);
+          if (!own || d < own_distance) {
+            own = std::move(occ);
+            own_distance = d;
+            occurrence = key;
+          }
+        }
+      }
+      // Else the next occurrence from now, else the last one there was.
       std::optional<EventRow> next, last;
       std::string next_key, last_key;
       int walked = 0;
-      expander_.each(
-          *row.rrule, events::series_first_wall(row), row.timing.all_day, events::series_zone(row),
-          [&](const events::Occurrence& o) {
-            const std::string key = events::occurrence_key(row, o);
-            const auto ex = exceptions.find(key);
-            if (ex != exceptions.end() && ex->second.cancelled) return ++walked < 5000;
-            EventRow occ = events::occurrence_row(row, o);
-            if (ex != exceptions.end()) events::apply_exception(occ, ex->second);
-            const bool ahead = events::epoch(o.instant) >= now_s;
-            if (ahead) {
-              next = std::move(occ);
-              next_key = key;
-              return false;
-            }
-            last = std::move(occ);
-            last_key = key;
-            return ++walked < 5000;
-          },
-          events::LocalSeconds{now.time_since_epoch()} - date::days{2});
-      if (!next && !last) {
+      if (!own)
+        expander_.each(
+            *row.rrule, events::series_first_wall(row), row.timing.all_day,
+            events::series_zone(row),
+            [&](const events::Occurrence& o) {
+              const std::string key = events::occurrence_key(row, o);
+              const auto ex = exceptions.find(key);
+              if (ex != exceptions.end() && ex->second.cancelled) return ++walked < 5000;
+              EventRow occ = events::occurrence_row(row, o);
+              if (ex != exceptions.end()) events::apply_exception(occ, ex->second);
+              const bool ahead = events::epoch(o.instant) >= now_s;
+              if (ahead) {
+                next = std::move(occ);
+                next_key = key;
+                return false;
+              }
+              last = std::move(occ);
+              last_key = key;
+              return ++walked < 5000;
+            },
+            events::LocalSeconds{now.time_since_epoch()} - date::days{2});
+      if (!own && !next && !last) {
         const auto end = events::last_occurrence(*row.rrule, events::series_first_wall(row),
                                                  row.timing.all_day, events::series_zone(row));
         if (!end) continue;
@@ -229,31 +289,42 @@ Result<json> EventSearch::find(std::string_view user_id, std::string_view q, std
           events::apply_exception(*last, ex->second);
         }
       }
-      shown = next ? *next : *last;
-      occurrence = next ? next_key : last_key;
+      if (own) {
+        shown = std::move(*own);
+        hit.rank = match_rank(shown, query, words);
+      } else {
+        shown = next ? *next : *last;
+        occurrence = next ? next_key : last_key;
+      }
       series_id = row.id;
       series_rule = *row.rrule;
     }
-    const std::int64_t start = shown.timing.all_day
-                                   ? events::epoch(events::start_of_day(
-                                         *events::parse_date(shown.timing.start_wall), *zone))
-                                   : events::epoch(*events::parse_instant(*shown.timing.start_utc));
-    hit.distance = std::llabs(start - now_s);
-    hit.id = shown.id;
-    events::EventView v = events::view_event(shown);
-    v.series_id = series_id;
-    v.series_rule = series_rule;
-    hit.record =
-        events::record_text(v, *cal, events::load_guests(guests_q, row.ical_uid, occurrence));
+    hit.distance = std::llabs(start_of(shown, *zone) - now_s);
+    hit.cal = static_cast<std::size_t>(cal - cals.begin());
+    hit.uid = row.ical_uid;
+    hit.occurrence = occurrence;
+    if (series_id) {
+      hit.series_id = std::string(*series_id);
+      hit.series_rule = std::string(*series_rule);
+    }
+    hit.shown = std::move(shown);
     hits.push_back(std::move(hit));
   }
   std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-    return std::tie(a.rank, a.distance, a.id) < std::tie(b.rank, b.distance, b.id);
+    return std::tie(a.rank, a.distance, a.shown.id) < std::tie(b.rank, b.distance, b.shown.id);
   });
+  // Records only for the page shown.
   json found = json::array();
   for (std::size_t i = offset; i < hits.size() && i < offset + static_cast<std::size_t>(limit);
        ++i) {
-    found.push_back(json::parse(hits[i].record));
+    const Hit& hit = hits[i];
+    events::EventView v = events::view_event(hit.shown);
+    if (!hit.series_id.empty()) {
+      v.series_id = hit.series_id;
+      v.series_rule = hit.series_rule;
+    }
+    found.push_back(json::parse(events::record_text(
+        v, cals[hit.cal], events::load_guests(guests_q, hit.uid, hit.occurrence))));
   }
   const std::size_t next = offset + static_cast<std::size_t>(limit);
   return json{{"events", std::move(found)},

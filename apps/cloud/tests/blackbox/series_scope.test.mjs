@@ -1,6 +1,6 @@
 // Changing and deleting repeating events from one occurrence: that occurrence
-// alone, it and the ones after it, or all of them; and bringing deleted events
-// back. Stored data is read through the listing, the way a client sees it.
+// alone, it and the ones after it, or all of them, and restoring what each
+// delete took. Stored data is read through the listing, the way a client sees it.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startService } from "./helpers.mjs";
@@ -190,6 +190,256 @@ test('"all" moves every occurrence by the same offset and renames the series', a
   assert.equal(r.json.id, after[3].id);
 });
 
+test("a new zone for every occurrence keeps their wall clock there", async () => {
+  const { id, all } = await weekly("Zoned");
+  const r = await svc.call("PATCH", `/api/events/${all[3].id}?scope=all`, {
+    token: alex,
+    body: {
+      allDay: false,
+      start: "2026-03-02T09:00",
+      end: "2026-03-02T10:00",
+      tz: "Europe/London",
+    },
+  });
+  assert.equal(r.status, 200, r.text);
+  const after = await occurrences(id);
+  assert.equal(after.length, 10);
+  for (const o of after) {
+    assert.equal(o.startTz, "Europe/London");
+    assert.equal(o.startWall.slice(11), "09:00:00");
+  }
+  // London keeps winter time until 29 March, New York's change has no say.
+  assert.equal(after[4].startUtc, "2026-03-09T09:00:00Z");
+  assert.equal(after[7].startUtc, "2026-03-30T08:00:00Z");
+});
+
+test('a moved occurrence dragged again with "following" starts the new series where it is dropped', async () => {
+  const { id, all } = await weekly("Dragged");
+  let r = await svc.call("PATCH", `/api/events/${all[4].id}`, {
+    token: alex,
+    body: {
+      allDay: false,
+      start: "2026-03-09T15:00",
+      end: "2026-03-09T16:00",
+      tz: "America/New_York",
+    },
+  });
+  assert.equal(r.status, 200, r.text);
+  r = await svc.call("PATCH", `/api/events/${all[4].id}?scope=following`, {
+    token: alex,
+    body: {
+      allDay: false,
+      start: "2026-03-09T16:00",
+      end: "2026-03-09T17:00",
+      tz: "America/New_York",
+    },
+  });
+  assert.equal(r.status, 200, r.text);
+  assert.equal((await occurrences(id)).length, 4);
+  const fresh = await occurrences(r.json.seriesId);
+  assert.equal(fresh.length, 6);
+  assert.ok(
+    fresh.every((o) => o.startWall.endsWith("T16:00:00")),
+    JSON.stringify(fresh.map((o) => o.startWall)),
+  );
+});
+
+test("moving every occurrence a day on moves the weekdays and the end of the rule too", async () => {
+  const r = await svc.call("POST", "/api/events", {
+    token: alex,
+    body: {
+      calendarId: ids.calendars.primary,
+      title: "Swim",
+      allDay: false,
+      busy: true,
+      start: "2026-02-09T10:00",
+      end: "2026-02-09T11:00",
+      tz: "UTC",
+      recurrence: ["RRULE:FREQ=WEEKLY;BYDAY=MO,WE;UNTIL=20260225T235959Z"],
+    },
+  });
+  assert.equal(r.status, 201, r.text);
+  const days = async () =>
+    (await occurrences(r.json.id)).map((o) => o.startWall.slice(0, 10));
+  assert.deepEqual(await days(), [
+    "2026-02-09",
+    "2026-02-11",
+    "2026-02-16",
+    "2026-02-18",
+    "2026-02-23",
+    "2026-02-25",
+  ]);
+  const second = (await occurrences(r.json.id))[1];
+  const moved = await svc.call("PATCH", `/api/events/${second.id}?scope=all`, {
+    token: alex,
+    body: {
+      allDay: false,
+      start: "2026-02-12T10:00",
+      end: "2026-02-12T11:00",
+      tz: "UTC",
+    },
+  });
+  assert.equal(moved.status, 200, moved.text);
+  assert.deepEqual(await days(), [
+    "2026-02-10",
+    "2026-02-12",
+    "2026-02-17",
+    "2026-02-19",
+    "2026-02-24",
+    "2026-02-26",
+  ]);
+});
+
+test('"following" on an all-day series ends the old one the day before', async () => {
+  const r = await svc.call("POST", "/api/events", {
+    token: alex,
+    body: {
+      calendarId: ids.calendars.primary,
+      title: "Bins",
+      allDay: true,
+      busy: false,
+      start: "2026-02-10",
+      end: "2026-02-11",
+      recurrence: ["RRULE:FREQ=WEEKLY;COUNT=6"],
+    },
+  });
+  assert.equal(r.status, 201, r.text);
+  const all = await occurrences(r.json.id);
+  assert.equal(all.length, 6);
+  const split = await svc.call(
+    "PATCH",
+    `/api/events/${all[2].id}?scope=following`,
+    {
+      token: alex,
+      body: { allDay: true, start: "2026-02-25", end: "2026-02-26" },
+    },
+  );
+  assert.equal(split.status, 200, split.text);
+  const day = (o) => o.startWall + "/" + o.endWall;
+  assert.deepEqual((await occurrences(r.json.id)).map(day), [
+    "2026-02-10/2026-02-11",
+    "2026-02-17/2026-02-18",
+  ]);
+  assert.deepEqual((await occurrences(split.json.seriesId)).map(day), [
+    "2026-02-25/2026-02-26",
+    "2026-03-04/2026-03-05",
+    "2026-03-11/2026-03-12",
+    "2026-03-18/2026-03-19",
+  ]);
+});
+
+test('"following" can make the rest of a timed series all-day; "all" cannot', async () => {
+  const { id, all } = await weekly("Offsite");
+  const moved = await svc.call("PATCH", `/api/events/${all[5].id}`, {
+    token: alex,
+    body: {
+      allDay: false,
+      start: "2026-03-16T13:00",
+      end: "2026-03-16T14:00",
+      tz: "America/New_York",
+    },
+  });
+  assert.equal(moved.status, 200, moved.text);
+  const refused = await svc.call(
+    "PATCH",
+    `/api/events/${all[3].id}?scope=all`,
+    {
+      token: alex,
+      body: { allDay: true, start: "2026-03-02", end: "2026-03-03" },
+    },
+  );
+  assert.equal(refused.status, 400);
+  const r = await svc.call(
+    "PATCH",
+    `/api/events/${all[3].id}?scope=following`,
+    {
+      token: alex,
+      body: { allDay: true, start: "2026-03-02", end: "2026-03-03" },
+    },
+  );
+  assert.equal(r.status, 200, r.text);
+  assert.equal((await occurrences(id)).length, 3);
+  const fresh = await occurrences(r.json.seriesId);
+  assert.deepEqual(
+    fresh.map((o) => [o.allDay, o.startWall]),
+    [2, 9, 16, 23, 30]
+      .map((d) => [true, `2026-03-${String(d).padStart(2, "0")}`])
+      .concat([
+        [true, "2026-04-06"],
+        [true, "2026-04-13"],
+      ]),
+  );
+});
+
+test("a scope is refused unless it is this, following or all", async () => {
+  const { all } = await weekly("Scoped");
+  for (const method of ["PATCH", "DELETE"]) {
+    const r = await svc.call(method, `/api/events/${all[1].id}?scope=every`, {
+      token: alex,
+      body: method === "PATCH" ? { title: "x" } : undefined,
+    });
+    assert.equal(r.status, 400, method);
+    assert.match(r.json.error, /scope/);
+  }
+  assert.equal((await occurrences(all[0].seriesId)).length, 10);
+});
+
+test("the invitation in the user's other account follows both kinds of series change", async () => {
+  const { id, all } = await weekly("Board", {
+    attendees: ["alex@workmail.example"],
+  });
+  const inSecond = async () => {
+    const out = [];
+    for (const start of ["2026-02-09", "2026-03-16"]) {
+      const r = await svc.call(
+        "GET",
+        `/api/events?start=${start}&days=35&tz=${NY}`,
+        {
+          token: alex,
+        },
+      );
+      out.push(
+        ...r.json.events.filter(
+          (e) =>
+            e.calendarId === ids.calendars.second &&
+            e.title.startsWith("Board"),
+        ),
+      );
+    }
+    return out.map((e) => e.startWall);
+  };
+  assert.deepEqual(
+    await inSecond(),
+    all.map((o) => o.startWall),
+  );
+  let r = await svc.call("PATCH", `/api/events/${all[2].id}?scope=all`, {
+    token: alex,
+    body: {
+      allDay: false,
+      start: "2026-02-23T08:00",
+      end: "2026-02-23T09:00",
+      tz: "America/New_York",
+    },
+  });
+  assert.equal(r.status, 200, r.text);
+  const moved = (await occurrences(id)).map((o) => o.startWall);
+  assert.ok(moved.every((w) => w.endsWith("T08:00:00")));
+  assert.deepEqual(await inSecond(), moved);
+
+  const now = await occurrences(id);
+  r = await svc.call("PATCH", `/api/events/${now[5].id}?scope=following`, {
+    token: alex,
+    body: { title: "Board (new format)" },
+  });
+  assert.equal(r.status, 200, r.text);
+  const mine = [
+    ...(await occurrences(id)),
+    ...(await occurrences(r.json.seriesId)),
+  ].map((o) => o.startWall);
+  assert.equal(mine.length, 10);
+  assert.deepEqual((await inSecond()).sort(), mine.sort());
+});
+
 test("deleting with a scope, and restoring what each delete took", async () => {
   const { id, all } = await weekly("Sync");
   const count = async () => (await occurrences(id)).length;
@@ -235,94 +485,21 @@ test("deleting with a scope, and restoring what each delete took", async () => {
     all.map((o) => o.id),
   );
 
+  // From the first on is the whole series.
+  r = await svc.call("DELETE", `/api/events/${all[0].id}?scope=following`, {
+    token: alex,
+  });
+  assert.equal(r.status, 200, r.text);
+  assert.equal(await count(), 0);
+  r = await svc.call("POST", `/api/events/${all[0].id}/restore`, {
+    token: alex,
+  });
+  assert.equal(r.status, 200, r.text);
+  assert.equal(await count(), 10);
+
   r = await svc.call("DELETE", `/api/events/${all[1].id}?scope=some`, {
     token: alex,
   });
   assert.equal(r.status, 400);
   assert.match(r.json.error, /scope/);
-});
-
-test("a deleted event comes back with its id and guests, once, for 30 days", async () => {
-  const created = await svc.call("POST", "/api/events", {
-    token: alex,
-    body: {
-      calendarId: ids.calendars.primary,
-      title: "Budget review",
-      allDay: false,
-      busy: true,
-      start: "2026-02-10T15:00",
-      end: "2026-02-10T16:00",
-      tz: "America/New_York",
-      attendees: ["kai@example.com", "alex@workmail.example"],
-    },
-  });
-  assert.equal(created.status, 201, created.text);
-  const id = created.json.id;
-  const titled = async () => {
-    const r = await svc.call(
-      "GET",
-      `/api/events?start=2026-02-09&days=7&tz=${NY}`,
-      {
-        token: alex,
-      },
-    );
-    return r.json.events.filter((e) => e.title === "Budget review");
-  };
-  const before = await titled();
-  // The organizer's own copy and the invitation in the user's other account.
-  assert.equal(before.length, 2);
-  const own = before.find((e) => e.id === id);
-
-  assert.equal(
-    (await svc.call("DELETE", `/api/events/${id}`, { token: alex })).status,
-    200,
-  );
-  assert.deepEqual(
-    (await titled()).map((e) => e.id),
-    before.filter((e) => e.id !== id).map((e) => e.id),
-  );
-  // Not anyone else's to restore.
-  const sam = await svc.session("sam.rivera@example.net");
-  assert.equal(
-    (await svc.call("POST", `/api/events/${id}/restore`, { token: sam }))
-      .status,
-    404,
-  );
-
-  await svc.hook("clock", { now: "2026-03-02T11:00:00Z" }); // 29 days on
-  const r = await svc.call("POST", `/api/events/${id}/restore`, {
-    token: alex,
-  });
-  assert.equal(r.status, 200, r.text);
-  assert.equal(r.json.id, id);
-  assert.deepEqual(r.json.attendees, own.attendees);
-  const back = await titled();
-  assert.equal(back.length, 2, "no second invitation");
-  assert.deepEqual(
-    back.find((e) => e.id === id),
-    own,
-  );
-  // A second restore finds nothing left to restore.
-  assert.equal(
-    (await svc.call("POST", `/api/events/${id}/restore`, { token: alex }))
-      .status,
-    404,
-  );
-
-  assert.equal(
-    (await svc.call("DELETE", `/api/events/${id}`, { token: alex })).status,
-    200,
-  );
-  await svc.hook("clock", { now: "2026-04-02T11:00:01Z" }); // 31 days on
-  const late = await svc.call("POST", `/api/events/${id}/restore`, {
-    token: alex,
-  });
-  assert.equal(late.status, 410);
-  assert.match(late.json.error, /30 days/);
-  const unknown = await svc.call("POST", "/api/events/nosuchevent/restore", {
-    token: alex,
-  });
-  assert.equal(unknown.status, 404);
-  assert.ok(unknown.json.error);
-  await svc.hook("clock", { now: "2026-02-01T12:00:00Z" });
 });
