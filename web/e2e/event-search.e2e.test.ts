@@ -119,6 +119,11 @@ describe("event search in the palette", () => {
       const popover = page.locator(".event-popover");
       await expect.poll(() => popover.textContent()).toContain(title);
       expect(await page.locator(`.stage [data-event-id="${id}"]`).count()).toBeGreaterThan(0);
+      // A press on another event gives way to that one's popover.
+      const other = page.locator(`.stage .timed-event:not([data-event-id="${id}"])`).first();
+      await other.click({ position: { x: 6, y: 6 } });
+      await expect.poll(() => popover.count()).toBe(1);
+      expect(await popover.textContent()).not.toContain(title);
       expect(errors).toEqual([]);
     },
   );

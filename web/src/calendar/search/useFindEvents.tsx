@@ -109,6 +109,19 @@ export function useFindEvents(p: FindEventsInput): {
     return () => observer.disconnect();
   }, [waiting, targetId]);
 
+  // A press elsewhere closes the popover, the grid's too: the grid takes its
+  // presses on pointerdown and cancels the mouse events that follow.
+  const popoverShown = target !== null;
+  useEffect(() => {
+    if (!popoverShown) return;
+    const onPress = (e: PointerEvent) => {
+      const el = e.target instanceof Element ? e.target : null;
+      if (!el?.closest(".event-popover")) setTarget(null);
+    };
+    document.addEventListener("pointerdown", onPress, true);
+    return () => document.removeEventListener("pointerdown", onPress, true);
+  }, [popoverShown]);
+
   let element: ReactNode = null;
   if (target) {
     const shown = findEvent([...p.events], target.event.id);
