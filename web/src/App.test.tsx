@@ -240,3 +240,19 @@ test("the palette takes the keys while open and gives them back when closed", as
   expect(screen.getByText("Capture anything…")).not.toBeNull();
   expect(screen.queryByRole("note")).toBeNull();
 });
+
+test("the host's palette event opens the palette, and a second one leaves it open", async () => {
+  serve({
+    "/api/me": () => json(PROFILE),
+    "/api/settings": () => json({}),
+    "/api/events": () => json({ events: [] }),
+  });
+  render(<App />);
+  await screen.findByText("Team");
+  window.dispatchEvent(new CustomEvent("app:open-palette"));
+  await screen.findByRole("dialog", { name: "Quick actions and capture" });
+  // A shortcut pressed twice brings the palette forward; it does not toggle it away.
+  window.dispatchEvent(new CustomEvent("app:open-palette"));
+  fireEvent.keyDown(window, { key: "d" });
+  expect(screen.getByRole("dialog", { name: "Quick actions and capture" })).not.toBeNull();
+});

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
 import { SettingsDialog } from "./accounts/SettingsDialog";
 import { taskListsOf } from "./accounts/ConnectionsTab";
 import { isDeveloperBase, switchNudges } from "./accounts/dialogModel";
@@ -70,6 +70,11 @@ import { OpenFailedNotice } from "./foundation/session/OpenFailedNotice";
 import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
 import { useZones } from "./foundation/shell/useZones";
 import { TaskRail } from "./tasks/TaskRail";
+import { Switch } from "./accounts/SettingsBlock";
+import { EventPopover } from "./calendar/popover/EventPopover";
+import { nudgeEligible } from "./places/nudges/nudges";
+import { ReminderSettingsSection } from "./reminders/ReminderSettingsSection";
+import { useReminderFeature } from "./reminders/useReminderFeature";
 import { useTasks } from "./tasks/useTasks";
 import { API_BASE, DEVELOPER_MODE } from "./foundation/config";
 import { requestLinkToken } from "./foundation/transport";
@@ -112,9 +117,13 @@ import {
 } from "./calendar/zones";
 import type { GridGutter } from "./calendar/grid/TimeGrid";
 import { useFindEvents } from "./calendar/search";
+import { isCalendarFile } from "./accounts/calendarFiles";
+import { OPEN_CALENDAR_FILE_EVENT } from "./foundation/bridge/calendar-file-link";
 import "./App.css";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
+// The host's global shortcut and its palette link bring the window forward with this.
+const OPEN_PALETTE_EVENT = "app:open-palette";
 const deviceZoneNow = () => Intl.DateTimeFormat().resolvedOptions().timeZone;
 
 /**
@@ -254,8 +263,13 @@ export function App() {
   });
 
   const [lastSyncSignal, setLastSyncSignal] = useState<number | null>(null);
+  // Every live-sync notice also asks for the reminders again.
+  const [alertSignal, bumpAlerts] = useReducer((n: number) => n + 1, 0);
   useLiveSync(signedIn, profile?.push ?? true, {
-    reloadEvents: calendar.reload,
+    reloadEvents: () => {
+      calendar.reload();
+      bumpAlerts();
+    },
     reloadAnnotations: journal.reloadAnnotations,
     reloadTasksIfRequested: tasks.reloadIfRequested,
     refreshProfile: () => refreshProfile(sessionStore),
@@ -280,6 +294,37 @@ export function App() {
     setSettingsTab(tab);
     track("settings_opened", { tab });
   }, []);
+  // A calendar file dropped on the window opens the import preview.
+  const [pendingIcs, setPendingIcs] = useState<File | null>(null);
+  useEffect(() => {
+    const calendarFile = (e: DragEvent) =>
+      Array.from(e.dataTransfer?.files ?? []).find((f) => isCalendarFile(f));
+    const onOver = (e: DragEvent) => {
+      if (e.dataTransfer?.types.includes("Files")) e.preventDefault();
+    };
+    const onDrop = (e: DragEvent) => {
+      const file = calendarFile(e);
+      if (!file) return;
+      e.preventDefault();
+      setPendingIcs(file);
+      openSettings("calendars");
+    };
+    // A file opened with the application (the host hands it over as a link).
+    const onOpened = (e: Event) => {
+      const file = (e as CustomEvent<unknown>).detail;
+      if (!(file instanceof File)) return;
+      setPendingIcs(file);
+      openSettings("calendars");
+    };
+    window.addEventListener("dragover", onOver);
+    window.addEventListener("drop", onDrop);
+    window.addEventListener(OPEN_CALENDAR_FILE_EVENT, onOpened);
+    return () => {
+      window.removeEventListener("dragover", onOver);
+      window.removeEventListener("drop", onDrop);
+      window.removeEventListener(OPEN_CALENDAR_FILE_EVENT, onOpened);
+    };
+  }, [openSettings]);
   const markCaptureHintSeen = useCallback(() => {
     writePreference("capture-hint", "1");
     setCaptureHintSeen(true);
@@ -377,6 +422,12 @@ export function App() {
     };
   }, [inShell, openSettings]);
 
+  useEffect(() => {
+    const onOpen = () => setPaletteOpen(true);
+    window.addEventListener(OPEN_PALETTE_EVENT, onOpen);
+    return () => window.removeEventListener(OPEN_PALETTE_EVENT, onOpen);
+  }, []);
+
   useShellKeyboard(
     {
       features: FEATURES,
@@ -459,6 +510,36 @@ export function App() {
     accountNames,
     extraZones: gutters.map((g) => g.zone),
     handlers: popoverHandlers,
+  });
+  const reminders = useReminderFeature({
+    signedIn,
+    inShell,
+    loaded: calendar.events,
+    shown: shownEvents,
+    nudge: {
+      active: inShell && signedIn && settings.nudgeEnabled,
+      leadMinutes: settings.nudgeMinutes,
+      eligible: (ev) => nudgeEligible(ev, nudgeCalendars),
+    },
+    clockFormat: settings.timeFormat,
+    locale,
+    primaryZone: zones.primaryZone,
+    displayZone,
+    refreshSignal: alertSignal,
+    t,
+    showDate: setAnchor,
+    renderPopover: (event, at, close) => (
+      <EventPopover
+        event={event}
+        anchor={at}
+        displayZone={displayZone}
+        clockFormat={settings.timeFormat}
+        accountNames={accountNames}
+        extraZones={[]}
+        handlers={popoverHandlers}
+        onClose={close}
+      />
+    ),
   });
   const calendarView: CalendarViewInput = {
     anchor,
@@ -667,6 +748,17 @@ export function App() {
                 onToggleList: tasks.toggleListVisibility,
                 onDisconnect: accountActions.disconnectConnection,
               }}
+              files={{
+                calendars: profile.accounts.flatMap((a) => a.calendars),
+                displayZone,
+                pendingFile: pendingIcs,
+                onPendingTaken: () => setPendingIcs(null),
+                onChanged: () => {
+                  calendar.reload();
+                  void refreshProfile(sessionStore);
+                },
+                showToast: (text) => showToast(text),
+              }}
               calendar={{
                 settings,
                 onChange: (field, value) => void saveSettings({ ...settings, [field]: value }),
@@ -715,6 +807,36 @@ export function App() {
                     })
                   : undefined,
                 calendarLooks: <CalendarLookList profile={profile} onChange={looks.change} t={t} />,
+                reminderSettings: (
+                  <ReminderSettingsSection
+                    calendars={(profile?.accounts ?? [])
+                      .flatMap((a) => a.calendars)
+                      .filter((c) => !c.hidden && !c.informational)}
+                    onChange={accountActions.setReminders}
+                    browser={
+                      reminders.browser.available
+                        ? {
+                            on: reminders.browser.on,
+                            onSwitch: (on) =>
+                              void reminders.browser.switch(on).then((answer) => {
+                                if (answer === "denied") {
+                                  showToast(tRef.current("err.browserNotificationsDenied"));
+                                }
+                              }),
+                          }
+                        : undefined
+                    }
+                    renderSwitch={(checked, onChange, label) => (
+                      <Switch
+                        className="reminder-browser-switch"
+                        checked={checked}
+                        onChange={onChange}
+                        label={label}
+                      />
+                    )}
+                    t={t}
+                  />
+                ),
                 zoneSettings: (
                   <ZoneSettingsSection
                     settings={settings}
@@ -746,6 +868,7 @@ export function App() {
       {body}
       {signedIn && form.element}
       {signedIn && journal.elements}
+      {signedIn && reminders.element}
       {signedIn && overridePickerOpen && (
         <OverridePicker
           anchor={pickerAnchor}

@@ -36,6 +36,8 @@ export interface CalendarTabProps {
   zoneSettings?: ReactNode;
   /** Every calendar with its own name and colour. */
   calendarLooks?: ReactNode;
+  /** The calendars' default reminders, from the reminders feature. */
+  reminderSettings?: ReactNode;
   t: Translate;
 }
 
@@ -139,6 +141,16 @@ export function CalendarTab(p: CalendarTabProps) {
           </div>
         )}
       </SettingsBlock>
+
+      {p.reminderSettings && (
+        <SettingsBlock
+          className="reminder-defaults"
+          title={t("settings.reminders.title")}
+          caption={t("settings.reminders.caption")}
+        >
+          {() => p.reminderSettings}
+        </SettingsBlock>
+      )}
 
       {settings.premiumTravel && (
         <SettingsBlock

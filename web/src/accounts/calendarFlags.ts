@@ -1,7 +1,9 @@
-import type { Profile } from "../foundation/session/profile";
+import type { CalendarInfo, Profile, ReminderSetting } from "../foundation/session/profile";
 import { jsonInit } from "../foundation/transport";
 
 export type CalendarFlag = "hidden" | "informational";
+
+export type CalendarReminderField = "defaultReminders" | "defaultAllDayReminders";
 
 /** The profile with one flag of one calendar changed. */
 export function withCalendarFlag(
@@ -10,6 +12,15 @@ export function withCalendarFlag(
   flag: CalendarFlag,
   value: boolean,
 ): Profile {
+  return withCalendarFields(profile, calendarId, { [flag]: value });
+}
+
+/** The profile with some fields of one calendar changed. */
+export function withCalendarFields(
+  profile: Profile,
+  calendarId: string,
+  fields: Partial<CalendarInfo>,
+): Profile {
   return {
     ...profile,
     accounts: profile.accounts.map((account) =>
@@ -17,7 +28,7 @@ export function withCalendarFlag(
         ? {
             ...account,
             calendars: account.calendars.map((c) =>
-              c.id === calendarId ? { ...c, [flag]: value } : c,
+              c.id === calendarId ? { ...c, ...fields } : c,
             ),
           }
         : account,
@@ -43,13 +54,31 @@ export async function setCalendarFlag(
   flag: CalendarFlag,
   value: boolean,
 ): Promise<void> {
+  await patchCalendar(deps, calendarId, { [flag]: value });
+}
+
+/** Sets a calendar's default reminders the same way. */
+export async function setCalendarReminders(
+  deps: FlagDeps,
+  calendarId: string,
+  field: CalendarReminderField,
+  list: ReminderSetting[],
+): Promise<void> {
+  await patchCalendar(deps, calendarId, { [field]: list });
+}
+
+async function patchCalendar(
+  deps: FlagDeps,
+  calendarId: string,
+  fields: Partial<CalendarInfo>,
+): Promise<void> {
   const profile = deps.getProfile();
   if (!profile?.accounts.some((a) => a.calendars.some((c) => c.id === calendarId))) return;
-  deps.setProfile(withCalendarFlag(profile, calendarId, flag, value));
+  deps.setProfile(withCalendarFields(profile, calendarId, fields));
   try {
     const reply = await fetch(
       `/api/calendars/${encodeURIComponent(calendarId)}`,
-      jsonInit("PATCH", { [flag]: value }),
+      jsonInit("PATCH", fields),
     );
     if (reply.ok) return;
   } catch {

@@ -1,6 +1,12 @@
 import { useEffect, useMemo, useRef } from "react";
 import type { Profile } from "../foundation/session/profile";
-import { setCalendarFlag, type CalendarFlag } from "./calendarFlags";
+import type { ReminderSetting } from "../foundation/session/profile";
+import {
+  setCalendarFlag,
+  setCalendarReminders,
+  type CalendarFlag,
+  type CalendarReminderField,
+} from "./calendarFlags";
 import {
   disconnectAccount,
   disconnectConnection,
@@ -48,6 +54,13 @@ export function useAccountActions(deps: AccountActionDeps) {
           calendarId,
           flag,
           value,
+        ),
+      setReminders: (calendarId: string, field: CalendarReminderField, list: ReminderSetting[]) =>
+        void setCalendarReminders(
+          { ...d, onFailed: () => d.toast("err.changeSave") },
+          calendarId,
+          field,
+          list,
         ),
     };
   }, []);

@@ -19,7 +19,9 @@ export type PreferenceKey =
   | "cmd-seen"
   | "tasks-last-list"
   | "tasks-folded"
-  | "dev-bias";
+  | "dev-bias"
+  | "reminders-fired"
+  | "reminders-browser";
 
 // Changes that storage refused, by key; null records a removal. They take
 // precedence over storage, so a write refused for quota while reads still work

@@ -14,10 +14,21 @@ const SAMPLE_ARGS = {
   "settings.accounts.nameAria": ["ana@example.com"],
   "settings.accounts.disconnectConfirm": ["ana@example.com"],
   "settings.accounts.lastSynced": ["3 min ago"],
+  "settings.appPasswords.shownOnce": ["Phone"],
+  "settings.appPasswords.passwordAria": ["Phone"],
+  "settings.appPasswords.lastUsed": ["3 min ago"],
+  "settings.appPasswords.revokeConfirm": ["Phone"],
   "settings.duration.min": [45],
   "settings.duration.hr": [1, 30],
   "settings.nudge.minBefore": [7],
   "settings.override.active": ["Europe/Lisbon"],
+  "files.preview.count": [3, 1],
+  "files.preview.span": ["2026-03-02", "2026-03-20"],
+  "files.preview.target": ["Work"],
+  "files.preview.skipped": [2],
+  "files.done.count": [3, 1],
+  "files.subscribe.lastRefresh": ["2026-03-04 12:00:00"],
+  "files.subscribe.error": ["The feed answered with status 500."],
   "sync.minAgo": [12],
   "sync.atTime": ["14:05"],
   "synced.minutes": [5],
@@ -35,6 +46,9 @@ const SAMPLE_ARGS = {
   "err.delete": ["gone_away"],
   "err.move": [503],
   "err.travel.generic": ["route_timeout"],
+  "err.import": ["read_only_calendar"],
+  "err.export": ["not_found"],
+  "err.subscribe": ["The feed answered with status 500."],
   "banner.move": ["ana@example.com"],
   "banner.welcome": ["ana@example.com"],
   "topbar.week": [51],
@@ -84,6 +98,18 @@ const SAMPLE_ARGS = {
   "tzt.range": ["9:00", "17:30"],
   "anybox.captureText": ["lunch with Sam Tue 1pm"],
   "toast.moved": ["Fri 3–4PM"],
+  "reminder.alert.now": ["Standup"],
+  "reminder.alert.inMinutes": ["Meeting", 10],
+  "reminder.alert.inHours": ["Meeting", 2],
+  "reminder.alert.inDays": ["Trip", 3],
+  "reminder.alert.today": ["Trip"],
+  "reminder.alert.tomorrow": ["Trip"],
+  "reminder.remove": ["10 min before"],
+  "reminder.minutesBefore": [10],
+  "reminder.hoursBefore": [1],
+  "reminder.daysBefore": [2],
+  "reminder.onTheDayAt": ["09:00"],
+  "reminder.daysBeforeAt": [1, "09:00"],
   "calendar.options": ["Work"],
   "calendar.providerName": ["Work"],
   "calendar.colorName": [0],
@@ -91,13 +117,14 @@ const SAMPLE_ARGS = {
 
 // Group sizes by first key segment, in catalogue order.
 const GROUPS: [string, number][] = [
-  ["settings", 85],
+  ["settings", 111],
+  ["files", 26],
   ["sync", 3],
   ["synced", 5],
   ["tz", 17],
   ["action", 8],
   ["splash", 7],
-  ["err", 47],
+  ["err", 51],
   ["banner", 9],
   ["sidebar", 12],
   ["topbar", 7],
@@ -120,11 +147,12 @@ const GROUPS: [string, number][] = [
   ["recur", 5],
   ["place", 3],
   ["tzt", 6],
-  ["cmd", 17],
+  ["cmd", 20],
   ["shortcut", 5],
   ["anybox", 14],
   ["toast", 3],
   ["dev", 2],
+  ["reminder", 21],
   ["viewbar", 7],
   ["search", 7],
   ["zonemenu", 1],
@@ -134,6 +162,7 @@ const GROUPS: [string, number][] = [
 const MARKUP_KEYS = [
   "settings.accounts.anchored",
   "settings.shortcuts.intro",
+  "settings.shortcuts.systemMissing",
   "settings.about.credits",
   "splash.linked.body",
   "splash.legal",
@@ -162,8 +191,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 475 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(475);
+  it("holds the same 555 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(555);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -178,9 +207,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 77 keys in both languages", () => {
+  it("parameterises exactly the same 103 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(77);
+    expect(expected).toHaveLength(103);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });
@@ -242,7 +271,7 @@ describe("catalogue shape", () => {
 
 describe("markup", () => {
   it.each(Object.entries(LANGUAGES))(
-    "is used by exactly the eight markup entries in %s",
+    "is used by exactly the nine markup entries in %s",
     (_, dict) => {
       const withTags = Object.keys(dict).filter((key) => /<\/?\d+>/.test(render(dict, key)));
       expect(withTags.sort()).toEqual([...MARKUP_KEYS].sort());

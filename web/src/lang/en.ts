@@ -31,6 +31,7 @@ export const en = {
   "settings.tab.shortcuts": "Shortcuts",
   "settings.tab.developer": "Developer",
   "settings.tab.about": "About",
+  "settings.tab.calendars": "Calendars",
   "settings.accounts.anchored": (email: string) =>
     `Your Ferrowin account is anchored to <1>${email}</1>. Signing in with any Google account connected here opens this same space.`,
   "settings.accounts.anchorFallback": "a Google account",
@@ -54,6 +55,27 @@ export const en = {
     "Signing out ends this session only; your accounts stay connected.",
   "settings.accounts.signOut": "Sign out",
   "settings.accounts.signOutUnsaved": "Sign out and discard the event you are editing?",
+  "settings.appPasswords.title": "Passwords for other apps",
+  "settings.appPasswords.caption":
+    "Phones and other calendar apps sync with Ferrowin over CalDAV. Give them this address, this user name and a password made here.",
+  "settings.appPasswords.address": "CalDAV address",
+  "settings.appPasswords.userName": "User name",
+  "settings.appPasswords.fingerprint": "Certificate fingerprint (SHA-256)",
+  "settings.appPasswords.nameLabel": "Name of the app or device",
+  "settings.appPasswords.namePlaceholder": "Name the app or device (e.g. Phone)",
+  "settings.appPasswords.create": "Create password",
+  "settings.appPasswords.shownOnce": (name: string) =>
+    `The password for ${name}. Copy it now: it is shown only this once.`,
+  "settings.appPasswords.passwordAria": (name: string) => `Password for ${name}`,
+  "settings.appPasswords.copy": "Copy",
+  "settings.appPasswords.done": "Done",
+  "settings.appPasswords.none": "No passwords yet.",
+  "settings.appPasswords.neverUsed": "Never used",
+  "settings.appPasswords.lastUsed": (ago: string) => `Last used ${ago}`,
+  "settings.appPasswords.revoke": "Revoke",
+  "settings.appPasswords.revokeConfirm": (name: string) =>
+    `Revoke the password for ${name}? Apps signed in with it stop syncing.`,
+  "settings.appPasswords.error": "Couldn't change the passwords. Try again.",
   "settings.connectLink.summary": "Signed into that account in another browser profile?",
   "settings.connectLink.note":
     "Open the link in a Chrome profile signed into that account (not one already signed into Ferrowin), then refresh here. It expires in 10 minutes; don't share it.",
@@ -96,6 +118,14 @@ export const en = {
   "settings.nudge.timing": "Timing",
   "settings.nudge.atStart": "At start",
   "settings.nudge.minBefore": (minutes: number) => `${minutes} min before`,
+  "settings.reminders.title": "Default reminders",
+  "settings.reminders.caption":
+    "Used for events of this calendar that have no reminders of their own. Informational and hidden calendars send none.",
+  "settings.reminders.timed": "Events",
+  "settings.reminders.allDay": "All-day events",
+  "settings.reminders.browser": "Show reminders in this browser",
+  "settings.reminders.browserCaption":
+    "The desktop app always shows them; a browser tab shows them only while it is open.",
   "settings.travel.title": "Travel defaults",
   "settings.travel.caption":
     "Defaults for adding travel time to an event. Home and Work are the origins offered when there's no earlier event to leave from.",
@@ -119,6 +149,8 @@ export const en = {
   "settings.shortcuts.title": "Keyboard shortcuts",
   "settings.shortcuts.intro":
     "Press <1>?</1> or <2>⌘</2><3>/</3> anywhere to open this list without leaving the keyboard.",
+  "settings.shortcuts.systemMissing":
+    "Your desktop has not granted Ferrowin its system-wide shortcut <1>Super+Shift+K</1>. To open the command palette from anywhere, add a custom shortcut in your desktop's keyboard settings that runs <2>xdg-open ferrowin://palette</2>.",
   "settings.about.acknowledgements": "Acknowledgements",
   "settings.about.credits":
     "Neighborhood names come from <1>Pediacities NYC Neighborhoods</1> (CC BY 3.0), simplified. Places, routing, and maps are powered by Google Maps Platform.",
@@ -126,6 +158,35 @@ export const en = {
     "City names come from GeoNames (CC BY 4.0); time zones from the IANA Time Zone Database (public domain). Built with React (MIT), temporal-polyfill (MIT), DOMPurify (Apache-2.0 or MPL-2.0) and nlohmann/json (MIT).",
 
   // sync
+  "files.import.title": "Import an .ics file",
+  "files.import.caption": "Events from another calendar app, added to one of your calendars.",
+  "files.import.target": "Import into",
+  "files.import.choose": "Import…",
+  "files.noWritable": "You have no calendar you can add events to.",
+  "files.preview.title": "Import preview",
+  "files.preview.count": (added: number, updated: number) =>
+    `${added} new ${added === 1 ? "event" : "events"}, ${updated} updated`,
+  "files.preview.span": (first: string, last: string) => `From ${first} to ${last}`,
+  "files.preview.target": (name: string) => `Into ${name}`,
+  "files.preview.skipped": (count: number) => `${count} skipped:`,
+  "files.preview.import": "Import",
+  "files.done.title": "Import finished",
+  "files.done.count": (added: number, updated: number) =>
+    `${added} ${added === 1 ? "event" : "events"} added, ${updated} updated`,
+  "files.undo": "Undo import",
+  "files.undone": "The import was undone",
+  "files.export.title": "Export",
+  "files.export.caption": "Save a calendar as one .ics file other apps can read.",
+  "files.export.button": "Export calendar…",
+  "files.export.all": "All visible calendars",
+  "files.subscribe.title": "Subscriptions",
+  "files.subscribe.caption":
+    "Add a published calendar by its webcal:// or https:// address. It is read-only and refreshed every 30 minutes.",
+  "files.subscribe.button": "Subscribe",
+  "files.subscribe.refresh": "Refresh",
+  "files.subscribe.lastRefresh": (when: string) => `Last refreshed ${when} UTC`,
+  "files.subscribe.never": "Not refreshed yet",
+  "files.subscribe.error": (error: string) => `Last refresh failed: ${error}`,
   "sync.justNow": "just now",
   "sync.minAgo": (minutes: number) => `${minutes} min ago`,
   "sync.atTime": (clock: string) => `at ${clock}`,
@@ -180,6 +241,8 @@ export const en = {
     "By continuing, you agree to the <1>Terms of Service</1> and <2>Privacy Policy</2>.",
 
   // err
+  "err.browserNotificationsDenied":
+    "Notifications are blocked for this site; allow them in the browser's site settings",
   "err.auth.access_denied": "Google sign-in was cancelled before it finished.",
   "err.auth.invalid_state": "That sign-in link expired; please start over.",
   "err.auth.no_refresh_token":
@@ -234,6 +297,9 @@ export const en = {
   "err.travel.generic": (reason: string | number) => `Couldn't add travel time: ${reason}`,
 
   // banner
+  "err.import": (error: string) => `Couldn't import the file (${error})`,
+  "err.export": (error: string) => `Couldn't export the calendar (${error})`,
+  "err.subscribe": (error: string) => `Couldn't subscribe: ${error}`,
   "banner.offline": "You're offline; showing the last loaded events",
   "banner.tryNow": "Try now",
   "banner.openAccounts": "Open Accounts",
@@ -552,6 +618,9 @@ export const en = {
   "cmd.sidebar": "Toggle calendars",
 
   // shortcut
+  "cmd.import": "Import…",
+  "cmd.export": "Export calendar…",
+  "cmd.subscribe": "Subscribe to calendar…",
   "shortcut.palette": "Quick actions (alias)",
   "shortcut.capture": "Quick actions & capture",
   "shortcut.views": "Day · Week · Month · Year",
@@ -582,6 +651,29 @@ export const en = {
   // dev
   "dev.captureReset": "Capture onboarding reset; the bubble and tip will show again",
   "dev.badgesReset": "New badges reset; the ⌘K box will highlight new features again",
+
+  // reminders
+  "reminder.alert.now": (title: string) => `${title} is starting now`,
+  "reminder.alert.inMinutes": (title: string, n: number) => `${title} in ${plural(n, "minute")}`,
+  "reminder.alert.inHours": (title: string, n: number) => `${title} in ${plural(n, "hour")}`,
+  "reminder.alert.inDays": (title: string, n: number) => `${title} in ${plural(n, "day")}`,
+  "reminder.alert.today": (title: string) => `${title} today`,
+  "reminder.alert.tomorrow": (title: string) => `${title} tomorrow`,
+  "reminder.field": "Reminders",
+  "reminder.calendarDefault": "Calendar default",
+  "reminder.none": "No reminders",
+  "reminder.add": "Add reminder",
+  "reminder.custom": "Custom…",
+  "reminder.remove": (label: string) => `Remove ${label}`,
+  "reminder.atStart": "At start",
+  "reminder.minutesBefore": (n: number) => `${n} min before`,
+  "reminder.hoursBefore": (n: number) => `${plural(n, "hour")} before`,
+  "reminder.daysBefore": (n: number) => `${plural(n, "day")} before`,
+  "reminder.onTheDayAt": (at: string) => `On the day at ${at}`,
+  "reminder.daysBeforeAt": (n: number, at: string) => `${plural(n, "day")} before at ${at}`,
+  "reminder.customMinutes": "Minutes before",
+  "reminder.customDays": "Days before",
+  "reminder.customAt": "Time of day",
   // view bar
   "viewbar.todayTitle": "Go to today (T)",
   "viewbar.views": "View",

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "accounts/calendar_colors.hpp"
 #include "core/crypto.hpp"
 #include "core/text.hpp"
+#if FERROWIN_WITH_EVENTS
+#include "events/reminders.hpp"
+#endif
 
 namespace ferrowin::cloud::accounts {
 namespace {
@@ -169,6 +173,17 @@ void move_account(store::Database& db, std::string_view account_id, std::string_
   }
 }
 
+namespace {
+
+// A stored JSON list of reminders; none stored reads as an empty list.
+json stored_list(const Statement& st, int col) {
+  if (st.is_null(col)) return json::array();
+  auto parsed = json::parse(st.text(col), nullptr, false);
+  return parsed.is_array() ? parsed : json::array();
+}
+
+}  // namespace
+
 json profile(store::Database& db, std::string_view user_id, const Knobs& knobs) {
   json accounts = json::array();
   Statement qa(db,
@@ -177,7 +192,8 @@ json profile(store::Database& db, std::string_view user_id, const Knobs& knobs) 
   qa.bind(1, user_id);
   Statement qc(db,
                "SELECT id, COALESCE(user_summary, summary), COALESCE(user_color, color), "
-               "access_role, is_primary, hidden, informational, summary, color FROM "
+               "access_role, is_primary, hidden, informational, summary, color, "
+               "default_reminders, default_all_day_reminders FROM "
                "calendars WHERE account_id = ? ORDER BY is_primary DESC, summary, id");
   while (qa.step()) {
     json calendars = json::array();
@@ -192,7 +208,9 @@ json profile(store::Database& db, std::string_view user_id, const Knobs& knobs) 
                            {"hidden", qc.int64(5) != 0},
                            {"informational", qc.int64(6) != 0},
                            {"providerSummary", qc.text(7)},
-                           {"providerColor", qc.text(8)}});
+                           {"providerColor", qc.text(8)},
+                           {"defaultReminders", stored_list(qc, 9)},
+                           {"defaultAllDayReminders", stored_list(qc, 10)}});
     }
     accounts.push_back({{"id", qa.text(0)},
                         {"email", qa.text(1)},
@@ -315,6 +333,25 @@ Status patch_calendar(store::Database& db, std::string_view user_id, std::string
     if (!body[key].is_boolean()) return bad_request(std::string(key) + " must be true or false.");
     *target = body[key].get<bool>();
   }
+  // Default reminders, checked and stored in their sent form; null clears them.
+  std::optional<std::optional<std::string>> defaults, all_day_defaults;
+#if FERROWIN_WITH_EVENTS
+  for (const auto& [key, target, all_day] :
+       {std::tuple{"defaultReminders", &defaults, false},
+        std::tuple{"defaultAllDayReminders", &all_day_defaults, true}}) {
+    if (!body.contains(key)) continue;
+    if (body[key].is_null()) {
+      *target = std::optional<std::string>{};
+      continue;
+    }
+    auto list = events::parse_reminders(body[key], key);
+    if (!list.ok()) return list.error();
+    if (auto why = events::reminder_kind_mismatch(list.value(), all_day)) {
+      return bad_request(std::string(key) + ": " + *why);
+    }
+    *target = events::reminders_text(list.value());
+  }
+#endif
   // The user's own name and colour; null goes back to the provider's.
   std::optional<std::optional<std::string>> name;
   std::optional<std::optional<std::string>> color;
@@ -340,8 +377,10 @@ Status patch_calendar(store::Database& db, std::string_view user_id, std::string
       color = *hex;
     }
   }
-  if (!hidden && !informational && !name && !color) {
-    return bad_request("Nothing to change: send hidden, informational, name or color.");
+  if (!hidden && !informational && !defaults && !all_day_defaults && !name && !color) {
+    return bad_request(
+        "Nothing to change: send hidden, informational, name, color, defaultReminders or "
+        "defaultAllDayReminders.");
   }
   store::Transaction tx(db);
   Statement own(db,
@@ -357,6 +396,18 @@ Status patch_calendar(store::Database& db, std::string_view user_id, std::string
   if (informational) {
     Statement(db, "UPDATE calendars SET informational = ? WHERE id = ?")
         .bind(1, *informational)
+        .bind(2, id)
+        .run();
+  }
+  if (defaults) {
+    Statement(db, "UPDATE calendars SET default_reminders = ? WHERE id = ?")
+        .bind(1, *defaults)
+        .bind(2, id)
+        .run();
+  }
+  if (all_day_defaults) {
+    Statement(db, "UPDATE calendars SET default_all_day_reminders = ? WHERE id = ?")
+        .bind(1, *all_day_defaults)
         .bind(2, id)
         .run();
   }

@@ -89,6 +89,7 @@ GuestPlaces write_event(JsonText& out, const EventView& r, const CalendarInfo& c
     out.key("placeId").string(*r.place_id);
     out.key("placeName").string(r.place_name.value_or(""));
   }
+  if (r.reminders) out.key("reminders").raw(*r.reminders);
   if (r.series_rule) {
     out.key("recurrence").begin_array().string("RRULE:" + std::string(*r.series_rule)).end_array();
   }

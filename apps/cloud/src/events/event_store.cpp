@@ -60,7 +60,8 @@ void bind_row(Statement& st, const EventRow& r) {
       .bind(27, r.updated_at)
       .bind(28, t.span_start)
       .bind(29, t.span_end)
-      .bind(30, r.rrule.has_value() || t.span_end - t.span_start > kLongSpan);
+      .bind(30, r.rrule.has_value() || t.span_end - t.span_start > kLongSpan)
+      .bind(31, r.reminders);
 }
 
 void prepare_spans(EventRow& r) {
@@ -77,7 +78,7 @@ const char* const kEventColumns =
     "id, calendar_id, ical_uid, title, all_day, start_wall, end_wall, start_tz, end_tz, "
     "start_utc, end_utc, rrule, status, busy, event_type, auto_decline_mode, color, "
     "meeting_url, location, place_id, place_name, lat, lng, description, organizer_email, "
-    "travel_for_event_id, updated_at, span_start, span_end";
+    "travel_for_event_id, updated_at, span_start, span_end, reminders";
 
 EventRow read_event(const Statement& st) {
   EventRow r;
@@ -115,6 +116,7 @@ void read_event(const Statement& st, EventRow& r) {
   r.updated_at = st.text(26);
   r.timing.span_start = st.int64(27);
   r.timing.span_end = st.int64(28);
+  r.reminders = st.opt_text(29);
 }
 
 EventView view_event(const Statement& st) {
@@ -142,6 +144,7 @@ EventView view_event(const Statement& st) {
   v.lat = opt_real(st, 21);
   v.lng = opt_real(st, 22);
   v.description = st.opt_view(23);
+  v.reminders = st.opt_view(29);
   return v;
 }
 
@@ -174,6 +177,7 @@ EventView view_event(const EventRow& r) {
   v.lat = r.lat;
   v.lng = r.lng;
   v.description = opt(r.description);
+  v.reminders = opt(r.reminders);
   return v;
 }
 
@@ -218,7 +222,7 @@ void insert_event(store::Database& db, EventRow row) {
   Statement st(db, std::string("INSERT INTO events (") + kEventColumns +
                        ", long_span) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
                        "?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, "
-                       "?27, ?28, ?29, ?30)");
+                       "?27, ?28, ?29, ?31, ?30)");
   bind_row(st, row);
   st.run();
 }
@@ -255,7 +259,7 @@ void save_event(store::Database& db, EventRow row) {
                "auto_decline_mode = ?16, color = ?17, meeting_url = ?18, location = ?19, "
                "place_id = ?20, place_name = ?21, lat = ?22, lng = ?23, description = ?24, "
                "organizer_email = ?25, travel_for_event_id = ?26, updated_at = ?27, "
-               "span_start = ?28, span_end = ?29, long_span = ?30 WHERE id = ?1");
+               "span_start = ?28, span_end = ?29, long_span = ?30, reminders = ?31 WHERE id = ?1");
   bind_row(st, row);
   st.run();
 }

@@ -21,6 +21,8 @@ struct EventRow {
       place_name, description, organizer_email, travel_for_event_id;
   std::optional<double> lat, lng;
   std::string updated_at;
+  // The event's own reminders as stored JSON; none means its calendar's defaults.
+  std::optional<std::string> reminders;
 };
 
 // Overrides of one occurrence of a series; unset members follow the series.
@@ -84,7 +86,7 @@ struct EventView {
   std::string_view id, ical_uid, title, start_wall, end_wall, status;
   bool all_day = false, busy = true, repeats = false;
   std::optional<std::string_view> start_tz, end_tz, start_utc, end_utc, event_type,
-      auto_decline_mode, color, meeting_url, location, place_id, place_name, description;
+      auto_decline_mode, color, meeting_url, location, place_id, place_name, description, reminders;
   std::optional<double> lat, lng;
   // Occurrences of a series: the series' id and its rule (without "RRULE:").
   std::optional<std::string_view> series_id, series_rule;

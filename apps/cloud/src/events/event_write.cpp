@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "events/recurrence.hpp"
+#include "events/reminders.hpp"
 
 namespace ferrowin::cloud::events {
 namespace {
@@ -188,6 +189,19 @@ Result<EventWrite> parse_event_write(const json& body, bool creating) {
       guests.push_back(std::move(entry));
     }
     w.attendees = std::move(guests);
+  }
+  if (body.contains("reminders")) {
+    const json& v = body["reminders"];
+    if (v.is_null()) {
+      w.reminders = std::optional<std::string>{};
+    } else {
+      FW_TRY(list, parse_reminders(v, "Reminders"));
+      w.reminders = std::optional<std::string>{reminders_text(list)};
+      if (!list.empty()) w.reminders_all_day = list.front().all_day;
+      if (reminder_kind_mismatch(list, list.empty() ? false : list.front().all_day)) {
+        return bad_request("Reminders must all be of one kind: minutes before, or days before.");
+      }
+    }
   }
   if (creating && body.contains("recurrence") && !body["recurrence"].is_null()) {
     const json& v = body["recurrence"];

@@ -49,6 +49,10 @@ struct EventWrite {
   std::optional<std::optional<Place>> place;
   std::optional<std::vector<std::string>> attendees;
   std::optional<std::string> rrule;  // without the "RRULE:" prefix
+  // The event's own reminders as stored JSON; null puts the calendar's defaults back.
+  std::optional<std::optional<std::string>> reminders;
+  // With `reminders`: whether they are the all-day kind (an empty list is either).
+  std::optional<bool> reminders_all_day;
 
   bool touches_timing() const { return all_day || start || end || tz; }
 };

@@ -40,6 +40,26 @@ Result<Timing> patched_timing(const EventWrite& w, const Timing& current) {
   return resolve_timing(all_day, start, end, tz);
 }
 
+namespace {
+
+// The reminders a write leaves on an event that is all-day or not; a change of
+// kind without new reminders drops the old ones for the calendar's defaults.
+Result<std::optional<std::string>> written_reminders(const EventWrite& w, bool all_day,
+                                                     const std::optional<std::string>& current,
+                                                     bool was_all_day) {
+  if (w.reminders) {
+    if (w.reminders_all_day && *w.reminders_all_day != all_day) {
+      return bad_request(all_day ? "An all-day event is reminded some days before at a time of day."
+                                 : "A timed event is reminded some minutes before its start.");
+    }
+    return *w.reminders;
+  }
+  if (all_day != was_all_day) return std::optional<std::string>{};
+  return current;
+}
+
+}  // namespace
+
 Result<json> EventService::create(std::string_view user_id, const json& body) {
   FW_TRY(w, parse_event_write(body, true));
   store::Transaction tx(db_);
@@ -58,6 +78,8 @@ Result<json> EventService::create(std::string_view user_id, const json& body) {
   row.timing = std::move(timing);
   row.busy = w.busy.value_or(true);
   row.rrule = w.rrule;
+  FW_TRY(reminders, written_reminders(w, row.timing.all_day, std::nullopt, row.timing.all_day));
+  row.reminders = std::move(reminders);
   if (row.rrule) {
     // Refused here rather than cut short in every later listing.
     std::string why =
@@ -117,6 +139,12 @@ Result<json> EventService::update_one(std::string_view user_id, std::string_view
     if (!cal->writable()) return read_only();
     move_to = cal;
   }
+
+  // Reminders belong to the whole event: set on one occurrence, they change the series.
+  const bool all_day_after = timing ? timing->all_day : view.timing.all_day;
+  FW_TRY(reminders, written_reminders(w, all_day_after, target.row.reminders,
+                                      target.occ ? all_day_after : target.row.timing.all_day));
+  target.row.reminders = std::move(reminders);
 
   std::optional<std::string> meeting_url;
   if (target.occ) {
@@ -195,8 +223,8 @@ Status EventService::remove(std::string_view user_id, std::string_view id, std::
     save_exception(db_, ex);
     drop_travel_blocks(db_, user_id, id);
   } else {
-    drop_travel_blocks(db_, user_id, target.row.id);
     keep_deleted(db_, user_id, id, TrashKind::kEvent, target.row, {}, now_ms());
+    drop_travel_blocks(db_, user_id, target.row.id);
     db_.note_changed(calendar_key(target.row.calendar_id), stored_span(target.row.timing));
     db_.note_changed(guests_key(target.row.ical_uid));
     Statement(db_, "DELETE FROM event_exceptions WHERE series_id = ?1")

@@ -45,6 +45,8 @@ void invite_other_accounts(store::Database& db, const std::vector<CalendarInfo>&
       EventRow copy = row;
       copy.id = next_id();
       copy.calendar_id = other.id;
+      // The organizer's reminders are the organizer's; the copy follows its own calendar.
+      copy.reminders.reset();
       insert_event(db, copy);
     }
   }

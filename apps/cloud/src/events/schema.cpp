@@ -102,4 +102,9 @@ CREATE INDEX events_window ON events(calendar_id, long_span, span_start, span_en
   return sql;
 }
 
+const std::string& schema_v41() {
+  static const std::string sql = "ALTER TABLE events ADD COLUMN reminders TEXT;\n";
+  return sql;
+}
+
 }  // namespace ferrowin::cloud::events

@@ -140,15 +140,20 @@ bool HostCommandRouter::dispatch_command(std::string_view name, const json& args
       reply.reject(body.error());
       return true;
     }
+    // Optional: the page's name for the notification, reported back when it is clicked.
+    std::optional<std::string> tag;
+    if (args.is_object() && args.contains("tag") && args["tag"].is_string()) {
+      tag = args["tag"].get<std::string>();
+    }
     auto shared = share(reply);
     auto notifications = services_.notifications;
     auto clock = services_.clock;
     runtime->spawn(
-        [runtime, notifications, clock, shared, title = title.value(), body = body.value()] {
+        [runtime, notifications, clock, shared, title = title.value(), body = body.value(), tag] {
           auto identifier = nudge_identifier(clock());
           runtime->blocking<Unit>(
-              [notifications, title, body, identifier] {
-                return notifications->send(title, body, identifier);
+              [notifications, title, body, identifier, tag] {
+                return notifications->send(title, body, identifier, tag);
               },
               [shared](Status sent) {
                 if (!sent) return shared->reject(sent.error());

@@ -23,6 +23,8 @@ namespace ferrowin {
 
 inline constexpr const char* kGetCurrentPosition = "get_current_position";
 inline constexpr const char* kSendNativeNotification = "send_native_notification";
+// The event the page receives, with `{ tag }`, when a tagged notification is clicked.
+inline constexpr const char* kNotificationActivatedEvent = "notification:activated";
 inline constexpr const char* kRequestNotificationPermission = "request_notification_permission";
 
 // "nudge-" + whole nanoseconds since the Unix epoch; 0 for a clock set before it.

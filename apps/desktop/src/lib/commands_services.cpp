@@ -37,8 +37,12 @@ struct ServicesState {
   std::shared_ptr<TaskRuntime> runtime;
   std::shared_ptr<ManagerCell> manager;
   std::shared_ptr<NotificationService> notifications;
+  std::shared_ptr<NotificationClicks> clicks;
   std::shared_ptr<Updater> updater;
   std::unique_ptr<GlobalShortcut> shortcut;
+  // What the page's settings show: "pending" until the desktop has answered,
+  // then "granted" or "unavailable". Main thread only.
+  std::string shortcut_state = "pending";
   std::shared_ptr<void> titlebar;
 };
 
@@ -50,9 +54,23 @@ std::optional<Position> test_position(const LaunchInfo& launch) {
   return Position{lat, lng};
 }
 
+// What the launching desktop gave this launch to raise a window with.
+std::string launch_activation_token() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return value;
+  }
+  return {};
+}
+
 std::optional<int> claim(ServicesState& state, const LaunchInfo& launch) {
   state.launch = launch;
-  state.deep_links = std::make_shared<DeepLinks>(launch.args);
+  // The palette's link is the host's own; at start the window opens anyway.
+  std::vector<std::string> start_args;
+  for (const auto& arg : launch.args) {
+    if (arg != kPaletteLink) start_args.push_back(arg);
+  }
+  state.deep_links = std::make_shared<DeepLinks>(std::move(start_args));
   auto folder = single_instance_folder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"));
   if (!folder) {
     std::fprintf(stderr, "ferrowin: running without the single-instance guard: %s\n",
@@ -63,7 +81,8 @@ std::optional<int> claim(ServicesState& state, const LaunchInfo& launch) {
   // (and report success for) an instance that happens to run.
   auto claimed =
       claim_instance(folder.value(), kApplicationId,
-                     HandOver{launch.args, launch.working_directory}, std::chrono::seconds(5),
+                     HandOver{launch.args, launch.working_directory, launch_activation_token()},
+                     std::chrono::seconds(5),
                      launch.diagnostic ? WhenRunning::kRunBeside : WhenRunning::kHandOver);
   if (!claimed) {
     if (launch.diagnostic) return std::nullopt;
@@ -100,24 +119,28 @@ void add_facility_operations(HostCommandRouter& router, HostContext& host,
                  return json(notifications->shell_request_permission());
                });
              });
-  router.add(
-      "plugin:notification|notify", [&runtime, notifications](const json& args, ReplyGuard reply) {
-        json options = args.value("options", json::object());
-        if (!options.is_object() || !options.contains("title") || !options["title"].is_string()) {
-          reply.reject(invalid_args_text("plugin:notification|notify", "options",
-                                         "a notification needs a title"));
-          return;
-        }
-        std::string title = options["title"].get<std::string>();
-        std::string body = options.value("body", json("")).is_string()
-                               ? options.value("body", std::string())
-                               : std::string();
-        blocking_reply(runtime, std::move(reply), [notifications, title, body]() -> Outcome<json> {
-          auto shown = notifications->shell_notify(title, body);
-          if (!shown) return fail(shown.error());
-          return json(nullptr);
-        });
-      });
+  router.add("plugin:notification|notify", [&runtime, notifications](const json& args,
+                                                                     ReplyGuard reply) {
+    json options = args.value("options", json::object());
+    if (!options.is_object() || !options.contains("title") || !options["title"].is_string()) {
+      reply.reject(invalid_args_text("plugin:notification|notify", "options",
+                                     "a notification needs a title"));
+      return;
+    }
+    std::string title = options["title"].get<std::string>();
+    std::string body = options.value("body", json("")).is_string()
+                           ? options.value("body", std::string())
+                           : std::string();
+    std::optional<std::string> tag;
+    if (options.contains("tag") && options["tag"].is_string()) {
+      tag = options["tag"].get<std::string>();
+    }
+    blocking_reply(runtime, std::move(reply), [notifications, title, body, tag]() -> Outcome<json> {
+      auto shown = notifications->shell_notify(title, body, tag);
+      if (!shown) return fail(shown.error());
+      return json(nullptr);
+    });
+  });
 
   auto deep_links = state->deep_links;
   router.add("plugin:deep-link|get_current", [deep_links](const json&, ReplyGuard reply) {
@@ -181,6 +204,12 @@ void add_facility_operations(HostCommandRouter& router, HostContext& host,
     reply.reject(relaunched.error());
   });
 
+  std::weak_ptr<ServicesState> weak_state = state;
+  router.add("plugin:global-shortcut|state", [weak_state](const json&, ReplyGuard reply) {
+    auto alive = weak_state.lock();
+    reply.resolve(json_text(json(alive ? alive->shortcut_state : std::string("unavailable"))));
+  });
+
   router.add("plugin:window|is_fullscreen", [host_ptr](const json&, ReplyGuard reply) {
     GtkWindow* window = host_ptr->main_window();
     GdkWindow* surface = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
@@ -225,7 +254,8 @@ void install_host_services(ShellHooks& hooks) {
       if (fixed) return make_fixed_manager(*fixed);
       return make_geoclue_manager();
     });
-    state->notifications = make_host_notification_service();
+    state->clicks = std::make_shared<NotificationClicks>();
+    state->notifications = make_host_notification_service(state->clicks);
     state->updater = std::make_shared<Updater>(UpdaterSettings::from_environment());
     auto main = std::make_shared<HostMainThread>(host);
     auto manager = state->manager;
@@ -239,15 +269,34 @@ void install_host_services(ShellHooks& hooks) {
     state->deep_links->set_emitter([host_ptr](std::string payload) {
       host_ptr->emit(std::string(kDeepLinkEvent), std::move(payload));
     });
+    // A click on a tagged notification brings the window up and tells the page.
+    state->clicks->watch([host_ptr](const std::string& tag) {
+      show_main(*host_ptr);
+      host_ptr->emit(std::string(kNotificationActivatedEvent), json_text(json{{"tag", tag}}));
+    });
     if (state->guard) {
       std::weak_ptr<ServicesState> weak = state;
       state->guard->set_receiver([host_ptr, weak](HandOver handover) {
         host_ptr->run_on_main([host_ptr, weak, handover = std::move(handover)] {
           auto alive = weak.lock();
           if (!alive) return;
-          // handle_second_instance: the other launch's arguments only carry links.
-          show_main(*host_ptr);
-          alive->deep_links->forward(handover.args);
+          // handle_second_instance: the other launch's arguments only carry links;
+          // the palette's link is the host's own, the others are the page's.
+          std::vector<std::string> links;
+          bool palette = false;
+          for (auto& arg : handover.args) {
+            if (arg == kPaletteLink) {
+              palette = true;
+            } else {
+              links.push_back(std::move(arg));
+            }
+          }
+          if (palette) {
+            show_palette(*host_ptr, handover.activation_token);
+          } else {
+            show_main(*host_ptr, handover.activation_token);
+          }
+          alive->deep_links->forward(links, handover.cwd);
         });
       });
     }
@@ -263,14 +312,31 @@ void install_host_services(ShellHooks& hooks) {
     install_menu(host, menu.value());
 
     HostContext* host_ptr = &host;
-    auto registered = register_global_shortcut(
-        kGlobalShortcut, [host_ptr](const Shortcut& shortcut, KeyState key_state) {
-          handle_shortcut(shortcut, key_state, [host_ptr] { show_main(*host_ptr); });
-        });
-    if (registered) {
+    // The key grab brings the window forward; the desktop's binding is
+    // described to the user as also opening the palette, so it does.
+    auto on_shortcut = [host_ptr](const Shortcut& shortcut, KeyState key_state) {
+      handle_shortcut(shortcut, key_state, [host_ptr] { show_main(*host_ptr); });
+    };
+    auto on_portal_shortcut = [host_ptr](const Shortcut& shortcut, KeyState key_state) {
+      handle_shortcut(shortcut, key_state, [host_ptr] { show_palette(*host_ptr); });
+    };
+    std::weak_ptr<ServicesState> weak = state;
+    auto unavailable = [weak](const std::string& why) {
+      std::fprintf(stderr, "%s%s\n", kShortcutUnavailable, why.c_str());
+      if (auto alive = weak.lock()) alive->shortcut_state = "unavailable";
+    };
+    if (on_wayland_display()) {
+      // Wayland lets no client grab keys: the desktop binds the shortcut, if it will.
+      state->shortcut = bind_portal_shortcut(make_desktop_shortcut_portal(), kGlobalShortcut,
+                                             on_portal_shortcut, unavailable, [weak] {
+                                               if (auto alive = weak.lock())
+                                                 alive->shortcut_state = "granted";
+                                             });
+    } else if (auto registered = register_global_shortcut(kGlobalShortcut, on_shortcut)) {
       state->shortcut = std::move(registered.value());
+      state->shortcut_state = "granted";
     } else {
-      std::fprintf(stderr, "%s%s\n", kShortcutUnavailable, registered.error().c_str());
+      unavailable(registered.error());
     }
 
     const WindowDefinition& window = host.main_window_definition();
@@ -296,7 +362,8 @@ std::string facilities_script() {
     sendNotification: (options) => {
       const o = typeof options === "string" ? { title: options } : (options || {});
       const body = o.body === undefined || o.body === null ? "" : String(o.body);
-      return invoke("plugin:notification|notify", { options: { title: String(o.title ?? ""), body } });
+      const tag = typeof o.tag === "string" ? { tag: o.tag } : {};
+      return invoke("plugin:notification|notify", { options: { title: String(o.title ?? ""), body, ...tag } });
     },
   }));
   add("deepLink", Object.freeze({
@@ -324,6 +391,9 @@ std::string facilities_script() {
     toggleMaximize: () => invoke("plugin:window|internal_toggle_maximize"),
   });
   add("window", Object.freeze({ getCurrentWindow: () => current }));
+  add("globalShortcut", Object.freeze({
+    state: () => invoke("plugin:global-shortcut|state"),
+  }));
 
   // Elements marked as drag regions act as the title bar: a primary press
   // moves the window, a double press toggles maximise. Controls inside a

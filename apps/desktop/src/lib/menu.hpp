@@ -66,6 +66,11 @@ inline constexpr std::string_view kReloadItem = "reload";
 inline constexpr std::string_view kOpenSettingsScript =
     "window.dispatchEvent(new CustomEvent('app:open-settings'))";
 inline constexpr std::string_view kReloadScript = "window.location.reload()";
+inline constexpr std::string_view kOpenPaletteScript =
+    "window.dispatchEvent(new CustomEvent('app:open-palette'))";
+// The link a system shortcut of the user's own can open where the desktop
+// grants the application none: it does what the global shortcut does.
+inline constexpr std::string_view kPaletteLink = "ferrowin://palette";
 
 // The shell's standard menu bar, without the host's items.
 MenuBar standard_menu_bar(std::string_view app_name);
@@ -75,7 +80,12 @@ MenuBar standard_menu_bar(std::string_view app_name);
 Outcome<MenuBar> build_menu(MenuBar bar);
 
 // Brings the main window forward: show, leave the minimized state, take focus.
-void show_main(HostContext& host);
+// On Wayland, `activation_token` (handed over by the launch that asks) lets
+// the compositor raise the window rather than mark it as wanting attention.
+void show_main(HostContext& host, const std::string& activation_token = {});
+
+// The global shortcut's action: the main window forward with the command palette open.
+void show_palette(HostContext& host, const std::string& activation_token = {});
 
 // The action of a host item; other identifiers do nothing.
 void handle_menu_event(HostContext& host, std::string_view id);

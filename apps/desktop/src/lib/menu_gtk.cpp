@@ -1,5 +1,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 #include <memory>
 #include <set>
@@ -11,13 +14,26 @@
 
 namespace ferrowin {
 
-void show_main(HostContext& host) {
+void show_main(HostContext& host, const std::string& activation_token) {
   GtkWindow* window = host.main_window();
   if (!window) return;
   // Each request stands on its own; none of them reports failure.
   gtk_widget_show(GTK_WIDGET(window));
   gtk_window_deiconify(window);
-  gtk_window_present(window);
+#ifdef GDK_WINDOWING_WAYLAND
+  // GTK spends the token on the next focus request; without one it asks the
+  // compositor for a token of its own, which only raises a window that has focus.
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  if (!activation_token.empty() && display && GDK_IS_WAYLAND_DISPLAY(display)) {
+    gdk_wayland_display_set_startup_notification_id(display, activation_token.c_str());
+  }
+#endif
+  gtk_window_present_with_time(window, gtk_get_current_event_time());
+}
+
+void show_palette(HostContext& host, const std::string& activation_token) {
+  show_main(host, activation_token);
+  if (host.main_window()) host.run_script(std::string(kOpenPaletteScript));
 }
 
 void handle_menu_event(HostContext& host, std::string_view id) {

@@ -5,9 +5,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
+#include "lib/bench_probe.hpp"
 #include "lib/bridge.hpp"
 #include "lib/compat.hpp"
 #include "lib/gobject_ptr.hpp"
@@ -15,6 +18,10 @@
 #include "lib/page_config.hpp"
 #include "lib/self_test.hpp"
 #include "lib/signals.hpp"
+
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 namespace ferrowin {
 
@@ -68,6 +75,13 @@ bool same_origin(const std::string& uri, const std::string& pattern) {
   return uri.rfind(origin, 0) == 0;
 }
 
+// Where the web process starts giving memory back (its pressure thresholds are
+// fractions of this).
+constexpr guint kWebMemoryLimitMiB = 192;
+
+// Wins over the page's own :root rule whatever the order of the sheets.
+constexpr const char* kDesktopFontStyle = ":root:root { --font: system-ui, sans-serif; }";
+
 std::int64_t epoch_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -96,6 +110,10 @@ struct Shell::Impl {
   int normal_x = 0, normal_y = 0, normal_width = 0, normal_height = 0;
   bool have_normal_position = false;
   int last_width = 0, last_height = 0;
+  // Wayland tells clients no global position and lets none set one: only the
+  // size and state are restored and saved there, the position the file had is kept.
+  bool compositor_places = false;
+  std::int32_t kept_x = 0, kept_y = 0, kept_prev_x = 0, kept_prev_y = 0;
   bool maximized = false;
   bool fullscreen = false;
   bool exiting = false;
@@ -109,7 +127,17 @@ struct Shell::Impl {
         hooks(std::move(h)),
         dirs(app_dirs(config.identity)),
         allowed_pattern(origin_pattern(config)),
-        buttons_layout(desktop_buttons_layout()) {}
+        buttons_layout(desktop_buttons_layout()),
+        compositor_places(wayland_display()) {}
+
+  static bool wayland_display() {
+#ifdef GDK_WINDOWING_WAYLAND
+    GdkDisplay* display = gdk_display_get_default();
+    return display && GDK_IS_WAYLAND_DISPLAY(display);
+#else
+    return false;
+#endif
+  }
 
   // The desktop's own choice of side and buttons (GNOME's "appmenu:close",
   // elementary's "close:maximize", GTK's "menu:minimize,maximize,close").
@@ -132,7 +160,16 @@ struct Shell::Impl {
     GObjectPtr<WebKitWebsiteDataManager> data(
         webkit_website_data_manager_new("base-data-directory", dirs.data.c_str(),
                                         "base-cache-directory", dirs.cache.c_str(), nullptr));
-    context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+    // The page is one small application: past a modest footprint the web
+    // process drops its caches and collects garbage rather than keep growing.
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryLimitMiB);
+    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.33);
+    webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
+    context.reset(
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                        "memory-pressure-settings", pressure, nullptr)));
+    webkit_memory_pressure_settings_free(pressure);
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     const std::string scheme(kAppScheme);
@@ -197,9 +234,37 @@ struct Shell::Impl {
       webkit_user_script_unref(script);
     };
     add(api_object_script());
+    // The page's font stack names the user-interface and Japanese fonts of
+    // other systems before the generic families. WebKitGTK asks fontconfig for
+    // each of them and misses, which made the first layout of the week take
+    // about 80 ms longer. Here system-ui is the desktop's own font, and
+    // fontconfig's fallback finds the installed Japanese fonts by itself, so
+    // the page looks the same with the short stack.
+    WebKitUserStyleSheet* fonts =
+        webkit_user_style_sheet_new(kDesktopFontStyle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                    WEBKIT_USER_STYLE_LEVEL_AUTHOR, allow, nullptr);
+    webkit_user_content_manager_add_style_sheet(content.get(), fonts);
+    webkit_user_style_sheet_unref(fonts);
     add(page_config_script(config.cloud_url, buttons_layout.side));
     for (const auto& source : hooks.init_scripts) add(source);
     if (options.mode == LaunchMode::kSelfTest) add(self_test_probe_script());
+    if (options.mode == LaunchMode::kBenchStartup) {
+      add(bench_probe_script());
+      const std::string bench(kBenchHandler);
+      webkit_user_content_manager_register_script_message_handler_with_reply(
+          content.get(), bench.c_str(), nullptr);
+      const std::string received = "script-message-with-reply-received::" + bench;
+      g_signal_connect(
+          content.get(), received.c_str(),
+          G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                         WebKitScriptMessageReply* reply, gpointer data) -> gboolean {
+            static_cast<Impl*>(data)->on_bench_message(value);
+            GObjectPtr<JSCValue> done(jsc_value_new_null(jsc_value_get_context(value)));
+            webkit_script_message_reply_return_value(reply, done.get());
+            return TRUE;
+          }),
+          this);
+    }
 
     const std::string handler(kMessageHandler);
     webkit_user_content_manager_register_script_message_handler_with_reply(
@@ -271,6 +336,15 @@ struct Shell::Impl {
         settings.get(), compat::acceleration_policy(config.acceleration));
     webkit_settings_set_enable_developer_extras(settings.get(), config.dev_url.has_value());
     webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
+    // Engines the page never uses, so the web process does not set them up.
+    webkit_settings_set_enable_webgl(settings.get(), FALSE);
+    webkit_settings_set_enable_webaudio(settings.get(), FALSE);
+    webkit_settings_set_enable_media(settings.get(), FALSE);
+    webkit_settings_set_enable_media_stream(settings.get(), FALSE);
+    webkit_settings_set_enable_mediasource(settings.get(), FALSE);
+    webkit_settings_set_enable_encrypted_media(settings.get(), FALSE);
+    webkit_settings_set_enable_html5_database(settings.get(), FALSE);
+    webkit_settings_set_enable_page_cache(settings.get(), FALSE);
 
     view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
@@ -389,7 +463,7 @@ struct Shell::Impl {
     int width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(window), &width, &height);
     if (!maximized && !fullscreen) {
-      gtk_window_get_position(GTK_WINDOW(window), &normal_x, &normal_y);
+      if (!compositor_places) gtk_window_get_position(GTK_WINDOW(window), &normal_x, &normal_y);
       normal_width = width;
       normal_height = height;
       have_normal_position = true;
@@ -424,16 +498,28 @@ struct Shell::Impl {
       primary = gdk_display_get_monitor(display, 0);
     }
     const int factor = primary ? gdk_monitor_get_scale_factor(primary) : 1;
-    auto saved = usable_window_state(load_window_states(state_file()), def.label, monitors(),
-                                     static_cast<std::uint32_t>(def.min_width * factor),
-                                     static_cast<std::uint32_t>(def.min_height * factor));
+    auto saved = usable_window_state(
+        load_window_states(state_file()), def.label, monitors(),
+        static_cast<std::uint32_t>(def.min_width * factor),
+        static_cast<std::uint32_t>(def.min_height * factor),
+        compositor_places ? WindowPlacement::kCompositor : WindowPlacement::kSaved);
     if (!saved) {
-      gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+      if (!compositor_places) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
       return;
     }
     gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(saved->width) / factor,
                                 static_cast<int>(saved->height) / factor);
-    gtk_window_move(GTK_WINDOW(window), saved->x / factor, saved->y / factor);
+    if (compositor_places) {
+      kept_x = saved->x;
+      kept_y = saved->y;
+      kept_prev_x = saved->prev_x;
+      kept_prev_y = saved->prev_y;
+      // A window that opens maximised never reports its normal size; it is the saved one.
+      normal_width = static_cast<int>(saved->width) / factor;
+      normal_height = static_cast<int>(saved->height) / factor;
+    } else {
+      gtk_window_move(GTK_WINDOW(window), saved->x / factor, saved->y / factor);
+    }
     if (saved->maximized) gtk_window_maximize(GTK_WINDOW(window));
     if (saved->fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));
     if (!saved->decorated) gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
@@ -448,13 +534,21 @@ struct Shell::Impl {
     int width = normal_width, height = normal_height;
     if (width <= 0 || height <= 0) gtk_window_get_size(GTK_WINDOW(window), &width, &height);
     int x = normal_x, y = normal_y;
-    if (!have_normal_position) gtk_window_get_position(GTK_WINDOW(window), &x, &y);
+    if (!have_normal_position && !compositor_places) {
+      gtk_window_get_position(GTK_WINDOW(window), &x, &y);
+    }
     state.width = static_cast<std::uint32_t>(width * factor);
     state.height = static_cast<std::uint32_t>(height * factor);
     state.x = x * factor;
     state.y = y * factor;
     state.prev_x = state.x;
     state.prev_y = state.y;
+    if (compositor_places) {
+      state.x = kept_x;
+      state.y = kept_y;
+      state.prev_x = kept_prev_x;
+      state.prev_y = kept_prev_y;
+    }
     state.maximized = maximized;
     state.fullscreen = fullscreen;
     state.visible = gtk_widget_get_visible(window);
@@ -487,16 +581,38 @@ struct Shell::Impl {
   }
 
   bool loaded_once = false;
+  bool week_painted = false;
+  bool mapped_once = false;
+
+  static void print_mark(const char* name) {
+    std::printf("%s: %lld\n", name, static_cast<long long>(epoch_ns()));
+    std::fflush(stdout);
+  }
+
+  void on_bench_message(JSCValue* value) {
+    if (week_painted || !jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    const bool painted = text && std::string_view(text) == kWeekPaintedMessage;
+    g_free(text);
+    if (!painted) return;
+    week_painted = true;
+    print_mark("week_painted_epoch_ns");
+  }
+
+  void on_mapped() {
+    if (mapped_once) return;
+    mapped_once = true;
+    print_mark("window_mapped_epoch_ns");
+  }
 
   void on_loaded() {
     if (loaded_once) return;
     loaded_once = true;
     if (options.mode == LaunchMode::kBenchStartup) {
-      std::printf("load_finished_epoch_ns: %lld\n", static_cast<long long>(epoch_ns()));
-      std::fflush(stdout);
+      print_mark("load_finished_epoch_ns");
       // Stay a moment so the caller can sample the processes' memory.
       g_timeout_add(
-          1500,
+          bench_stay_ms(std::getenv("FERROWIN_BENCH_STAY_MS")),
           +[](gpointer data) -> gboolean {
             static_cast<Impl*>(data)->self.request_exit();
             return G_SOURCE_REMOVE;
@@ -604,7 +720,23 @@ int Shell::run() {
   d.restore_state();
   d.install_signal_handlers();
   d.arm_mode_deadline();
+  if (d.options.mode == LaunchMode::kBenchStartup) {
+    g_signal_connect(d.window, "map-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                       static_cast<Impl*>(data)->on_mapped();
+                       return FALSE;
+                     }),
+                     &d);
+  }
   gtk_widget_show_all(d.window);
+#ifdef GDK_WINDOWING_WAYLAND
+  // GTK 3 reads only DESKTOP_STARTUP_ID; a launcher on Wayland may set the
+  // newer name alone, and the first presentation spends it.
+  const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+  if (token && *token && d.compositor_places) {
+    gdk_wayland_display_set_startup_notification_id(gdk_display_get_default(), token);
+  }
+#endif
   gtk_window_present(GTK_WINDOW(d.window));
   webkit_web_view_load_uri(d.view, d.config.start_url().c_str());
   if (d.hooks.setup) d.hooks.setup(*this);

@@ -6,6 +6,9 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 #include <cctype>
 
@@ -29,6 +32,27 @@ std::string accelerator_text(const Shortcut& shortcut) {
   if (shortcut.modifiers & kModAlt) text += "<Alt>";
   if (shortcut.modifiers & kModShift) text += "<Shift>";
   return text + key;
+}
+
+std::string portal_trigger_text(const Shortcut& shortcut) {
+  // The key is the last character of the grabber's text, already lower case.
+  const std::string grabber = accelerator_text(shortcut);
+  if (grabber.empty()) return {};
+  std::string text;
+  if (shortcut.modifiers & kModControl) text += "CTRL+";
+  if (shortcut.modifiers & kModAlt) text += "ALT+";
+  if (shortcut.modifiers & kModShift) text += "SHIFT+";
+  if (shortcut.modifiers & kModSuper) text += "LOGO+";
+  return text + grabber.substr(grabber.rfind('>') + 1);
+}
+
+bool on_wayland_display() {
+#ifdef GDK_WINDOWING_WAYLAND
+  GdkDisplay* display = gdk_display_get_default();
+  return display && GDK_IS_WAYLAND_DISPLAY(display);
+#else
+  return false;
+#endif
 }
 
 bool handle_shortcut(const Shortcut& shortcut, KeyState state,
@@ -75,7 +99,41 @@ class KeybinderShortcut final : public GlobalShortcut {
   bool bound_ = false;
 };
 
+// Holds the portal's session; the desktop drops the binding when it closes.
+class PortalShortcut final : public GlobalShortcut {
+ public:
+  explicit PortalShortcut(std::unique_ptr<ShortcutPortal> portal) : portal_(std::move(portal)) {}
+  ShortcutPortal& portal() { return *portal_; }
+
+ private:
+  std::unique_ptr<ShortcutPortal> portal_;
+};
+
 }  // namespace
+
+std::unique_ptr<GlobalShortcut> bind_portal_shortcut(
+    std::unique_ptr<ShortcutPortal> portal, const Shortcut& shortcut,
+    std::function<void(const Shortcut&, KeyState)> handler,
+    std::function<void(const std::string&)> unavailable, std::function<void()> granted) {
+  auto trigger = portal_trigger_text(shortcut);
+  if (trigger.empty()) {
+    unavailable("no key name for " + shortcut.key);
+    return nullptr;
+  }
+  auto held = std::make_unique<PortalShortcut>(std::move(portal));
+  held->portal().bind(
+      PortalBinding{kShortcutId, kShortcutDescription, trigger},
+      [unavailable = std::move(unavailable), granted = std::move(granted)](Outcome<Unit> bound) {
+        if (!bound) {
+          unavailable(bound.error());
+        } else if (granted) {
+          granted();
+        }
+      },
+      // The portal reports activations, not key states: each is one press.
+      [shortcut, handler = std::move(handler)] { handler(shortcut, KeyState::kPressed); });
+  return held;
+}
 
 Outcome<std::unique_ptr<GlobalShortcut>> register_global_shortcut(
     const Shortcut& shortcut, std::function<void(const Shortcut&, KeyState)> handler) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lib/commands_outcome.hpp"
+#include "lib/shortcut_portal.hpp"
 
 namespace ferrowin {
 
@@ -40,14 +41,34 @@ bool handle_shortcut(const Shortcut& shortcut, KeyState state,
 inline constexpr const char* kShortcutUnavailable =
     "global shortcut unavailable (owned by another Ferrowin build?): ";
 
-// A registered system-wide shortcut; unregistered when destroyed. X11 only.
+// The same combination in the desktop portal's trigger notation ("LOGO+SHIFT+k");
+// empty for a key it cannot name.
+std::string portal_trigger_text(const Shortcut& shortcut);
+
+// What the desktop's shortcut settings list the binding as.
+inline constexpr const char* kShortcutDescription = "Show Ferrowin and open its command palette";
+inline constexpr const char* kShortcutId = "show-palette";
+
+// A registered system-wide shortcut; unregistered when destroyed.
 class GlobalShortcut {
  public:
   virtual ~GlobalShortcut() = default;
 };
 
-// Registers `shortcut`; the handler receives presses on the main thread.
+// Grabs `shortcut` on an X11 display; the handler receives presses on the main thread.
 Outcome<std::unique_ptr<GlobalShortcut>> register_global_shortcut(
     const Shortcut& shortcut, std::function<void(const Shortcut&, KeyState)> handler);
+
+// Asks `portal` for `shortcut` (Wayland, where clients cannot grab keys). The
+// desktop answers later, once: `granted` when it binds it, else `unavailable`
+// with the reason. Each activation reaches `handler` as a press of `shortcut`,
+// until the returned object is destroyed.
+std::unique_ptr<GlobalShortcut> bind_portal_shortcut(
+    std::unique_ptr<ShortcutPortal> portal, const Shortcut& shortcut,
+    std::function<void(const Shortcut&, KeyState)> handler,
+    std::function<void(const std::string&)> unavailable, std::function<void()> granted = {});
+
+// Whether GTK runs on a Wayland display.
+bool on_wayland_display();
 
 }  // namespace ferrowin

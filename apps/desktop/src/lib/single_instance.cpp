@@ -75,6 +75,7 @@ bool private_folder(const std::string& path) {
 
 std::string encode(const HandOver& handover) {
   nlohmann::json message = {{"args", handover.args}, {"cwd", handover.cwd}};
+  if (!handover.activation_token.empty()) message["activation_token"] = handover.activation_token;
   return json_text(message);
 }
 
@@ -92,6 +93,12 @@ std::optional<HandOver> decode(const std::string& text) {
     handover.args.push_back(arg.get<std::string>());
   }
   handover.cwd = cwd->get<std::string>();
+  // Optional: a launch from an older build sends none.
+  auto token = message.find("activation_token");
+  if (token != message.end()) {
+    if (!token->is_string()) return std::nullopt;
+    handover.activation_token = token->get<std::string>();
+  }
   return handover;
 }
 

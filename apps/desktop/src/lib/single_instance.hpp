@@ -23,6 +23,9 @@ inline constexpr std::string_view kApplicationId = "me.sorrelquint.ferrowin";
 struct HandOver {
   std::vector<std::string> args;
   std::string cwd;
+  // The launching environment's activation token (XDG_ACTIVATION_TOKEN on
+  // Wayland), so the running instance may raise its window; empty without one.
+  std::string activation_token;
   bool operator==(const HandOver&) const = default;
 };
 

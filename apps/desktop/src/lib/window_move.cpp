@@ -10,16 +10,19 @@ Status begin_window_move(GtkWindow* window) {
   GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
   if (!pointer) return fail("no pointer");
-  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
-  GdkWindow* root = screen ? gdk_screen_get_root_window(screen) : nullptr;
-  if (!root) return fail("no root window");
+  // Asked of the window's own surface: Wayland knows no global pointer
+  // position, and its compositor starts the move from the seat's last press
+  // whatever coordinates are given.
   gint x = 0, y = 0;
   auto mask = static_cast<GdkModifierType>(0);
-  gdk_window_get_device_position(root, pointer, &x, &y, &mask);
+  gdk_window_get_device_position(surface, pointer, &x, &y, &mask);
   // The press reached the page a moment ago; once released, a move would
   // stick the window to the pointer.
   if (!(mask & GDK_BUTTON1_MASK)) return fail("the primary button is not held");
-  gtk_window_begin_move_drag(window, GDK_BUTTON_PRIMARY, x, y, gtk_get_current_event_time());
+  gint root_x = x, root_y = y;
+  gdk_window_get_root_coords(surface, x, y, &root_x, &root_y);
+  gtk_window_begin_move_drag(window, GDK_BUTTON_PRIMARY, root_x, root_y,
+                             gtk_get_current_event_time());
   return succeed();
 }
 

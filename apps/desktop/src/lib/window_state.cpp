@@ -122,13 +122,23 @@ WindowState fit_window_state(WindowState s, const std::vector<PixelRect>& work_a
 
 std::optional<WindowState> usable_window_state(const WindowStates& states, std::string_view label,
                                                const std::vector<PixelRect>& monitors,
-                                               std::uint32_t min_width, std::uint32_t min_height) {
+                                               std::uint32_t min_width, std::uint32_t min_height,
+                                               WindowPlacement placement) {
   auto it = states.find(label);
   if (it == states.end()) return std::nullopt;
   WindowState s = it->second;
   if (s.width == 0 || s.height == 0) return std::nullopt;
   s.width = std::max(s.width, min_width);
   s.height = std::max(s.height, min_height);
+  if (placement == WindowPlacement::kCompositor) {
+    // The saved position means nothing here; it is kept for a later X11 session.
+    std::vector<PixelRect> first;
+    if (!monitors.empty()) first.push_back(monitors.front());
+    WindowState placed = fit_window_state(s, first, min_width, min_height);
+    s.width = placed.width;
+    s.height = placed.height;
+    return s;
+  }
   PixelRect frame{s.x, s.y, s.width, s.height};
   bool on_screen = false;
   for (const auto& monitor : monitors) on_screen = on_screen || overlaps(frame, monitor);

@@ -52,13 +52,19 @@ std::string serialize_window_states(const WindowStates& states);
 WindowState fit_window_state(WindowState state, const std::vector<PixelRect>& work_areas,
                              std::uint32_t min_width, std::uint32_t min_height);
 
+// Who places the window: the client, from the saved position (X11), or the
+// compositor, which tells clients no global position at all (Wayland).
+enum class WindowPlacement { kSaved, kCompositor };
+
 // The saved state of `label` if it can be used on these monitors (their work
-// areas): it must overlap at least one and have a non-zero size. The size is
-// fitted as by fit_window_state. std::nullopt means "use the window
-// definition's defaults".
+// areas): it must have a non-zero size and, when its position is used, overlap
+// at least one monitor. The size is fitted as by fit_window_state, to the
+// monitor it overlaps most or, when the compositor places it, to the first.
+// std::nullopt means "use the window definition's defaults".
 std::optional<WindowState> usable_window_state(const WindowStates& states, std::string_view label,
                                                const std::vector<PixelRect>& monitors,
-                                               std::uint32_t min_width, std::uint32_t min_height);
+                                               std::uint32_t min_width, std::uint32_t min_height,
+                                               WindowPlacement placement = WindowPlacement::kSaved);
 
 // File access. Reading gives no states unless the path is a regular file (or a
 // link to one) of at most kMaxWindowStateBytes; it never blocks on a FIFO or a

@@ -59,7 +59,8 @@ void call_server(const char* method, GVariant* parameters, std::chrono::millisec
 
 class FreedesktopCentre final : public NotificationCentre {
  public:
-  explicit FreedesktopCentre(NotificationTiming timing) : timing_(timing) {}
+  FreedesktopCentre(NotificationTiming timing, std::shared_ptr<NotificationClicks> clicks)
+      : timing_(timing), clicks_(std::move(clicks)) {}
 
   void request_authorization(std::function<void(AuthorizationAnswer)> done) override {
     call_server("GetServerInformation", nullptr, timing_.permission,
@@ -87,13 +88,22 @@ class FreedesktopCentre final : public NotificationCentre {
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(kAppId));
     g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(1));
     const gchar* const no_actions[] = {nullptr};
+    // A tagged notification opens what it is about when clicked: the default action.
+    const gchar* const open_action[] = {"default", "Open", nullptr};
+    const bool tagged = request.tag && clicks_;
     // No sound hint: nudges are silent.
-    GVariant* parameters =
-        g_variant_new("(susss^asa{sv}i)", "Ferrowin", 0u, kAppId, request.title.c_str(),
-                      request.body ? request.body->c_str() : "", no_actions, &hints, -1);
+    GVariant* parameters = g_variant_new(
+        "(susss^asa{sv}i)", "Ferrowin", 0u, kAppId, request.title.c_str(),
+        request.body ? request.body->c_str() : "", tagged ? open_action : no_actions, &hints, -1);
     call_server("Notify", parameters, timing_.posting,
-                [done = std::move(done)](GVariant* reply, const std::string& error) {
+                [done = std::move(done), clicks = tagged ? clicks_ : nullptr,
+                 tag = request.tag.value_or("")](GVariant* reply, const std::string& error) {
                   if (reply) {
+                    if (clicks && g_variant_is_of_type(reply, G_VARIANT_TYPE("(u)"))) {
+                      guint32 id = 0;
+                      g_variant_get(reply, "(u)", &id);
+                      clicks->remember(id, tag);
+                    }
                     done(std::nullopt);
                   } else {
                     done(error);
@@ -103,16 +113,71 @@ class FreedesktopCentre final : public NotificationCentre {
 
  private:
   NotificationTiming timing_;
+  std::shared_ptr<NotificationClicks> clicks_;
 };
+
+void on_action_invoked(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                       GVariant* parameters, gpointer data) {
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) return;
+  guint32 id = 0;
+  const gchar* action = nullptr;
+  g_variant_get(parameters, "(u&s)", &id, &action);
+  static_cast<NotificationClicks*>(data)->invoked(id, action ? action : "");
+}
 
 }  // namespace
 
-std::shared_ptr<NotificationCentre> make_freedesktop_centre(NotificationTiming timing) {
-  return std::make_shared<FreedesktopCentre>(timing);
+NotificationClicks::~NotificationClicks() {
+  if (!bus_) return;
+  auto* bus = static_cast<GDBusConnection*>(bus_);
+  g_dbus_connection_signal_unsubscribe(bus, subscription_);
+  g_object_unref(bus);
 }
 
-std::shared_ptr<NotificationService> make_host_notification_service() {
-  auto centre = make_freedesktop_centre();
+void NotificationClicks::remember(std::uint32_t id, std::string tag) {
+  std::lock_guard lock(mutex_);
+  tags_[id] = std::move(tag);
+}
+
+void NotificationClicks::watch(std::function<void(const std::string& tag)> on_click) {
+  {
+    std::lock_guard lock(mutex_);
+    on_click_ = std::move(on_click);
+  }
+  if (bus_) return;
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) {
+    g_clear_error(&error);
+    return;
+  }
+  bus_ = bus;
+  subscription_ = g_dbus_connection_signal_subscribe(bus, kBusName, kInterface, "ActionInvoked",
+                                                     kObjectPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                     on_action_invoked, this, nullptr);
+}
+
+void NotificationClicks::invoked(std::uint32_t id, const std::string& action) {
+  std::function<void(const std::string&)> handler;
+  std::string tag;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = tags_.find(id);
+    if (found == tags_.end() || action != "default") return;
+    tag = found->second;
+    handler = on_click_;
+  }
+  if (handler) handler(tag);
+}
+
+std::shared_ptr<NotificationCentre> make_freedesktop_centre(
+    NotificationTiming timing, std::shared_ptr<NotificationClicks> clicks) {
+  return std::make_shared<FreedesktopCentre>(timing, std::move(clicks));
+}
+
+std::shared_ptr<NotificationService> make_host_notification_service(
+    std::shared_ptr<NotificationClicks> clicks) {
+  auto centre = make_freedesktop_centre({}, std::move(clicks));
   return std::make_shared<NotificationService>(
       [] {
         return is_installed_build(executable_path(), [](const std::string& path) {

@@ -78,7 +78,8 @@ Status NotificationService::post(NotificationCentre& centre, NotificationRequest
 }
 
 Status NotificationService::send(const std::string& title, const std::string& body,
-                                 const std::string& identifier) const {
+                                 const std::string& identifier,
+                                 const std::optional<std::string>& tag) const {
   if (!ensure_bundled()) return fail(kUnbundled);
   auto centre = current_centre_();
   auto status = authorization_status_blocking(*centre);
@@ -86,7 +87,7 @@ Status NotificationService::send(const std::string& title, const std::string& bo
   switch (status.value()) {
     case NotificationAuthorization::kAuthorized:
     case NotificationAuthorization::kProvisional: {
-      NotificationRequest request{identifier, title, std::nullopt};
+      NotificationRequest request{identifier, title, std::nullopt, tag};
       if (!body.empty()) request.body = body;
       return post(*centre, std::move(request));
     }
@@ -117,9 +118,10 @@ std::string NotificationService::shell_request_permission() const {
   return granted ? "granted" : "denied";
 }
 
-Status NotificationService::shell_notify(const std::string& title, const std::string& body) const {
+Status NotificationService::shell_notify(const std::string& title, const std::string& body,
+                                         const std::optional<std::string>& tag) const {
   auto centre = current_centre_();
-  NotificationRequest request{shell_identifier(), title, std::nullopt};
+  NotificationRequest request{shell_identifier(), title, std::nullopt, tag};
   if (!body.empty()) request.body = body;
   return post(*centre, std::move(request));
 }

@@ -28,6 +28,8 @@ struct NotificationRequest {
   std::string identifier;
   std::string title;
   std::optional<std::string> body;  // set only when not empty
+  // The page's name for the notification; a click on it is reported with this tag.
+  std::optional<std::string> tag;
 };
 
 // The system's notification centre. Each call answers through its callback at most once,
@@ -74,8 +76,8 @@ class NotificationService {
   Status ensure_bundled() const;
   // "granted" or "denied", or an error text.
   Outcome<std::string> request_permission() const;
-  Status send(const std::string& title, const std::string& body,
-              const std::string& identifier) const;
+  Status send(const std::string& title, const std::string& body, const std::string& identifier,
+              const std::optional<std::string>& tag = std::nullopt) const;
   Outcome<NotificationAuthorization> authorization_status_blocking(
       NotificationCentre& centre) const;
 
@@ -83,7 +85,8 @@ class NotificationService {
   // centre, but usable by development builds too.
   bool shell_permission_granted() const;
   std::string shell_request_permission() const;
-  Status shell_notify(const std::string& title, const std::string& body) const;
+  Status shell_notify(const std::string& title, const std::string& body,
+                      const std::optional<std::string>& tag = std::nullopt) const;
 
  private:
   Status post(NotificationCentre& centre, NotificationRequest request) const;

@@ -18,6 +18,7 @@ import { describe, it } from "node:test";
 import {
   APP_ID,
   HOST_BIN,
+  ON_WAYLAND,
   childrenOf,
   cleanupAfterEach,
   instanceSocket,
@@ -180,45 +181,52 @@ describe("host hardening", () => {
     }
   });
 
-  it("opens an oversized saved window within the screen and saves it so", async () => {
-    const h = home();
-    mkdirSync(dirname(h.stateFile), { recursive: true });
-    const main = {
-      width: 100000,
-      height: 100000,
-      x: 0,
-      y: 0,
-      prev_x: 0,
-      prev_y: 0,
-      maximized: false,
-      visible: true,
-      decorated: true,
-      fullscreen: false,
-    };
-    writeFileSync(h.stateFile, JSON.stringify({ main }));
-    const app = await running(h);
-    // The test screen is 1600 by 1000. The window has transparent margins
-    // around what a user sees of it, for GTK's own frame's resize borders.
-    const visible = await waitFor(
-      "the window on screen",
-      () => shownWindowOf(app.child.pid)?.visible,
-    );
-    assert.ok(
-      visible.x >= 0 &&
-        visible.y >= 0 &&
-        visible.x + visible.width <= 1600 &&
-        visible.y + visible.height <= 1000,
-      JSON.stringify(visible),
-    );
-    const ended = await stop(app);
-    assert.equal(ended.status, 0, ended.stderr);
-    const saved = JSON.parse(readFileSync(h.stateFile, "utf8")).main;
-    assert.ok(
-      saved.width <= 1600 && saved.height <= 1000,
-      JSON.stringify(saved),
-    );
-    assert.ok(saved.width >= 800 && saved.height >= 560, JSON.stringify(saved));
-  });
+  it(
+    "opens an oversized saved window within the screen and saves it so",
+    { skip: ON_WAYLAND && "it looks at the window in the X tree" },
+    async () => {
+      const h = home();
+      mkdirSync(dirname(h.stateFile), { recursive: true });
+      const main = {
+        width: 100000,
+        height: 100000,
+        x: 0,
+        y: 0,
+        prev_x: 0,
+        prev_y: 0,
+        maximized: false,
+        visible: true,
+        decorated: true,
+        fullscreen: false,
+      };
+      writeFileSync(h.stateFile, JSON.stringify({ main }));
+      const app = await running(h);
+      // The test screen is 1600 by 1000. The window has transparent margins
+      // around what a user sees of it, for GTK's own frame's resize borders.
+      const visible = await waitFor(
+        "the window on screen",
+        () => shownWindowOf(app.child.pid)?.visible,
+      );
+      assert.ok(
+        visible.x >= 0 &&
+          visible.y >= 0 &&
+          visible.x + visible.width <= 1600 &&
+          visible.y + visible.height <= 1000,
+        JSON.stringify(visible),
+      );
+      const ended = await stop(app);
+      assert.equal(ended.status, 0, ended.stderr);
+      const saved = JSON.parse(readFileSync(h.stateFile, "utf8")).main;
+      assert.ok(
+        saved.width <= 1600 && saved.height <= 1000,
+        JSON.stringify(saved),
+      );
+      assert.ok(
+        saved.width >= 800 && saved.height >= 560,
+        JSON.stringify(saved),
+      );
+    },
+  );
 
   it("hands a second launch over while idle peers hold the socket", async () => {
     const h = home();

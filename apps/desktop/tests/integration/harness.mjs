@@ -26,6 +26,13 @@ if (!HOST_BIN)
 
 export const APP_ID = "me.sorrelquint.ferrowin";
 
+/**
+ * Whether the tests run under a Wayland compositor (under_weston.sh says so)
+ * rather than an X server: there is no X tree to look windows up in there,
+ * and the global shortcut comes from the desktop portal instead of a key grab.
+ */
+export const ON_WAYLAND = process.env.FERROWIN_TEST_DISPLAY === "wayland";
+
 /** A fresh HOME and XDG folders so nothing touches the real user's files. */
 export function privateHome() {
   const root = mkdtempSync(join(tmpdir(), "ferrowin-it-"));

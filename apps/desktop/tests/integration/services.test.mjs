@@ -2,9 +2,12 @@
 // object, notifications observed on a private session bus, the fall-back facility, and
 // a second launch handing a sign-in link to the running instance.
 import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { describe, it } from "node:test";
 import {
   HOST_BIN,
+  ON_WAYLAND,
   childrenOf,
   cleanupAfterEach,
   privateHome,
@@ -194,8 +197,10 @@ describe("host services", () => {
 
   it("offers the links the application was started with", async () => {
     const { wd } = await environment();
+    // The palette's link is the host's own and never reaches the page.
     const session = await pageSession(wd, HOST_BIN, [
       "ferrowin://auth?code=start",
+      "ferrowin://palette",
       "notes.txt",
       "https://example.com",
     ]);
@@ -205,45 +210,85 @@ describe("host services", () => {
     );
   });
 
-  it("runs on without the shortcut when another build holds it, saying so once", async () => {
-    const first = privateHome();
-    const second = privateHome();
-    defer(() => first.cleanup());
-    defer(() => second.cleanup());
-    // The shortcut is taken before the main loop runs, and a page loads only once
-    // it does: a loaded page means its build holds the shortcut or has said why not.
-    const holderPage = await reportingPage(defer);
-    const otherPage = await reportingPage(defer);
-    // Separate runtime folders: two builds that do not see each other as one instance.
-    const holder = start(HOST_BIN, [], {
-      env: { ...first.env, FERROWIN_DEV_URL: holderPage.url },
+  it("hands calendar files to the page as import links, at start and from a later launch", async () => {
+    const { home, env, wd } = await environment();
+    const folder = join(home.root, "Downloads");
+    mkdirSync(folder, { recursive: true });
+    const text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:Caf\u00e9\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    writeFileSync(join(folder, "invite.ics"), text);
+    writeFileSync(join(folder, "second.ics"), text.replace("Caf\u00e9", "Tea"));
+    const fileOf = (link) => {
+      const url = new URL(link);
+      return [url.host, url.searchParams.get("name"), url.searchParams.get("ics")];
+    };
+    const session = await pageSession(wd, HOST_BIN, [join(folder, "invite.ics")]);
+    const started = await inPage(
+      wd,
+      session,
+      `const d = window.__FERROWIN__.deepLink;
+      window.__links = [];
+      await d.onOpenUrl((links) => window.__links.push(links));
+      return await d.getCurrent();`,
+    );
+    assert.equal(started.ok, true);
+    assert.deepEqual(started.value.map(fileOf), [["import", "invite.ics", text]]);
+
+    // A double-click in the file manager: another launch, in its own folder.
+    const second = await runToEnd(HOST_BIN, ["second.ics"], { env, cwd: folder }, 20_000);
+    assert.equal(second.status, 0, second.stderr);
+    const received = await waitFor("the file in the page", async () => {
+      const r = await inPage(wd, session, "return window.__links.length ? window.__links : null;");
+      return r.value;
     });
-    defer(() => holder.child.kill("SIGKILL"));
-    await waitFor("the holder's page", () => {
-      assert.equal(holder.child.exitCode, null, holder.output().stderr);
-      return holderPage.reports("/loaded").length > 0;
-    });
-    const other = start(HOST_BIN, [], {
-      env: { ...second.env, FERROWIN_DEV_URL: otherPage.url },
-    });
-    defer(() => other.child.kill("SIGKILL"));
-    await waitFor("the second build's page", () => {
-      assert.equal(other.child.exitCode, null, other.output().stderr);
-      return otherPage.reports("/loaded").length > 0 && shownWindowOf(other.child.pid);
-    });
-    other.child.kill("SIGTERM");
-    const ended = await other.ended;
-    holder.child.kill("SIGTERM");
-    await holder.ended;
-    assert.equal(ended.status, 0, ended.stderr);
-    const warnings = ended.stderr
-      .split("\n")
-      .filter((line) =>
-        line.startsWith("global shortcut unavailable (owned by another Ferrowin build?): "),
-      );
-    assert.equal(warnings.length, 1, ended.stderr);
-    assert.doesNotMatch(ended.stderr, /Binding .* failed/, "no second diagnostic line");
+    assert.deepEqual(
+      received.map((links) => links.map(fileOf)),
+      [[["import", "second.ics", text.replace("Caf\u00e9", "Tea")]]],
+    );
   });
+
+  it(
+    "runs on without the shortcut when another build holds it, saying so once",
+    { skip: ON_WAYLAND && "a key grab is X11's; the portal's answers are tested on Wayland" },
+    async () => {
+      const first = privateHome();
+      const second = privateHome();
+      defer(() => first.cleanup());
+      defer(() => second.cleanup());
+      // The shortcut is taken before the main loop runs, and a page loads only once
+      // it does: a loaded page means its build holds the shortcut or has said why not.
+      const holderPage = await reportingPage(defer);
+      const otherPage = await reportingPage(defer);
+      // Separate runtime folders: two builds that do not see each other as one instance.
+      const holder = start(HOST_BIN, [], {
+        env: { ...first.env, FERROWIN_DEV_URL: holderPage.url },
+      });
+      defer(() => holder.child.kill("SIGKILL"));
+      await waitFor("the holder's page", () => {
+        assert.equal(holder.child.exitCode, null, holder.output().stderr);
+        return holderPage.reports("/loaded").length > 0;
+      });
+      const other = start(HOST_BIN, [], {
+        env: { ...second.env, FERROWIN_DEV_URL: otherPage.url },
+      });
+      defer(() => other.child.kill("SIGKILL"));
+      await waitFor("the second build's page", () => {
+        assert.equal(other.child.exitCode, null, other.output().stderr);
+        return otherPage.reports("/loaded").length > 0 && shownWindowOf(other.child.pid);
+      });
+      other.child.kill("SIGTERM");
+      const ended = await other.ended;
+      holder.child.kill("SIGTERM");
+      await holder.ended;
+      assert.equal(ended.status, 0, ended.stderr);
+      const warnings = ended.stderr
+        .split("\n")
+        .filter((line) =>
+          line.startsWith("global shortcut unavailable (owned by another Ferrowin build?): "),
+        );
+      assert.equal(warnings.length, 1, ended.stderr);
+      assert.doesNotMatch(ended.stderr, /Binding .* failed/, "no second diagnostic line");
+    },
+  );
 
   it("hands a second launch's link to the running instance's page", async () => {
     const { env, wd } = await environment();

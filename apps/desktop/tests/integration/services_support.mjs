@@ -64,6 +64,21 @@ export async function notificationServer(env) {
       // Only the first record carries the "uint64" annotation; split on the method name.
       return text.split("'Notify', ").slice(1);
     },
+    /** Reports an action on notification `id` (the server numbers them from 1). */
+    invokeAction(id, action) {
+      busCall(env, [
+        "--dest",
+        "org.freedesktop.Notifications",
+        "--object-path",
+        "/org/freedesktop/Notifications",
+        "--method",
+        "org.freedesktop.DBus.Mock.EmitSignal",
+        "org.freedesktop.Notifications",
+        "ActionInvoked",
+        "us",
+        `[<uint32 ${id}>, <'${action}'>]`,
+      ]);
+    },
     stop: () => child.kill("SIGTERM"),
   };
 }
@@ -182,4 +197,56 @@ export async function geoclueService(env, parameters) {
     nameOwned(env, "org.freedesktop.GeoClue2", "--system"),
   );
   return { stop: () => child.kill("SIGTERM") };
+}
+
+const PORTAL = [
+  "--dest",
+  "org.freedesktop.portal.Desktop",
+  "--object-path",
+  "/org/freedesktop/portal/desktop",
+];
+
+/**
+ * The stand-in desktop portal with its GlobalShortcuts interface on the
+ * session bus named by `env`; `parameters.refuse` makes it decline bindings.
+ */
+export async function shortcutPortal(env, parameters = {}) {
+  const template = new URL("./portal_shortcuts_template.py", import.meta.url).pathname;
+  const child = spawn(
+    "/usr/bin/python3",
+    [
+      "-m",
+      "dbusmock",
+      "--session",
+      "--template",
+      template,
+      "--parameters",
+      JSON.stringify(parameters),
+    ],
+    { env, stdio: ["ignore", "ignore", "inherit"] },
+  );
+  await waitFor("the portal stand-in", () => nameOwned(env, "org.freedesktop.portal.Desktop"));
+  return {
+    /** Each BindShortcuts call as GVariant text: its session and its shortcuts. */
+    bound() {
+      const text = busCall(env, [...PORTAL, "--method", "org.freedesktop.DBus.Mock.Bound"]);
+      return [...text.matchAll(/\(objectpath '([^']+)', \[(.*?)\]\)/g)].map((m) => ({
+        session: m[1],
+        shortcuts: m[2],
+      }));
+    },
+    /** Sends Activated for shortcut `id` of `session`, as the desktop does on a press. */
+    activate(session, id) {
+      busCall(env, [
+        ...PORTAL,
+        "--method",
+        "org.freedesktop.DBus.Mock.EmitSignal",
+        "org.freedesktop.portal.GlobalShortcuts",
+        "Activated",
+        "osta{sv}",
+        `[<objectpath '${session}'>, <'${id}'>, <uint64 0>, <@a{sv} {}>]`,
+      ]);
+    },
+    stop: () => child.kill("SIGTERM"),
+  };
 }

@@ -87,8 +87,11 @@ TEST(SingleInstanceProbe, DISABLED_Claim) {
   const char* folder = std::getenv("FERROWIN_SI_PROBE_FOLDER");
   const char* mode = std::getenv("FERROWIN_SI_PROBE_MODE");
   if (!folder || !mode) GTEST_SKIP();
-  auto claim = claim_instance(folder, kTestAppId,
-                              HandOver{{"ferrowin://auth?code=x", "--verbose"}, "/srv/work"});
+  // The launching desktop's token travels with the arguments, so the running
+  // instance may raise its window with it.
+  auto claim =
+      claim_instance(folder, kTestAppId,
+                     HandOver{{"ferrowin://auth?code=x", "--verbose"}, "/srv/work", "launch-7_a"});
   if (!claim) std::_Exit(4);
   if (std::holds_alternative<HandedOver>(claim.value())) std::_Exit(0);
   if (std::string(mode) == "hold") {
@@ -107,7 +110,7 @@ TEST(SingleInstanceTest, SocketNameFollowsTheApplicationIdentifier) {
 
 TEST(SingleInstanceTest, SecondProcessHandsOverAndExitsZero) {
   Folder folder;
-  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/"});
+  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/", ""});
   ASSERT_TRUE(claim.ok()) << claim.error();
   auto& guard = std::get<std::unique_ptr<InstanceGuard>>(claim.value());
   Inbox inbox;
@@ -115,7 +118,8 @@ TEST(SingleInstanceTest, SecondProcessHandsOverAndExitsZero) {
 
   EXPECT_EQ(wait_exit(spawn_probe(folder.path, "secondary")), 0);
   ASSERT_TRUE(inbox.wait_for(1));
-  EXPECT_EQ(inbox.received[0], (HandOver{{"ferrowin://auth?code=x", "--verbose"}, "/srv/work"}));
+  EXPECT_EQ(inbox.received[0],
+            (HandOver{{"ferrowin://auth?code=x", "--verbose"}, "/srv/work", "launch-7_a"}));
 
   struct stat info {};
   ASSERT_EQ(::stat(guard->socket_path().c_str(), &info), 0);
@@ -124,7 +128,7 @@ TEST(SingleInstanceTest, SecondProcessHandsOverAndExitsZero) {
 
 TEST(SingleInstanceTest, HandOversBeforeTheReceiverWaitForIt) {
   Folder folder;
-  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/"});
+  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/", ""});
   ASSERT_TRUE(claim.ok());
   EXPECT_EQ(wait_exit(spawn_probe(folder.path, "secondary")), 0);
   Inbox inbox;
@@ -135,13 +139,13 @@ TEST(SingleInstanceTest, HandOversBeforeTheReceiverWaitForIt) {
 
 TEST(SingleInstanceTest, WaitingHandOversComeFirstAndOneAtATime) {
   Folder folder;
-  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/"});
+  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/", ""});
   ASSERT_TRUE(claim.ok());
   auto& guard = std::get<std::unique_ptr<InstanceGuard>>(claim.value());
   // Launches from this process: flock sees another open of the lock file as
   // another holder, so each hands over and returns once it is acknowledged.
   auto launch = [&](const std::string& link) {
-    auto second = claim_instance(folder.path, kTestAppId, HandOver{{link}, "/"});
+    auto second = claim_instance(folder.path, kTestAppId, HandOver{{link}, "/", ""});
     ASSERT_TRUE(second.ok()) << second.error();
     ASSERT_TRUE(std::holds_alternative<HandedOver>(second.value()));
   };
@@ -190,7 +194,7 @@ TEST(SingleInstanceTest, CrashedInstanceLeavesAStaleSocketThatIsReplaced) {
   wait_exit(holder);
   ASSERT_TRUE(fs::exists(socket)) << "a crash leaves its socket behind";
 
-  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/"}, 300ms);
+  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/", ""}, 300ms);
   ASSERT_TRUE(claim.ok()) << claim.error();
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<InstanceGuard>>(claim.value()));
   Inbox inbox;
@@ -202,7 +206,7 @@ TEST(SingleInstanceTest, CrashedInstanceLeavesAStaleSocketThatIsReplaced) {
 TEST(SingleInstanceTest, ClosingTheRunningInstanceLetsTheNextLaunchRun) {
   Folder folder;
   {
-    auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/"});
+    auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/", ""});
     ASSERT_TRUE(claim.ok());
   }
   EXPECT_FALSE(fs::exists(folder.path / single_instance_socket_name(kTestAppId)));
@@ -211,7 +215,7 @@ TEST(SingleInstanceTest, ClosingTheRunningInstanceLetsTheNextLaunchRun) {
 
 TEST(SingleInstanceTest, ForeignMessagesAreIgnored) {
   Folder folder;
-  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/"});
+  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/", ""});
   ASSERT_TRUE(claim.ok());
   auto& guard = std::get<std::unique_ptr<InstanceGuard>>(claim.value());
   Inbox inbox;
@@ -248,7 +252,7 @@ int connect_to(const std::string& path) {
 TEST(SingleInstanceTest, IdlePeersDoNotHoldUpARealHandOver) {
   for (int idle : {1, 300}) {
     Folder folder;
-    auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/"});
+    auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/", ""});
     ASSERT_TRUE(claim.ok());
     auto& guard = std::get<std::unique_ptr<InstanceGuard>>(claim.value());
     Inbox inbox;
@@ -265,7 +269,7 @@ TEST(SingleInstanceTest, IdlePeersDoNotHoldUpARealHandOver) {
     // A second launch of this process (flock sees another open of the lock file as
     // another holder), so that no process start falls inside the time measured.
     const auto started = std::chrono::steady_clock::now();
-    auto second = claim_instance(folder.path, kTestAppId, HandOver{{"--second"}, "/"});
+    auto second = claim_instance(folder.path, kTestAppId, HandOver{{"--second"}, "/", ""});
     ASSERT_TRUE(second.ok()) << idle << " idle peers: " << second.error();
     EXPECT_TRUE(std::holds_alternative<HandedOver>(second.value()));
     ASSERT_TRUE(inbox.wait_for(1));
@@ -278,7 +282,7 @@ TEST(SingleInstanceTest, IdlePeersDoNotHoldUpARealHandOver) {
 
 TEST(SingleInstanceTest, OversizedHandOversAreRefusedWithAClearError) {
   Folder folder;
-  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/"});
+  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/", ""});
   ASSERT_TRUE(claim.ok());
   auto& guard = std::get<std::unique_ptr<InstanceGuard>>(claim.value());
   Inbox inbox;
@@ -286,7 +290,7 @@ TEST(SingleInstanceTest, OversizedHandOversAreRefusedWithAClearError) {
 
   // A second launch (flock sees another open of the lock file as another holder).
   auto second = claim_instance(folder.path, kTestAppId,
-                               HandOver{{std::string(std::size_t{2} << 20, 'a')}, "/"}, 2s);
+                               HandOver{{std::string(std::size_t{2} << 20, 'a')}, "/", ""}, 2s);
   ASSERT_FALSE(second.ok());
   EXPECT_NE(second.error().find("too large to hand over"), std::string::npos) << second.error();
 
@@ -313,11 +317,11 @@ TEST(SingleInstanceTest, OversizedHandOversAreRefusedWithAClearError) {
 
 TEST(SingleInstanceTest, DiagnosticLaunchesRunBesideTheRunningInstance) {
   Folder folder;
-  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/"});
+  auto claim = claim_instance(folder.path, kTestAppId, HandOver{{}, "/", ""});
   ASSERT_TRUE(claim.ok());
   Inbox inbox;
   std::get<std::unique_ptr<InstanceGuard>>(claim.value())->set_receiver(inbox.receiver());
-  auto beside = claim_instance(folder.path, kTestAppId, HandOver{{"--self-test"}, "/"}, 1s,
+  auto beside = claim_instance(folder.path, kTestAppId, HandOver{{"--self-test"}, "/", ""}, 1s,
                                WhenRunning::kRunBeside);
   ASSERT_TRUE(beside.ok()) << beside.error();
   EXPECT_TRUE(std::holds_alternative<RunningBeside>(beside.value()));
@@ -330,7 +334,7 @@ TEST(SingleInstanceTest, DiagnosticLaunchesRunBesideTheRunningInstance) {
   // With nobody running, a diagnostic launch becomes the instance itself.
   Folder empty;
   auto alone =
-      claim_instance(empty.path, kTestAppId, HandOver{{}, "/"}, 1s, WhenRunning::kRunBeside);
+      claim_instance(empty.path, kTestAppId, HandOver{{}, "/", ""}, 1s, WhenRunning::kRunBeside);
   ASSERT_TRUE(alone.ok());
   EXPECT_TRUE(std::holds_alternative<std::unique_ptr<InstanceGuard>>(alone.value()));
 }

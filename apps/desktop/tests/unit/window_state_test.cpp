@@ -255,6 +255,44 @@ TEST(WindowStatePlacement, FitsHugeSizesIntoTheWorkAreaTheyMostlyCover) {
   EXPECT_EQ(fit_window_state(tiny, kNoMonitors, 800, 560).width, 100000u);
 }
 
+// Where the compositor places the window, a saved position that is on no
+// monitor must not cost the user the saved size and state, and it is kept
+// as it was for a later session that does use it.
+TEST(WindowStatePlacement, CompositorPlacementUsesSizeAndStateOnly) {
+  struct Case {
+    const char* name;
+    std::int32_t x, y;
+    std::uint32_t width, height;
+    const std::vector<PixelRect>* monitors;
+    std::uint32_t fitted_width, fitted_height;
+  } cases[] = {
+      {"off every monitor", 5000, 5000, 1000, 700, &kOneMonitor, 1000, 700},
+      {"far negative", INT32_MIN, INT32_MIN, 1000, 700, &kOneMonitor, 1000, 700},
+      {"huge, fitted to the first monitor", 2500, 0, 100000, 100000, &kTwoMonitors, 1920, 1080},
+      {"too small", 0, 0, 300, 200, &kOneMonitor, 800, 560},
+      {"no monitors known", 5000, 5000, 1000, 700, &kNoMonitors, 1000, 700},
+  };
+  for (const auto& c : cases) {
+    WindowState s = sample();
+    s.x = c.x;
+    s.y = c.y;
+    s.width = c.width;
+    s.height = c.height;
+    auto restored = usable_window_state({{"main", s}}, "main", *c.monitors, 800, 560,
+                                        WindowPlacement::kCompositor);
+    ASSERT_TRUE(restored) << c.name;
+    EXPECT_EQ(restored->width, c.fitted_width) << c.name;
+    EXPECT_EQ(restored->height, c.fitted_height) << c.name;
+    EXPECT_EQ(restored->x, c.x) << c.name;
+    EXPECT_EQ(restored->y, c.y) << c.name;
+    EXPECT_TRUE(restored->maximized) << c.name;
+  }
+  WindowState empty = sample();
+  empty.width = 0;
+  EXPECT_FALSE(usable_window_state({{"main", empty}}, "main", kOneMonitor, 800, 560,
+                                   WindowPlacement::kCompositor));
+}
+
 // Runs `load` with a deadline; `release` unblocks it if it hangs, so the test fails
 // instead of hanging. The deadline only tells a hang: a loaded machine is far quicker.
 WindowStates load_within(const fs::path& file, const std::function<void()>& release = {}) {

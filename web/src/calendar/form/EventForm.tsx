@@ -11,6 +11,8 @@ import {
 import { descriptionText, looksLikeHtml } from "../popover/description";
 import type { ClockFormat, Zone } from "../time";
 import type { EventDraft, RepeatRule } from "./draft";
+import { ReminderField } from "../../reminders/ReminderField";
+import { remindersFor } from "../../reminders/labels";
 import { GuestField, type Contact } from "./GuestField";
 import { addGuests } from "./guests";
 import { presetOf, presetRule } from "./recurrence";
@@ -193,6 +195,16 @@ export function EventForm(p: EventFormProps) {
             >
               {t("form.free")}
             </button>
+          </div>
+          <div className="form-row">
+            <ReminderField
+              value={remindersFor(draft.reminders, draft.allDay)}
+              allDay={draft.allDay}
+              allowDefault
+              label={t("reminder.field")}
+              onChange={(reminders) => patch({ reminders })}
+              t={t}
+            />
           </div>
           <LocationField draft={draft} onChange={patch} lookups={p.placeLookups} />
           <div className="form-row">

@@ -1,4 +1,4 @@
-import { providerLabel, type CalendarEvent } from "../model";
+import { providerLabel, type CalendarEvent, type Reminder } from "../model";
 import { keyboardDraft } from "../../foundation/shell/navigation";
 import { addDays, type IsoDate, type Zone } from "../time";
 
@@ -47,6 +47,8 @@ export interface EventDraft {
   conferencing: Conferencing;
   meetingLink: string;
   repeat?: RepeatRule;
+  /** The event's own reminders; missing or null means the calendar's defaults. */
+  reminders?: Reminder[] | null;
 }
 
 /** A calendar the form can write to. */
@@ -165,6 +167,7 @@ export function draftFromEvent(event: CalendarEvent, displayZone: Zone): EventDr
       .join(", "),
     conferencing,
     meetingLink: conferencing === "link" ? link : "",
+    reminders: event.reminders ?? null,
   };
   if (event.allDay) {
     const first = event.startWall.slice(0, 10);

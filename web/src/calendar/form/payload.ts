@@ -1,4 +1,5 @@
 // Turning the form's draft into the body of a create or update request.
+import { remindersFor, sameReminders } from "../../reminders/labels";
 import type { EventWrite } from "../model";
 import { addDays } from "../time";
 import {
@@ -47,6 +48,8 @@ export function createPayload(d: EventDraft): EventWrite {
   if (d.place) body.place = d.place;
   if (d.attendees.trim()) body.attendees = guestEntries(d.attendees);
   if (d.repeat) body.recurrence = [recurrenceLine(d.repeat, d.startDate, d.tz, d.allDay)];
+  const reminders = remindersFor(d.reminders, d.allDay);
+  if (reminders !== null) body.reminders = reminders;
   return body;
 }
 
@@ -83,5 +86,9 @@ export function updatePayload(d0: EventDraft, d1: EventDraft): EventWrite | unde
   if ((d1.place?.placeId ?? null) !== (d0.place?.placeId ?? null)) body.place = d1.place;
 
   if (TIMING_FIELDS.some((field) => d1[field] !== d0[field])) Object.assign(body, timing(d1));
+  // Reminders of the other kind than the event's are dropped: the calendar's stand in.
+  const r0 = remindersFor(d0.reminders, d0.allDay);
+  const r1 = remindersFor(d1.reminders, d1.allDay);
+  if (!sameReminders(r0, r1)) body.reminders = r1;
   return Object.keys(body).length > 0 ? body : undefined;
 }

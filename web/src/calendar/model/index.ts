@@ -1,4 +1,11 @@
-export type { Attendee, CalendarEvent, Completion, EventWrite, TravelMode } from "./types";
+export type {
+  Attendee,
+  CalendarEvent,
+  Completion,
+  EventWrite,
+  Reminder,
+  TravelMode,
+} from "./types";
 export { markDuplicates, findEvent, sameMeetingTitle } from "./duplicates";
 export { titleGlyph, glyphClass, travelModeOf, isTravelBlock } from "./glyph";
 export {

@@ -7,6 +7,12 @@ export interface Attendee {
   organizer?: boolean | null;
 }
 
+/**
+ * One reminder: minutes before the start of a timed event, or a day offset and
+ * a time of day ("HH:MM", the user's zone) for an all-day event.
+ */
+export type Reminder = { minutesBefore: number } | { daysBefore: number; at: string };
+
 /** The one event record every view, popover and form reads. Optional fields may be null. */
 export interface CalendarEvent {
   id: string;
@@ -36,6 +42,8 @@ export interface CalendarEvent {
   lng?: number | null;
   attendees?: Attendee[] | null;
   description?: string | null;
+  /** The event's own reminders; missing or null means its calendar's defaults. */
+  reminders?: Reminder[] | null;
   /** Copies of the same meeting in other calendars, merged in by the client. */
   duplicates?: CalendarEvent[];
 }
@@ -69,4 +77,5 @@ export interface EventWrite {
   place?: { placeId: string; name: string; lat: number; lng: number } | null;
   attendees?: string[];
   recurrence?: string[];
+  reminders?: Reminder[] | null;
 }

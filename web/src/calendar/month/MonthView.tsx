@@ -1,5 +1,5 @@
 import "./month.css";
-import { useMemo, type ReactNode } from "react";
+import { useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from "react";
 import type { Translate } from "../../foundation/shell/translate";
 import {
   displayTitle,
@@ -51,6 +51,9 @@ export function MonthView(p: MonthViewProps) {
     [p.events, dates, p.displayZone],
   );
   const popover = usePopoverState(p.events, p.popover);
+  const rowsRef = useRef<HTMLDivElement>(null);
+  // A chip is measured once the first one is drawn.
+  const room = useChipRoom(rowsRef, p.events.length > 0);
   const rows = [0, 1, 2, 3, 4, 5];
   return (
     <div className="month-view">
@@ -61,7 +64,7 @@ export function MonthView(p: MonthViewProps) {
           </div>
         ))}
       </div>
-      <div className="month-rows">
+      <div className="month-rows" ref={rowsRef}>
         {rows.map((r) => {
           const monday = dates[r * 7];
           return (
@@ -83,6 +86,7 @@ export function MonthView(p: MonthViewProps) {
                     entries={buckets[r * 7 + i]}
                     completed={p.completionCounts?.get(date) ?? 0}
                     p={p}
+                    room={room}
                     onChip={(event, x, y) => popover.show(event, { x, y })}
                   />
                 ))}
@@ -101,15 +105,19 @@ function MonthCell({
   entries,
   completed,
   p,
+  room,
   onChip,
 }: {
   date: IsoDate;
   entries: MonthEntry[];
   completed: number;
   p: MonthViewProps;
+  room: ChipRoom;
   onChip(event: CalendarEvent, x: number, y: number): void;
 }) {
   const { t } = p;
+  const shown = chipsShown(entries.length, room);
+  const more = entries.length - shown;
   return (
     <div
       className={monthCellClass(date, p.month, p.today)}
@@ -127,7 +135,7 @@ function MonthCell({
         )}
         {p.dayMark?.(date)}
       </div>
-      {entries.slice(0, MAX_CHIPS).map(({ event, start }) => {
+      {entries.slice(0, shown).map(({ event, start }) => {
         const glyph = titleGlyph(event);
         return (
           <button
@@ -158,9 +166,62 @@ function MonthCell({
           </button>
         );
       })}
-      {entries.length > MAX_CHIPS && (
-        <span className="month-more">{t("month.more", entries.length - MAX_CHIPS)}</span>
+      {more > 0 && (
+        // A narrow cell shows the short form, drawn from the attribute.
+        <span className="month-more" data-short={`+${more}`} title={t("month.more", more)}>
+          <span className="month-more-long">{t("month.more", more)}</span>
+        </span>
       )}
     </div>
   );
+}
+
+/** How many chips a cell has room for: with the "+N more" line below them, and without it. */
+export interface ChipRoom {
+  withMore: number;
+  alone: number;
+}
+
+/** Chips a cell shows for `count` entries: never more than fit, never more than three. */
+export function chipsShown(count: number, room: ChipRoom): number {
+  if (count <= Math.min(MAX_CHIPS, room.alone)) return count;
+  return Math.max(0, Math.min(MAX_CHIPS, room.withMore, count));
+}
+
+/**
+ * Measures a cell of the grid, so a short row shows fewer chips rather than cut
+ * off its last chip or the "+N more" line. Until measured, the full three.
+ */
+function useChipRoom(rowsRef: RefObject<HTMLDivElement | null>, measureAgain: unknown): ChipRoom {
+  const [room, setRoom] = useState<ChipRoom>({ withMore: MAX_CHIPS, alone: MAX_CHIPS });
+  useLayoutEffect(() => {
+    const rows = rowsRef.current;
+    if (!rows) return;
+    const measure = () => {
+      const cell = rows.querySelector<HTMLElement>(".month-cell");
+      const head = cell?.querySelector<HTMLElement>(".month-cell-head");
+      if (!cell || !head || cell.clientHeight === 0) return;
+      const style = getComputedStyle(cell);
+      const gap = parseFloat(style.rowGap) || 0;
+      const inner =
+        cell.clientHeight -
+        (parseFloat(style.paddingTop) || 0) -
+        (parseFloat(style.paddingBottom) || 0);
+      const chip =
+        rows.querySelector<HTMLElement>(".month-chip")?.offsetHeight || head.offsetHeight;
+      const moreLine = rows.querySelector<HTMLElement>(".month-more")?.offsetHeight || chip;
+      const below = inner - head.offsetHeight;
+      const alone = Math.floor((below + 0.5) / (chip + gap));
+      const withMore = Math.floor((below - moreLine - gap + 0.5) / (chip + gap));
+      setRoom((old) =>
+        old.alone === alone && old.withMore === withMore ? old : { alone, withMore },
+      );
+    };
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(rows);
+    return () => observer.disconnect();
+  }, [rowsRef, measureAgain]);
+  return room;
 }

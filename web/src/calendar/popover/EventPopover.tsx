@@ -21,6 +21,7 @@ import { linkifyPieces, looksLikeHtml, sanitizeDescription } from "./description
 import { popoverPosition, POPOVER_WIDTH } from "./placement";
 import { allDayText, eventInstants, startPhase, timedText } from "./timeText";
 import type { EventPopoverProps } from "./types";
+import { reminderLabel } from "../../reminders/labels";
 import "./popover.css";
 
 const SHOWN_GUESTS = 8;
@@ -213,6 +214,15 @@ export function EventPopover(props: EventPopoverProps) {
           </div>
         ))}
       </div>
+
+      {ev.reminders && (
+        <div className="popover-reminders">
+          🔔{" "}
+          {ev.reminders.length > 0
+            ? ev.reminders.map((r) => reminderLabel(r, t)).join(", ")
+            : t("reminder.none")}
+        </div>
+      )}
 
       {canAnswer && (
         <div className="popover-rsvp">

@@ -14,6 +14,8 @@ export {
   type StopListening,
 } from "./shell";
 export {
+  NOTIFICATION_ACTIVATED_EVENT,
+  listenNotificationClicks,
   requestNotificationPermission,
   sendNotification,
   type PermissionState,

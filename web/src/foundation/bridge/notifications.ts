@@ -1,4 +1,15 @@
-import { invokeCommand, isFallbackError, shellBridge, type ShellApi } from "./shell";
+import {
+  deferredStop,
+  invokeCommand,
+  isFallbackError,
+  register,
+  shellBridge,
+  type ShellApi,
+  type StopListening,
+} from "./shell";
+
+/** Window event the host emits when the user clicks a notification that carried a tag. */
+export const NOTIFICATION_ACTIVATED_EVENT = "notification:activated";
 
 /** "default" means not yet decided, or not determinable. */
 export type PermissionState = "granted" | "denied" | "default";
@@ -34,12 +45,17 @@ export async function requestNotificationPermission(): Promise<PermissionState> 
   }
 }
 
-/** Posts a system notification; failures are dropped without a message. */
-export async function sendNotification(title: string, body?: string): Promise<void> {
+/**
+ * Posts a system notification; failures are dropped without a message. A
+ * notification with a `tag` reports a click on it to `listenNotificationClicks`.
+ */
+export async function sendNotification(title: string, body?: string, tag?: string): Promise<void> {
   const shell = shellBridge();
   if (!shell) return;
   try {
-    await invokeCommand(shell, "send_native_notification", { title, body: body ?? "" });
+    const args: Record<string, unknown> = { title, body: body ?? "" };
+    if (tag) args.tag = tag;
+    await invokeCommand(shell, "send_native_notification", args);
     return;
   } catch (error) {
     if (!isFallbackError(error) || !shell.notification) return;
@@ -47,8 +63,23 @@ export async function sendNotification(title: string, body?: string): Promise<vo
   try {
     const plugin = shell.notification;
     if ((await pluginPermission(plugin, true)) !== "granted") return;
-    await plugin.sendNotification({ title, body: body ?? "" });
+    await plugin.sendNotification({ title, body: body ?? "", ...(tag ? { tag } : {}) });
   } catch {
     // A nudge that cannot be shown is simply not shown.
   }
+}
+
+/** Delivers the tag of every clicked notification that carried one. */
+export function listenNotificationClicks(handle: (tag: string) => void): StopListening {
+  const facility = shellBridge()?.event;
+  if (!facility) return () => {};
+  const listening = deferredStop(
+    register(() =>
+      facility.listen(NOTIFICATION_ACTIVATED_EVENT, (event) => {
+        const tag = (event.payload as { tag?: unknown } | null)?.tag;
+        if (!listening.isStopped() && typeof tag === "string") handle(tag);
+      }),
+    ),
+  );
+  return listening.stop;
 }

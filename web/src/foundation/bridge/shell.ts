@@ -45,7 +45,7 @@ export interface ShellApi {
     isPermissionGranted(): Promise<boolean>;
     /** "granted" means yes; any other answer means no. */
     requestPermission(): Promise<string>;
-    sendNotification(options: { title: string; body?: string }): void | Promise<void>;
+    sendNotification(options: { title: string; body?: string; tag?: string }): void | Promise<void>;
   };
   window?: {
     getCurrentWindow(): ShellWindow;
@@ -61,6 +61,10 @@ export interface ShellApi {
   };
   opener?: {
     openUrl(url: string): Promise<void>;
+  };
+  globalShortcut?: {
+    /** Whether the desktop granted the system-wide shortcut; "pending" until it answers. */
+    state(): Promise<"granted" | "unavailable" | "pending">;
   };
   deepLink?: {
     /** The links the application was started with. */

@@ -3,13 +3,13 @@ import { cleanup, fireEvent, render, screen, within } from "@testing-library/rea
 import { afterEach, describe, expect, test } from "vitest";
 import { viewRange } from "../../calendar/time";
 import { translatorFor } from "../../lang";
-import { TopBar } from "./TopBar";
+import { CaptureHint, showsCaptureHint, TopBar } from "./TopBar";
 
 afterEach(cleanup);
 
 const noop = () => undefined;
 
-function renderBar(fields: { quickAddAvailable: boolean; bannersShown: boolean }) {
+function renderBar(fields: { quickAddAvailable: boolean }) {
   render(
     <TopBar
       view="week"
@@ -40,8 +40,13 @@ test.each([
 ])(
   "quick add %s, banner shown %s: introduction bubble %s",
   (quickAddAvailable, bannersShown, bubble) => {
-    renderBar({ quickAddAvailable, bannersShown });
-    expect(screen.queryByRole("note") !== null).toBe(bubble);
+    expect(showsCaptureHint({ quickAddAvailable, captureHintSeen: false, bannersShown })).toBe(
+      bubble,
+    );
+    expect(showsCaptureHint({ quickAddAvailable, captureHintSeen: true, bannersShown })).toBe(
+      false,
+    );
+    renderBar({ quickAddAvailable });
     expect(screen.queryByText("Capture anything…") !== null).toBe(quickAddAvailable);
   },
 );
@@ -69,7 +74,6 @@ describe("navigation controls", () => {
           tasksOpen
           quickAddAvailable={false}
           captureHintSeen
-          bannersShown={false}
           onShowSidebar={noop}
           onMonthView={noop}
           onToday={noop}
@@ -96,4 +100,11 @@ describe("navigation controls", () => {
       expect(screen.getAllByRole("button", { name: "Today" })).toHaveLength(1);
     },
   );
+});
+
+test("the introduction's button marks it seen", () => {
+  let seen = 0;
+  render(<CaptureHint t={translatorFor("en")} onSeen={() => seen++} />);
+  screen.getByRole("button", { name: "Got it" }).click();
+  expect(seen).toBe(1);
 });

@@ -10,7 +10,13 @@ export interface CalendarInfo {
   /** The provider's own name and colour; `summary` and `color` may be the user's. */
   providerSummary?: string;
   providerColor?: string;
+  /** Reminders of the calendar's events that have none of their own (missing: none). */
+  defaultReminders?: ReminderSetting[];
+  defaultAllDayReminders?: ReminderSetting[];
 }
+
+/** As the event record's reminders (kept apart so the session needs no calendar import). */
+export type ReminderSetting = { minutesBefore: number } | { daysBefore: number; at: string };
 
 export interface Account {
   id: string;

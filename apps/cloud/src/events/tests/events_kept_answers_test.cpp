@@ -39,6 +39,7 @@ class KeptAnswers : public ::testing::Test {
     db_.exec(test::kCoreTables);
     db_.exec(kCoreRows);
     db_.exec(schema_v1());
+    db_.exec(schema_v41());
     db_.exec(trash_schema());
     now_ = date::sys_days{date::year{2026} / 3 / 1};
   }
