@@ -110,6 +110,9 @@ const SAMPLE_ARGS = {
   "reminder.daysBefore": [2],
   "reminder.onTheDayAt": ["09:00"],
   "reminder.daysBeforeAt": [1, "09:00"],
+  "calendar.options": ["Work"],
+  "calendar.providerName": ["Work"],
+  "calendar.colorName": [0],
 } satisfies { [K in FunctionKey]: Parameters<(typeof en)[K]> };
 
 // Group sizes by first key segment, in catalogue order.
@@ -150,6 +153,10 @@ const GROUPS: [string, number][] = [
   ["toast", 3],
   ["dev", 2],
   ["reminder", 21],
+  ["viewbar", 7],
+  ["search", 7],
+  ["zonemenu", 1],
+  ["calendar", 12],
 ];
 
 const MARKUP_KEYS = [
@@ -184,8 +191,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 528 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(528);
+  it("holds the same 555 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(555);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -200,9 +207,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 100 keys in both languages", () => {
+  it("parameterises exactly the same 103 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(100);
+    expect(expected).toHaveLength(103);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });
@@ -232,6 +239,8 @@ describe("catalogue shape", () => {
       "ja:weekday.short",
       "ja:weekday.min",
       "ja:weekday.narrow",
+      "en:calendar.colorName",
+      "ja:calendar.colorName",
     ]);
     const dropped: string[] = [];
     for (const [lang, dict] of Object.entries(LANGUAGES)) {
