@@ -74,7 +74,9 @@ async function openCalendarsTab(page: Page) {
   await page.waitForSelector(".calendar-files");
 }
 
-async function importAndClose(page: Page, tag: string) {
+const EN = { import: "Import", finished: "Import finished", close: "Close" };
+
+async function importAndClose(page: Page, tag: string, words = EN) {
   if ((await page.locator(".calendar-files").count()) === 0) await openCalendarsTab(page);
   await page.locator('[data-testid="import-file"]').setInputFiles({
     name: "invite.ics",
@@ -82,9 +84,9 @@ async function importAndClose(page: Page, tag: string) {
     buffer: invite(await today(page), tag),
   });
   const dialog = page.locator(".import-dialog");
-  await dialog.getByRole("button", { name: "Import", exact: true }).click();
-  await expect.poll(() => dialog.locator("h3").textContent()).toBe("Import finished");
-  await dialog.getByRole("button", { name: "Close" }).click();
+  await dialog.getByRole("button", { name: words.import, exact: true }).click();
+  await expect.poll(() => dialog.locator("h3").textContent()).toBe(words.finished);
+  await dialog.getByRole("button", { name: words.close }).click();
   await expect.poll(() => page.locator(".import-dialog").count()).toBe(0);
   await expect.poll(() => drawn(page, tag)).toBe(2);
 }
@@ -137,6 +139,26 @@ describe("undoing an import after its dialog is closed", () => {
     await page.getByRole("button", { name: "Delete event" }).click();
     await expect.poll(() => drawn(page, "Avocet")).toBe(1);
     expect(await paletteFinds(page, "undo import")).not.toContain("Undo import");
+  });
+
+  it("offers it in Japanese too, found by a Japanese word, in the dark theme", async () => {
+    const page = await signedInPage({ lang: "ja", theme: "dark" }, { clockStill: true });
+    await openCalendarsTab(page);
+    await importAndClose(page, "Ibis", {
+      import: "読み込む",
+      finished: "読み込みが完了しました",
+      close: "閉じる",
+    });
+    const toast = page.locator(".toast");
+    expect(await toast.locator(".toast-text").textContent()).toBe("2 件を追加、0 件を更新しました");
+    expect(await toast.getByRole("button", { name: "元に戻す" }).count()).toBe(1);
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/import-undo-toast-ja-dark.png` });
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".settings-tab").count()).toBe(0);
+    expect(await paletteFinds(page, "取り消し")).toContain("読み込みを取り消す");
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/import-undo-palette-ja-dark.png` });
+    await page.getByRole("option", { name: "読み込みを取り消す", exact: true }).click();
+    await expect.poll(() => drawn(page, "Ibis")).toBe(0);
   });
 });
 
