@@ -31,7 +31,7 @@ async function seeded(total) {
   const db = join(dir, "cloud.sqlite");
   const setup = await startService({ demo: false, db });
   const token = await setup.session("bench@example.com");
-  const { password } = await appPassword(setup, token, "bench");
+  const { login } = await appPassword(setup, token, "bench");
   const me = (await setup.call("GET", "/api/me", { token })).json;
   await setup.stop();
   execFileSync(SEED, [
@@ -52,11 +52,11 @@ async function seeded(total) {
   const user = (
     await fetch(`${svc.base}/dav/`, {
       method: "PROPFIND",
-      headers: { authorization: basic(password), depth: "0" },
+      headers: { authorization: basic(login), depth: "0" },
     }).then((r) => r.text())
   ).match(/principals\/([^/]+)\//)[1];
   const cal = `/dav/calendars/${user}/${me.accounts[0].calendars[0].id}/`;
-  return { svc, password, cal };
+  return { svc, login, cal };
 }
 
 async function timed(runs, send) {
@@ -70,11 +70,11 @@ async function timed(runs, send) {
   return times;
 }
 
-async function report(svc, password, cal, body) {
+async function report(svc, login, cal, body) {
   const r = await fetch(svc.base + cal, {
     method: "REPORT",
     headers: {
-      authorization: basic(password),
+      authorization: basic(login),
       "content-type": "application/xml",
       depth: "1",
     },
@@ -86,13 +86,13 @@ async function report(svc, password, cal, body) {
 }
 
 {
-  const { svc, password, cal } = await seeded(10_000);
+  const { svc, login, cal } = await seeded(10_000);
   try {
-    const token = syncTokenOf(await report(svc, password, cal, SYNC("")));
+    const token = syncTokenOf(await report(svc, login, cal, SYNC("")));
     const put = await fetch(`${svc.base}${cal}bench-change.ics`, {
       method: "PUT",
       headers: {
-        authorization: basic(password),
+        authorization: basic(login),
         "content-type": "text/calendar",
       },
       body: vevent("bench-change"),
@@ -100,7 +100,7 @@ async function report(svc, password, cal, body) {
     if (put.status !== 201) throw new Error(`PUT answered ${put.status}`);
     let found = 0;
     const times = await timed(300, async () => {
-      found = responses(await report(svc, password, cal, SYNC(token))).length;
+      found = responses(await report(svc, login, cal, SYNC(token))).length;
     });
     if (found !== 1)
       throw new Error(`sync-collection found ${found} changes, not 1`);
@@ -116,7 +116,7 @@ async function report(svc, password, cal, body) {
 }
 
 {
-  const { svc, password, cal } = await seeded(100_000);
+  const { svc, login, cal } = await seeded(100_000);
   try {
     const query = (props) =>
       `<c:calendar-query xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:prop>${props}</d:prop>` +
@@ -128,9 +128,7 @@ async function report(svc, password, cal, body) {
     ]) {
       let found = 0;
       const times = await timed(100, async () => {
-        found = responses(
-          await report(svc, password, cal, query(props)),
-        ).length;
+        found = responses(await report(svc, login, cal, query(props))).length;
       });
       console.log(`dav_month_query_${name}_events: ${found}`);
       console.log(

@@ -52,7 +52,7 @@ struct Harness {
   std::string token;
   std::string calendar;
   std::string user;
-  std::string basic;  // "Basic ..." with an app password of the demo user
+  std::string basic;  // "Basic ..." with the demo user's e-mail and an app password
 
   Harness() {
     store::migrate(db, store::all_migrations());
@@ -73,7 +73,7 @@ struct Harness {
     made.body = R"({"name":"fuzz"})";
     const auto password =
         nlohmann::json::parse(service->handle(made).body)["password"].get<std::string>();
-    basic = "Basic " + base64("fuzz:" + password);
+    basic = "Basic " + base64("alex.morgan@example.com:" + password);
   }
 
   static std::string base64(std::string_view in) {

@@ -191,7 +191,13 @@ export function AccountsTab(p: AccountsTabProps) {
             syncAgoText(t, syncStatus.lastSync, p.now, p.timeFormat, p.locale),
           )}
       </p>
-      <AppPasswordsPanel now={p.now} timeFormat={p.timeFormat} locale={p.locale} t={t} />
+      <AppPasswordsPanel
+        userName={primary?.email ?? null}
+        now={p.now}
+        timeFormat={p.timeFormat}
+        locale={p.locale}
+        t={t}
+      />
       <div className="session-row">
         <div>
           <div className="session-title">{t("settings.accounts.thisDevice")}</div>

@@ -27,15 +27,19 @@ export function davAddress(base: string = API_BASE): string {
 
 /**
  * Settings → Accounts, "Passwords for other apps": what a phone or another
- * calendar program signs in to the CalDAV address with. A new password is
- * shown once, right after it is made; the list shows only names and last use.
+ * calendar program signs in to the CalDAV address with: the user name (the
+ * primary account's e-mail; the service takes any connected account's) and a
+ * password made here. A new password is shown once, right after it is made;
+ * the list shows only names and last use.
  */
 export function AppPasswordsPanel({
+  userName,
   now,
   timeFormat,
   locale,
   t,
 }: {
+  userName: string | null;
   now: string;
   timeFormat: ClockFormat;
   locale: Locale;
@@ -109,6 +113,14 @@ export function AppPasswordsPanel({
         <dd>
           <code>{davAddress()}</code>
         </dd>
+        {userName && (
+          <>
+            <dt>{t("settings.appPasswords.userName")}</dt>
+            <dd>
+              <code className="app-passwords-user">{userName}</code>
+            </dd>
+          </>
+        )}
         {listing?.tlsFingerprint && (
           <>
             <dt>{t("settings.appPasswords.fingerprint")}</dt>

@@ -114,7 +114,7 @@ const SAMPLE_ARGS = {
 
 // Group sizes by first key segment, in catalogue order.
 const GROUPS: [string, number][] = [
-  ["settings", 110],
+  ["settings", 111],
   ["files", 26],
   ["sync", 3],
   ["synced", 5],
@@ -184,8 +184,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 527 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(527);
+  it("holds the same 528 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(528);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 

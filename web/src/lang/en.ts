@@ -57,8 +57,9 @@ export const en = {
   "settings.accounts.signOutUnsaved": "Sign out and discard the event you are editing?",
   "settings.appPasswords.title": "Passwords for other apps",
   "settings.appPasswords.caption":
-    "Phones and other calendar apps sync with Ferrowin over CalDAV. Give them this address, your e-mail as the user name and a password made here.",
+    "Phones and other calendar apps sync with Ferrowin over CalDAV. Give them this address, this user name and a password made here.",
   "settings.appPasswords.address": "CalDAV address",
+  "settings.appPasswords.userName": "User name",
   "settings.appPasswords.fingerprint": "Certificate fingerprint (SHA-256)",
   "settings.appPasswords.nameLabel": "Name of the app or device",
   "settings.appPasswords.namePlaceholder": "Name the app or device (e.g. Phone)",

@@ -41,8 +41,9 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "settings.accounts.signOutUnsaved": "サインアウトして、編集中の予定を破棄しますか？",
   "settings.appPasswords.title": "他のアプリ用のパスワード",
   "settings.appPasswords.caption":
-    "スマートフォンや他のカレンダーアプリは CalDAV で Ferrowin と同期します。このアドレスと、ユーザー名としてメールアドレス、ここで作成したパスワードを入力してください。",
+    "スマートフォンや他のカレンダーアプリは CalDAV で Ferrowin と同期します。このアドレスとユーザー名、ここで作成したパスワードを入力してください。",
   "settings.appPasswords.address": "CalDAV アドレス",
+  "settings.appPasswords.userName": "ユーザー名",
   "settings.appPasswords.fingerprint": "証明書のフィンガープリント（SHA-256）",
   "settings.appPasswords.nameLabel": "アプリまたはデバイスの名前",
   "settings.appPasswords.namePlaceholder": "アプリまたはデバイスの名前（例：スマートフォン）",

@@ -22,6 +22,7 @@
 #include "alerts/routes.hpp"
 #include "events/routes.hpp"
 #include "events/time_forms.hpp"
+#include "search/routes.hpp"
 #endif
 #if FERROWIN_WITH_PLACES
 #include "places/routes.hpp"
@@ -110,6 +111,7 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
   events_->set_completions([this](const std::string& user, std::int64_t from, std::int64_t to) {
     return tasks_->completions_between(user, from, to);
   });
+  search_ = std::make_unique<search::EventSearch>(db_, [this] { return clock_.now(); });
 #endif
   journal_ = std::make_unique<journal::ReviewDeps>(
       journal::ReviewDeps{db_, clock_, knobs_,
@@ -176,6 +178,7 @@ void Service::add_routes() {
 #if FERROWIN_WITH_EVENTS
   events::add_routes(api_routes_, *events_);
   alerts::add_routes(api_routes_, db_, *events_);
+  search::add_routes(api_routes_, *search_);
 #if FERROWIN_WITH_PLACES
   places::add_routes(api_routes_, db_, clock_, knobs_);
 #endif
@@ -382,8 +385,8 @@ http::Response Service::route(const http::Request& request) {
     // Every sign-in passes here, so this is where expired sessions go.
     auth::sweep_sessions(db_, clock_.now_ms(), options_.session_lifetime_ms);
     r = dispatch(public_routes_, request, *seg, {}, hold);
-  } else if (is_api && is_export_path(m, *seg) && app_passwords::basic_password(
-                                                        request.header("authorization"))) {
+  } else if (is_api && is_export_path(m, *seg) &&
+             app_passwords::basic_login(request.header("authorization"))) {
     // The export address also opens to app passwords, so other programs can read
     // a calendar; no other /api address does.
     auto who = authenticate_app(request);
@@ -416,12 +419,13 @@ std::variant<std::string, http::Response> Service::authenticate_app(const http::
     r.set_header("Retry-After", std::to_string((wait + 999) / 1000));
     return r;
   }
-  auto password = app_passwords::basic_password(request.header("authorization"));
+  auto login = app_passwords::basic_login(request.header("authorization"));
   std::optional<std::string> user;
-  if (password) user = app_passwords::verify(db_, *password, now);
+  if (login) user = app_passwords::verify(db_, *login, now);
   if (!user) {
-    // A request without credentials is the client asking which scheme to use,
-    // not a guess.
+    // A wrong user name is answered and counted like a wrong password, so the
+    // answer never tells which half was right. A request without credentials is
+    // the client asking which scheme to use, not a guess.
     if (!request.header("authorization").empty()) app_failures_.failed(request.peer, now);
     Response r = Response::error(401, "Sign in with an app password made in Ferrowin's settings.");
     r.set_header("WWW-Authenticate", "Basic realm=\"Ferrowin\", charset=\"UTF-8\"");

@@ -40,6 +40,7 @@
 #if FERROWIN_WITH_EVENTS
 #include "dav/dav.hpp"
 #include "events/event_service.hpp"
+#include "search/event_search.hpp"
 #endif
 #if FERROWIN_WITH_EXCHANGE
 #include "exchange/service.hpp"
@@ -158,6 +159,7 @@ class Service {
 #if FERROWIN_WITH_EVENTS
   std::unique_ptr<events::EventService> events_;
   std::unique_ptr<dav::Dav> dav_;
+  std::unique_ptr<search::EventSearch> search_;
 #endif
   app_passwords::FailureLimiter app_failures_;
 #if FERROWIN_WITH_EXCHANGE

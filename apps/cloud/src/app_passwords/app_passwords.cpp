@@ -15,6 +15,9 @@ using nlohmann::json;
 using store::Statement;
 
 constexpr std::size_t kLetters = 16;
+// Last use is shown to the minute; writing it more often would turn every read
+// of a syncing phone into a write.
+constexpr std::int64_t kStampEveryMs = 60 * 1000;
 
 // Sixteen letters from a 26-letter alphabet: about 75 random bits, enough for a
 // secret that is only ever compared by its hash and guessed against a limiter.
@@ -123,19 +126,29 @@ Status revoke(store::Database& db, std::string_view user_id, std::string_view id
   return ok();
 }
 
-std::optional<std::string> verify(store::Database& db, std::string_view password,
+std::optional<std::string> verify(store::Database& db, const BasicLogin& login,
                                   std::int64_t now_ms) {
-  auto letters = normalise(password);
+  auto letters = normalise(login.password);
   if (!letters) return std::nullopt;
+  const std::string name = text::ascii_lower(text::trim(login.user));
+  if (name.empty()) return std::nullopt;
   const std::string hash = crypto::sha256_hex(*letters);
   Statement q(db, "SELECT user_id, last_used_at FROM app_passwords WHERE secret_hash = ?1");
   q.bind(1, hash);
   if (!q.step()) return std::nullopt;
   std::string user = q.text(0);
-  // Last use is shown to the minute; writing it more often would turn every
-  // read of a syncing phone into a write.
-  constexpr std::int64_t kStampEveryMs = 60 * 1000;
-  if (q.is_null(1) || now_ms - q.int64(1) >= kStampEveryMs) {
+  const bool stale = q.is_null(1) || now_ms - q.int64(1) >= kStampEveryMs;
+
+  // Compared here rather than in SQL, so both stores fold case the same way.
+  Statement emails(db, "SELECT email FROM accounts WHERE user_id = ?1");
+  emails.bind(1, user);
+  bool owner = false;
+  while (emails.step()) {
+    if (text::ascii_lower(text::trim(emails.text(0))) == name) owner = true;
+  }
+  if (!owner) return std::nullopt;
+
+  if (stale) {
     Statement(db, "UPDATE app_passwords SET last_used_at = ?1 WHERE secret_hash = ?2")
         .bind(1, now_ms)
         .bind(2, hash)
@@ -144,14 +157,15 @@ std::optional<std::string> verify(store::Database& db, std::string_view password
   return user;
 }
 
-std::optional<std::string> basic_password(std::string_view authorization) {
+std::optional<BasicLogin> basic_login(std::string_view authorization) {
   const std::string h = text::trim(authorization);
   if (h.size() < 6 || text::ascii_lower(h.substr(0, 6)) != "basic ") return std::nullopt;
   auto decoded = base64_decode(text::trim(h.substr(6)));
   if (!decoded) return std::nullopt;
+  // The user name cannot hold a colon; the password can.
   auto colon = decoded->find(':');
   if (colon == std::string::npos) return std::nullopt;
-  return decoded->substr(colon + 1);
+  return BasicLogin{decoded->substr(0, colon), decoded->substr(colon + 1)};
 }
 
 std::int64_t FailureLimiter::blocked_for(const std::string& address, std::int64_t now_ms) {

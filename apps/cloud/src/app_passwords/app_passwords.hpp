@@ -31,15 +31,24 @@ Result<nlohmann::json> create(store::Database& db, std::string_view user_id,
 nlohmann::json list(store::Database& db, std::string_view user_id);
 Status revoke(store::Database& db, std::string_view user_id, std::string_view id);
 
-// The user a typed password belongs to. Letters are taken in either case and
-// with or without the dashes and blanks between groups.
-std::optional<std::string> verify(store::Database& db, std::string_view password,
+// What an "Authorization: Basic" header carries: the user name as typed and the
+// password.
+struct BasicLogin {
+  std::string user;
+  std::string password;
+};
+
+// The user a typed login belongs to: the password's owner, and only when the
+// user name is the e-mail address of one of that user's connected accounts
+// (trimmed, in any case), so a login never passes on the password alone.
+// Letters of the password are taken in either case and with or without the
+// dashes and blanks between groups.
+std::optional<std::string> verify(store::Database& db, const BasicLogin& login,
                                   std::int64_t now_ms);
 
-// The password of an "Authorization: Basic" header; nothing for any other
-// scheme or a malformed value. The user name is not checked: the password alone
-// names its user.
-std::optional<std::string> basic_password(std::string_view authorization);
+// The login of an "Authorization: Basic" header; nothing for any other scheme
+// or a malformed value.
+std::optional<BasicLogin> basic_login(std::string_view authorization);
 
 // Wrong passwords per client address: after kFailures within kWindowMs the
 // address is refused until the window that began with its first failure ends.

@@ -6,7 +6,9 @@
 
 #if FERROWIN_WITH_EVENTS
 #include "dav/schema.hpp"
+#include "events/event_trash.hpp"
 #include "events/schema.hpp"
+#include "search/schema.hpp"
 #endif
 #if FERROWIN_WITH_EXCHANGE
 #include "exchange/schema.hpp"
@@ -169,6 +171,13 @@ std::vector<Migration> all_migrations() {
                   "ALTER TABLE calendars ADD COLUMN default_all_day_reminders TEXT;\n"});
 #if FERROWIN_WITH_EVENTS
   list.push_back({41, "event-reminders", events::schema_v41()});
+#endif
+  list.push_back({60, "calendar-own-name-and-colour",
+                  "ALTER TABLE calendars ADD COLUMN user_summary TEXT;\n"
+                  "ALTER TABLE calendars ADD COLUMN user_color TEXT;\n"});
+#if FERROWIN_WITH_EVENTS
+  list.push_back({61, "event-search", search::schema_sqlite(), search::schema_postgres()});
+  list.push_back({62, "event-trash", events::trash_schema()});
 #endif
   return list;
 }

@@ -18,13 +18,13 @@ import {
 let svc;
 let ids;
 let alex;
-let password;
+let login;
 before(async () => {
   svc = await startService({ demo: false });
   await svc.hook("clock", { now: "2027-01-04T12:00:00Z" });
   ids = await svc.hook("seed", { fixture: "demo" });
   alex = await svc.session("alex.morgan@example.com");
-  password = (await appPassword(svc, alex)).password;
+  login = (await appPassword(svc, alex)).login;
 });
 after(() => svc.stop());
 
@@ -57,8 +57,12 @@ test("app passwords: shown once, listed with their last use, revoked", async () 
   // Typed in capitals and without dashes, as phones offer to.
   const typed = made.password.replaceAll("-", "").toUpperCase();
   assert.equal(
-    (await dav(svc.base, "PROPFIND", "/dav/", { password: typed, depth: 0 }))
-      .status,
+    (
+      await dav(svc.base, "PROPFIND", "/dav/", {
+        login: { ...made.login, password: typed },
+        depth: 0,
+      })
+    ).status,
     207,
   );
   assert.equal(typeof (await listed()).lastUsedAt, "number");
@@ -72,7 +76,7 @@ test("app passwords: shown once, listed with their last use, revoked", async () 
   assert.equal(
     (
       await dav(svc.base, "PROPFIND", "/dav/", {
-        password: made.password,
+        login: made.login,
         depth: 0,
       })
     ).status,
@@ -119,20 +123,20 @@ test("only app passwords open the DAV tree, and they open nothing else", async (
     [
       "the session token as a Basic password",
       "/dav/",
-      { authorization: basic(alex) },
+      { authorization: basic({ ...login, password: alex }) },
       401,
     ],
-    ["the app password", "/dav/", { authorization: basic(password) }, 207],
+    ["the app password", "/dav/", { authorization: basic(login) }, 207],
     [
       "the app password on the API",
       "/api/me",
-      { authorization: basic(password) },
+      { authorization: basic(login) },
       401,
     ],
     [
       "the app password as Bearer on the API",
       "/api/me",
-      { authorization: `Bearer ${password}` },
+      { authorization: `Bearer ${login.password}` },
       401,
     ],
   ];
@@ -157,11 +161,84 @@ test("only app passwords open the DAV tree, and they open nothing else", async (
   assert.equal(cookie.status, 401);
 });
 
+test("the user name must name the password's owner", async () => {
+  // Sam is another Ferrowin user with accounts of his own.
+  const cases = [
+    ["the primary account's e-mail", login.user, 207],
+    [
+      "that e-mail in another case, with blanks",
+      "  Alex.Morgan@EXAMPLE.com ",
+      207,
+    ],
+    ["the e-mail of another connected account", "alex@workmail.example", 207],
+    ["a wrong user name", "not-a-user-name-7391", 401],
+    ["no user name", "", 401],
+    ["an e-mail that is nobody's", "new.person@example.com", 401],
+    ["another Ferrowin user's e-mail", "sam.rivera@example.net", 401],
+    ["another account of that other user", "sam.side@example.net", 401],
+    ["the e-mail with something after it", `${login.user}x`, 401],
+  ];
+  const used = async () =>
+    (
+      await svc.call("GET", "/api/app-passwords", { token: alex })
+    ).json.appPasswords.find((p) => p.name === "Names");
+  const made = await appPassword(svc, alex, "Names");
+  for (const [what, user, status] of cases.filter(([, , s]) => s === 401)) {
+    const r = await dav(svc.base, "PROPFIND", "/dav/", {
+      login: { ...made.login, user },
+      depth: 0,
+    });
+    assert.equal(r.status, status, what);
+    assert.match(r.headers.get("www-authenticate"), /^Basic realm="Ferrowin"/);
+    assert.equal(
+      JSON.parse(r.text).error,
+      "Sign in with an app password made in Ferrowin's settings.",
+      `${what}: the same answer as a wrong password`,
+    );
+  }
+  assert.equal((await used()).lastUsedAt, null, "a refused login is no use");
+  for (const [what, user, status] of cases.filter(([, , s]) => s !== 401)) {
+    const r = await dav(svc.base, "PROPFIND", "/dav/", {
+      login: { ...made.login, user },
+      depth: 0,
+    });
+    assert.equal(r.status, status, what);
+  }
+  assert.equal(typeof (await used()).lastUsedAt, "number");
+  // Sam's own password opens Sam's tree under his name, never under Alex's.
+  const sam = await svc.session("sam.rivera@example.net");
+  const his = (await appPassword(svc, sam, "Sam's phone")).login;
+  for (const [user, status] of [
+    [his.user, 207],
+    [login.user, 401],
+  ]) {
+    const r = await dav(svc.base, "PROPFIND", "/dav/", {
+      login: { ...his, user },
+      depth: 0,
+    });
+    assert.equal(r.status, status, user);
+  }
+  assert.doesNotMatch(
+    svc.log(),
+    /not-a-user-name-7391/,
+    "user names stay out of the log",
+  );
+});
+
 test("the export address opens to an app password too", async () => {
   const path = `/api/calendars/${ids.calendars.primary}/export.ics`;
   const cases = [
-    ["the app password", { authorization: basic(password) }, 200],
-    ["a wrong password", { authorization: basic("aaaa-bbbb-cccc-dddd") }, 401],
+    ["the app password", { authorization: basic(login) }, 200],
+    [
+      "a wrong password",
+      { authorization: basic({ ...login, password: "aaaa-bbbb-cccc-dddd" }) },
+      401,
+    ],
+    [
+      "the app password with a wrong user name",
+      { authorization: basic({ ...login, user: "someone" }) },
+      401,
+    ],
     ["the session", { authorization: `Bearer ${alex}` }, 200],
     ["nothing", {}, 401],
   ];
@@ -177,7 +254,7 @@ test("the export address opens to an app password too", async () => {
     "GET",
     `/api/calendars/${ids.calendars.other ?? "cal_nope"}/export.ics`,
     {
-      password,
+      login,
     },
   );
   assert.equal(foreign.status, 404);
@@ -185,7 +262,7 @@ test("the export address opens to an app password too", async () => {
 
 test("discovery: the well-known address, OPTIONS, principal and home", async () => {
   const wk = await dav(svc.base, "PROPFIND", "/.well-known/caldav", {
-    password,
+    login,
   });
   assert.equal(wk.status, 301);
   assert.equal(wk.headers.get("location"), "/dav/");
@@ -196,7 +273,7 @@ test("discovery: the well-known address, OPTIONS, principal and home", async () 
   const body = `<?xml version="1.0"?><d:propfind xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav">
     <d:prop><d:current-user-principal/><c:calendar-home-set/><x:nothing xmlns:x="urn:x"/></d:prop></d:propfind>`;
   const root = await dav(svc.base, "PROPFIND", "/", {
-    password,
+    login,
     body,
     depth: 0,
   });
@@ -218,7 +295,7 @@ test("discovery: the well-known address, OPTIONS, principal and home", async () 
     svc.base,
     "PROPFIND",
     `/dav/principals/${ids.userId}/`,
-    { password, body, depth: 0 },
+    { login, body, depth: 0 },
   );
   assert.match(
     principal.text,
@@ -229,12 +306,12 @@ test("discovery: the well-known address, OPTIONS, principal and home", async () 
     svc.base,
     "PROPFIND",
     `/dav/calendars/${ids.otherUserId}/`,
-    { password, depth: 1 },
+    { login, depth: 1 },
   );
   assert.equal(other.status, 404);
 
   const listing = await dav(svc.base, "PROPFIND", home(), {
-    password,
+    login,
     depth: 1,
   });
   assert.equal(listing.status, 207);
@@ -260,7 +337,7 @@ test("PUT, GET and DELETE with ETag preconditions, seen by the app", async () =>
   const uid = "dav-one@example.org";
   const before = await svc.noticesOf(ids.userId);
   const put = await dav(svc.base, "PUT", objPath(cal, uid), {
-    password,
+    login,
     body: vevent(uid, { summary: "From the phone" }),
     headers: { "if-none-match": "*" },
   });
@@ -279,21 +356,21 @@ test("PUT, GET and DELETE with ETag preconditions, seen by the app", async () =>
   assert.ok(shown, "the event is in the app");
   assert.equal(shown.startUtc, "2027-01-11T10:00:00Z");
 
-  const got = await dav(svc.base, "GET", objPath(cal, uid), { password });
+  const got = await dav(svc.base, "GET", objPath(cal, uid), { login });
   assert.equal(got.status, 200);
   assert.equal(got.headers.get("etag"), etag);
   assert.match(got.headers.get("content-type"), /^text\/calendar/);
   assert.match(got.text, /UID:dav-one@example\.org/);
 
   const again = await dav(svc.base, "PUT", objPath(cal, uid), {
-    password,
+    login,
     body: vevent(uid),
     headers: { "if-none-match": "*" },
   });
   assert.equal(again.status, 412, "creating over an existing event");
 
   const edited = await dav(svc.base, "PUT", objPath(cal, uid), {
-    password,
+    login,
     body: vevent(uid, { summary: "Edited on the phone" }),
     headers: { "if-match": etag },
   });
@@ -307,24 +384,24 @@ test("PUT, GET and DELETE with ETag preconditions, seen by the app", async () =>
   ];
   for (const [method, extra] of stale) {
     const r = await dav(svc.base, method, objPath(cal, uid), {
-      password,
+      login,
       ...extra,
       headers: { "if-match": etag },
     });
     assert.equal(r.status, 412, `${method} with a stale ETag`);
   }
   assert.match(
-    (await dav(svc.base, "GET", objPath(cal, uid), { password })).text,
+    (await dav(svc.base, "GET", objPath(cal, uid), { login })).text,
     /SUMMARY:Edited on the phone/,
   );
 
   const gone = await dav(svc.base, "DELETE", objPath(cal, uid), {
-    password,
+    login,
     headers: { "if-match": newer },
   });
   assert.equal(gone.status, 204);
   assert.equal(
-    (await dav(svc.base, "GET", objPath(cal, uid), { password })).status,
+    (await dav(svc.base, "GET", objPath(cal, uid), { login })).status,
     404,
   );
   const titles = (await svc.call("GET", week, { token: alex })).json.events.map(
@@ -353,16 +430,16 @@ test("bodies that are not one event of the object's UID are refused", async () =
     ],
   ];
   for (const [what, uid, body] of cases) {
-    const r = await dav(svc.base, "PUT", objPath(cal, uid), { password, body });
+    const r = await dav(svc.base, "PUT", objPath(cal, uid), { login, body });
     assert.equal(r.status, 400, what);
     assert.equal(
-      (await dav(svc.base, "GET", objPath(cal, uid), { password })).status,
+      (await dav(svc.base, "GET", objPath(cal, uid), { login })).status,
       404,
       `${what}: nothing stored`,
     );
   }
   const json = await dav(svc.base, "PUT", objPath(cal, "x"), {
-    password,
+    login,
     body: "{}",
     headers: { "content-type": "application/json" },
   });
@@ -372,8 +449,7 @@ test("bodies that are not one event of the object's UID are refused", async () =
 test("read-only calendars refuse writes with 403", async () => {
   const cal = ids.calendars.colleague;
   const listing = responses(
-    (await dav(svc.base, "PROPFIND", calPath(cal), { password, depth: 1 }))
-      .text,
+    (await dav(svc.base, "PROPFIND", calPath(cal), { login, depth: 1 })).text,
   );
   const existing = listing.find((r) => r.href.endsWith(".ics"));
   assert.ok(existing, "the read-only calendar has an event to try");
@@ -383,18 +459,18 @@ test("read-only calendars refuse writes with 403", async () => {
     ["DELETE", undefined],
   ]) {
     const target = method === "PUT" ? objPath(cal, "ro-new") : path;
-    const r = await dav(svc.base, method, target, { password, body });
+    const r = await dav(svc.base, method, target, { login, body });
     assert.equal(r.status, 403, method);
   }
   assert.equal(
-    (await dav(svc.base, "GET", path, { password })).status,
+    (await dav(svc.base, "GET", path, { login })).status,
     200,
     "still there",
   );
   assert.match(
     (
       await dav(svc.base, "PROPFIND", calPath(cal), {
-        password,
+        login,
         depth: 0,
         body: '<d:propfind xmlns:d="DAV:"><d:prop><d:current-user-privilege-set/></d:prop></d:propfind>',
       })
@@ -406,7 +482,7 @@ test("read-only calendars refuse writes with 403", async () => {
 test("sync-collection reports changes made in the app and over DAV", async () => {
   const cal = ids.calendars.primary;
   const first = await dav(svc.base, "REPORT", calPath(cal), {
-    password,
+    login,
     body: SYNC(""),
     depth: 1,
   });
@@ -420,7 +496,7 @@ test("sync-collection reports changes made in the app and over DAV", async () =>
   );
 
   const unchanged = await dav(svc.base, "REPORT", calPath(cal), {
-    password,
+    login,
     body: SYNC(token),
   });
   assert.equal(responses(unchanged.text).length, 0);
@@ -440,7 +516,7 @@ test("sync-collection reports changes made in the app and over DAV", async () =>
   });
   assert.equal(created.status, 201, created.text);
   const afterCreate = await dav(svc.base, "REPORT", calPath(cal), {
-    password,
+    login,
     body: SYNC(token, "<d:getetag/><c:calendar-data/>").replace(
       'xmlns:d="DAV:"',
       'xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"',
@@ -463,7 +539,7 @@ test("sync-collection reports changes made in the app and over DAV", async () =>
   const afterDelete = responses(
     (
       await dav(svc.base, "REPORT", calPath(cal), {
-        password,
+        login,
         body: SYNC(token2),
       })
     ).text,
@@ -476,7 +552,7 @@ test("sync-collection reports changes made in the app and over DAV", async () =>
   // Tokens this calendar never gave out are refused.
   for (const bad of ["http://ferrowin.invalid/sync/999999999", "nonsense"]) {
     const r = await dav(svc.base, "REPORT", calPath(cal), {
-      password,
+      login,
       body: SYNC(bad),
     });
     assert.equal(r.status, 403, bad);
@@ -492,7 +568,7 @@ test("calendar-query by time-range and calendar-multiget", async () => {
     ["crossing-start", "20270228T230000Z", "20270301T010000Z"],
   ]) {
     const r = await dav(svc.base, "PUT", objPath(cal, uid), {
-      password,
+      login,
       body: vevent(uid, { start, end }),
     });
     assert.equal(r.status, 201, r.text);
@@ -503,7 +579,7 @@ test("calendar-query by time-range and calendar-multiget", async () => {
   const found = responses(
     (
       await dav(svc.base, "REPORT", calPath(cal), {
-        password,
+        login,
         body: query,
         depth: 1,
       })
@@ -519,7 +595,7 @@ test("calendar-query by time-range and calendar-multiget", async () => {
 
   // A series is found by its occurrences, not by the whole run it spans.
   const monthly = await dav(svc.base, "PUT", objPath(cal, "monthly"), {
-    password,
+    login,
     body: vevent("monthly", {
       start: "20270115T090000Z",
       end: "20270115T100000Z",
@@ -531,7 +607,7 @@ test("calendar-query by time-range and calendar-multiget", async () => {
     responses(
       (
         await dav(svc.base, "REPORT", calPath(cal), {
-          password,
+          login,
           body: query
             .replace("20270301T000000Z", start)
             .replace("20270401T000000Z", end),
@@ -558,8 +634,7 @@ test("calendar-query by time-range and calendar-multiget", async () => {
   const todo = query.replace('name="VEVENT"', 'name="VTODO"');
   assert.equal(
     responses(
-      (await dav(svc.base, "REPORT", calPath(cal), { password, body: todo }))
-        .text,
+      (await dav(svc.base, "REPORT", calPath(cal), { login, body: todo })).text,
     ).length,
     0,
   );
@@ -568,7 +643,7 @@ test("calendar-query by time-range and calendar-multiget", async () => {
     <d:prop><d:getetag/><c:calendar-data/></d:prop><d:href>${objPath(cal, "in-range")}</d:href>
     <d:href>${objPath(cal, "missing")}</d:href></c:calendar-multiget>`;
   const got = responses(
-    (await dav(svc.base, "REPORT", calPath(cal), { password, body: multiget }))
+    (await dav(svc.base, "REPORT", calPath(cal), { login, body: multiget }))
       .text,
   );
   assert.equal(got.length, 2);
@@ -603,7 +678,7 @@ test("a repeating event travels as one object with its overrides", async () => {
     "END:VCALENDAR",
     "",
   ].join("\r\n");
-  const put = await dav(svc.base, "PUT", objPath(cal, uid), { password, body });
+  const put = await dav(svc.base, "PUT", objPath(cal, uid), { login, body });
   assert.equal(put.status, 201, put.text);
 
   const shown = (
@@ -623,8 +698,7 @@ test("a repeating event travels as one object with its overrides", async () => {
     ["Stand-up", "2027-01-15T09:00:00"],
   ]);
 
-  const text = (await dav(svc.base, "GET", objPath(cal, uid), { password }))
-    .text;
+  const text = (await dav(svc.base, "GET", objPath(cal, uid), { login })).text;
   assert.equal(text.match(/BEGIN:VCALENDAR/g).length, 1, "one calendar");
   assert.equal(
     text.match(/BEGIN:VEVENT/g).length,
@@ -655,7 +729,7 @@ test("the XML reader refuses entities, deep nesting and broken markup", async ()
   ];
   for (const [what, body] of cases) {
     const r = await dav(svc.base, "PROPFIND", "/dav/", {
-      password,
+      login,
       body,
       depth: 0,
     });
@@ -668,32 +742,34 @@ test("the XML reader refuses entities, deep nesting and broken markup", async ()
   }
 });
 
-test("wrong passwords are limited per address", async () => {
+test("wrong passwords and wrong user names are limited per address", async () => {
   // Its own service: the limit would lock the other tests out.
   const lone = await startService({ demo: false });
   try {
     const token = await lone.session("pat@example.org");
-    const right = (await appPassword(lone, token)).password;
+    const right = (await appPassword(lone, token)).login;
     assert.equal(
-      (await dav(lone.base, "PROPFIND", "/dav/", { password: right, depth: 0 }))
+      (await dav(lone.base, "PROPFIND", "/dav/", { login: right, depth: 0 }))
         .status,
       207,
     );
+    // Half of the failures bring the right password under a wrong user name:
+    // they count the same, or the limit would not be reached.
     const statuses = [];
     for (let i = 0; i < 12; i++) {
+      const wrong =
+        i % 2 === 0
+          ? { ...right, password: "aaaa-aaaa-aaaa-aaaa" }
+          : { ...right, user: "someone@example.org" };
       statuses.push(
-        (
-          await dav(lone.base, "PROPFIND", "/dav/", {
-            password: "aaaa-aaaa-aaaa-aaaa",
-            depth: 0,
-          })
-        ).status,
+        (await dav(lone.base, "PROPFIND", "/dav/", { login: wrong, depth: 0 }))
+          .status,
       );
     }
     assert.deepEqual(statuses.slice(0, 10), Array(10).fill(401));
     assert.deepEqual(statuses.slice(10), [429, 429]);
     const locked = await dav(lone.base, "PROPFIND", "/dav/", {
-      password: right,
+      login: right,
       depth: 0,
     });
     assert.equal(locked.status, 429, "even the right password waits");
@@ -701,7 +777,7 @@ test("wrong passwords are limited per address", async () => {
     // The window ends with the service's clock.
     await lone.hook("clock/advance", { ms: 11 * 60 * 1000 });
     assert.equal(
-      (await dav(lone.base, "PROPFIND", "/dav/", { password: right, depth: 0 }))
+      (await dav(lone.base, "PROPFIND", "/dav/", { login: right, depth: 0 }))
         .status,
       207,
     );

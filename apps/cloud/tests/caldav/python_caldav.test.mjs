@@ -102,10 +102,11 @@ test("python3-caldav over plain HTTP", async () => {
   services.push(svc);
   const token = await svc.session("alex.morgan@example.com");
   const me = (await svc.call("GET", "/api/me", { token })).json;
-  const { password } = await appPassword(svc, token);
+  const { login } = await appPassword(svc, token);
   const r = await client([
     svc.base,
-    password,
+    login.user,
+    login.password,
     JSON.stringify(await calendarNames(me)),
     "Team",
   ]);
@@ -154,11 +155,14 @@ test("python3-caldav over TLS with a self-signed certificate it is told to trust
   assert.match(svc.log(), new RegExp(`TLS certificate SHA-256 ${fingerprint}`));
 
   const names = JSON.stringify(await calendarNames(me));
-  const trusted = await client([base, made.json.password, names, "Team", cert]);
+  // The user name the settings show: the primary account's e-mail.
+  const user = me.accounts.find((a) => a.isPrimary).email;
+  const login = [base, user, made.json.password];
+  const trusted = await client([...login, names, "Team", cert]);
   assert.equal(trusted.code, 0, trusted.stdout + trusted.stderr);
 
   // Without being told to trust it, the client refuses the certificate.
-  const untrusted = await client([base, made.json.password, names, "Team"], {
+  const untrusted = await client([...login, names, "Team"], {
     REQUESTS_CA_BUNDLE: "",
   });
   assert.notEqual(untrusted.code, 0);

@@ -1,8 +1,9 @@
 """One conversation of the python3-caldav client with the service.
 
-Run by python_caldav.test.mjs: python3 python_caldav_client.py BASE PASSWORD
-CALENDAR_NAMES_JSON WRITABLE_NAME [CA_FILE]. Starts from the bare host address,
-as a user would type it, and exits non-zero with the failed step on stderr.
+Run by python_caldav.test.mjs: python3 python_caldav_client.py BASE USERNAME
+PASSWORD CALENDAR_NAMES_JSON WRITABLE_NAME [CA_FILE]. Starts from the bare host
+address, as a user would type it, and exits non-zero with the failed step on
+stderr.
 """
 
 import datetime
@@ -34,10 +35,21 @@ def check(condition, what):
 
 
 def main():
-    base, password, names_json, writable = sys.argv[1:5]
-    verify = sys.argv[5] if len(sys.argv) > 5 else True
-    client = caldav.DAVClient(
+    base, username, password, names_json, writable = sys.argv[1:6]
+    verify = sys.argv[6] if len(sys.argv) > 6 else True
+
+    # The password under any other user name is refused.
+    stranger = caldav.DAVClient(
         url=base, username="ferrowin", password=password, ssl_verify_cert=verify
+    )
+    try:
+        stranger.principal()
+        check(False, "a wrong user name is refused")
+    except error.AuthorizationError:
+        print("ok: a wrong user name is refused")
+
+    client = caldav.DAVClient(
+        url=base, username=username, password=password, ssl_verify_cert=verify
     )
 
     principal = client.principal()

@@ -1,18 +1,27 @@
 // What the CalDAV tests share: app passwords made through the real route, and
-// DAV requests with HTTP Basic.
+// DAV requests with HTTP Basic. A login is the user name a client is given (the
+// e-mail of the user's primary account) with an app password: {user, password}.
 import assert from "node:assert/strict";
 
-// A new app password of the user behind `token`: {id, name, password}.
+// A new app password of the user behind `token`: {id, name, password, login}.
 export async function appPassword(svc, token, name = "Phone") {
   const r = await svc.call("POST", "/api/app-passwords", {
     token,
     body: { name },
   });
   assert.equal(r.status, 201, r.text);
-  return r.json;
+  const me = await svc.call("GET", "/api/me", { token });
+  assert.equal(me.status, 200, me.text);
+  const primary = me.json.accounts.find((a) => a.isPrimary);
+  assert.ok(primary, "the user has a primary account");
+  return {
+    ...r.json,
+    login: { user: primary.email, password: r.json.password },
+  };
 }
 
-export function basic(password, user = "someone") {
+export function basic({ user, password }) {
+  assert.equal(typeof user, "string", "a Basic login names its user");
   return "Basic " + Buffer.from(`${user}:${password}`).toString("base64");
 }
 
@@ -21,10 +30,10 @@ export async function dav(
   base,
   method,
   path,
-  { password, body, headers = {}, depth } = {},
+  { login, body, headers = {}, depth } = {},
 ) {
   const h = { ...headers };
-  if (password !== undefined) h.authorization = basic(password);
+  if (login !== undefined) h.authorization = basic(login);
   if (depth !== undefined) h.depth = String(depth);
   if (body !== undefined && !h["content-type"]) {
     h["content-type"] = body.startsWith("BEGIN:VCALENDAR")

@@ -70,7 +70,7 @@ test("vdirsyncer keeps a calendar and a folder equal both ways", async () => {
   const token = user.token;
   const cal = (await svc.call("GET", "/api/me", { token })).json.accounts[0]
     .calendars[0].id;
-  const { password } = await appPassword(svc, token, "vdirsyncer");
+  const { login } = await appPassword(svc, token, "vdirsyncer");
   const range = "/api/events?start=2027-01-04&days=42&tz=UTC";
   const add = async (title, day) => {
     const r = await svc.call("POST", "/api/events", {
@@ -114,8 +114,8 @@ fileext = ".ics"
 [storage ferrowin_remote]
 type = "caldav"
 url = "${svc.base}/"
-username = "vdirsyncer"
-password = "${password}"
+username = "${login.user}"
+password = "${login.password}"
 `,
   );
   const sync = async () => {

@@ -1,4 +1,4 @@
-// App passwords below the routes: the Basic header, what a typed password may
+// App passwords below the routes: the Basic header's two halves, what a typed password may
 // look like, and the per-address limit on wrong ones.
 #include "app_passwords/app_passwords.hpp"
 
@@ -7,14 +7,27 @@
 namespace ferrowin::cloud::app_passwords {
 namespace {
 
-TEST(AppPasswordsBasic, ReadsThePasswordOfABasicHeader) {
-  // "someone@example.com:abcd-efgh:ijkl" — a colon in the password stays.
-  EXPECT_EQ(basic_password("Basic c29tZW9uZUBleGFtcGxlLmNvbTphYmNkLWVmZ2g6aWprbA=="),
-            "abcd-efgh:ijkl");
-  EXPECT_EQ(basic_password("  basic OnB3  "), "pw");  // ":pw", any case of the scheme
+TEST(AppPasswordsBasic, ReadsTheUserNameAndPasswordOfABasicHeader) {
+  struct Case {
+    const char* header;
+    const char* user;
+    const char* password;
+  };
+  for (const Case& c : {
+           // "someone@example.com:abcd-efgh:ijkl": a colon in the password stays.
+           Case{"Basic c29tZW9uZUBleGFtcGxlLmNvbTphYmNkLWVmZ2g6aWprbA==", "someone@example.com",
+                "abcd-efgh:ijkl"},
+           Case{"  basic OnB3  ", "", "pw"},           // ":pw", any case of the scheme
+           Case{"Basic IEFAYi5jIDo=", " A@b.c ", ""},  // " A@b.c :" kept as typed
+       }) {
+    auto login = basic_login(c.header);
+    ASSERT_TRUE(login) << c.header;
+    EXPECT_EQ(login->user, c.user) << c.header;
+    EXPECT_EQ(login->password, c.password) << c.header;
+  }
   for (const char* bad :
        {"", "Bearer abc", "Basic", "Basic !!!", "Basic bm9jb2xvbg==", "Digest dXNlcjpwdw=="}) {
-    EXPECT_FALSE(basic_password(bad)) << bad;
+    EXPECT_FALSE(basic_login(bad)) << bad;
   }
 }
 
