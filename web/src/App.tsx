@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useAccountActions } from "./accounts/useAccountActions";
 import { useHourHeight } from "./calendar/grid/useHourHeight";
 import { useCloudSettings } from "./accounts/useCloudSettings";
@@ -27,12 +27,6 @@ import { MainLayout } from "./foundation/layout/MainLayout";
 import { useLayoutState } from "./foundation/layout/useLayoutState";
 import { readView, writePreference } from "./foundation/preferences";
 import { sessionScreen } from "./foundation/session/profile";
-import {
-  LinkedScreen,
-  ServiceDownScreen,
-  SignInScreen,
-  Splash,
-} from "./foundation/session/screens";
 import { loadProfile, refreshProfile, setLocalProfile } from "./foundation/session/session";
 import { useSession } from "./foundation/session/useSession";
 import {
@@ -41,7 +35,6 @@ import {
   writableCalendars,
   zoneGutters,
 } from "./foundation/shell/derive";
-import type { ShortcutFeature } from "./foundation/shell/shortcuts";
 import { Toast, useToast } from "./foundation/shell/toast";
 import { OpenFailedNotice } from "./foundation/session/OpenFailedNotice";
 import { useZones } from "./foundation/shell/useZones";
@@ -49,7 +42,6 @@ import { nudgeEligible } from "./places/nudges/nudges";
 import { useReminderFeature } from "./reminders/useReminderFeature";
 import { useTasks } from "./tasks/useTasks";
 import { DEVELOPER_MODE } from "./foundation/config";
-import { useLiveSync } from "./foundation/sync/useLiveSync";
 import {
   applyLanguage,
   languagePreference,
@@ -72,23 +64,13 @@ import { stageInput } from "./calendar/grid/stageInput";
 import { taskRailSlot } from "./tasks/taskRailSlot";
 import { useShellCommands } from "./foundation/shell/useShellCommands";
 import { shellBanners } from "./foundation/session/shellBanners";
+import { useFindEvents } from "./calendar/search";
+import { useShellSync } from "./foundation/sync/useShellSync";
+import { sessionScreenElement } from "./foundation/session/sessionScreenElement";
+import { FEATURES } from "./foundation/shell/features";
 import "./App.css";
 
 const deviceZoneNow = () => Intl.DateTimeFormat().resolvedOptions().timeZone;
-
-/**
- * The surfaces this client draws. Shortcuts and triggers for any other are not
- * offered, so no key sets state that nothing shows; a surface joins the set
- * when it is rendered.
- */
-const FEATURES: ReadonlySet<ShortcutFeature> = new Set<ShortcutFeature>([
-  "eventEditor",
-  "hourZoom",
-  "dayLog",
-  "weeklyReview",
-  "palette",
-  "zonePicker",
-]);
 
 export function App() {
   const inShell = shellBridge() !== null;
@@ -207,18 +189,13 @@ export function App() {
     t,
   });
 
-  const [lastSyncSignal, setLastSyncSignal] = useState<number | null>(null);
-  // Every live-sync notice also asks for the reminders again.
-  const [alertSignal, bumpAlerts] = useReducer((n: number) => n + 1, 0);
-  useLiveSync(signedIn, profile?.push ?? true, {
-    reloadEvents: () => {
-      calendar.reload();
-      bumpAlerts();
-    },
+  const { lastSyncSignal, alertSignal } = useShellSync({
+    signedIn,
+    push: profile?.push ?? true,
+    reloadEvents: () => void calendar.reload(),
     reloadAnnotations: journal.reloadAnnotations,
     reloadTasksIfRequested: tasks.reloadIfRequested,
-    refreshProfile: () => refreshProfile(sessionStore),
-    onSyncSignal: setLastSyncSignal,
+    refreshProfile: () => void refreshProfile(sessionStore),
     onTaskCreateFailed: (pendingId) => {
       tasks.dropPending(pendingId);
       showToast(t("err.taskCreate"));
@@ -229,7 +206,7 @@ export function App() {
   const [helpOpen, setHelpOpen] = useState(false);
   const zoneOverlays = useZoneOverlays();
 
-  const settingsFeature = useSettingsFeature();
+  const settingsFeature = useSettingsFeature({ sessionStore, calendar, showToast, t });
   const openSettings = settingsFeature.open;
   const eventFeature = useEventFeature({
     inShell,
@@ -294,6 +271,7 @@ export function App() {
     editor: form,
     undo: history.undo,
     redo: history.redo,
+    undoImport: settingsFeature.undoImport,
   });
 
   const nudgeCalendars = useMemo(
@@ -311,6 +289,22 @@ export function App() {
     primaryZone: zones.primaryZone,
     noTitle: t("task.noTitle"),
     send: sendNotification,
+  });
+  const find = useFindEvents({
+    signedIn,
+    paletteOpen: palette.open,
+    setPaletteOpen: palette.setOpen,
+    view,
+    setAnchor,
+    switchView,
+    displayZone,
+    today,
+    clockFormat: settings.timeFormat,
+    hiddenCalendars: hiddenIds.size > 0,
+    events: shownEvents,
+    accountNames,
+    extraZones: gutters.map((g) => g.zone),
+    handlers: eventFeature.popoverHandlers,
   });
   const reminders = useReminderFeature({
     signedIn,
@@ -355,14 +349,8 @@ export function App() {
   const screen = sessionScreen(session);
   const localeValue = useMemo(() => ({ t, locale }), [t, locale]);
 
-  let body;
-  if (screen === "linked") body = <LinkedScreen t={t} email={session.linkedEmail ?? ""} />;
-  else if (screen === "splash") body = <Splash />;
-  else if (screen === "serviceDown")
-    body = <ServiceDownScreen t={t} onRetry={() => void loadProfile(sessionStore)} />;
-  else if (screen === "signIn" || !profile)
-    body = <SignInScreen t={t} authError={session.authError} />;
-  else
+  let body = sessionScreenElement(screen, session, () => void loadProfile(sessionStore), t);
+  if (!body && profile)
     body = (
       <MainLayout
         rootRef={rootRef}
@@ -394,6 +382,7 @@ export function App() {
             switchView("month");
           },
           onToday: goToday,
+          onView: switchView,
           onOpenPalette: palette.toggle,
           onCaptureHintSeen: palette.markCaptureHintSeen,
           onOpenSettings: () => openSettings(),
@@ -418,6 +407,7 @@ export function App() {
           t,
         })}
         onFlag={accountActions.setFlag}
+        onLook={settingsFeature.looks.change}
         onStep={step}
         calendarView={calendarView}
         onOpenSettings={() => openSettings()}
@@ -447,7 +437,6 @@ export function App() {
           setLanguage: setLangPref,
           features: FEATURES,
           editor: form,
-          reloadEvents: calendar.reload,
           resetCaptureHint: () => palette.setCaptureHintSeen(false),
           resetCommandsSeen: () => palette.setSeen(new Set()),
           showToast,
@@ -481,17 +470,20 @@ export function App() {
               hasWritableCalendar: defaultCal !== undefined,
               overrideActive: zones.override !== null,
               settingsTabs: settingsTabs(DEVELOPER_MODE),
+              importUndoOffered: settingsFeature.importUndoOffered,
             }),
           ],
           quickAddAvailable,
           draftCalendarId: defaultCal?.id,
           openDraft: form.openDraft,
           run: runPaletteAction,
+          eventSearch: find.paletteSearch,
           locale,
           displayZone,
           showToast,
           t,
         })}
+      {signedIn && find.element}
       <Toast toast={toast} onClose={() => showToast(null)} t={t} />
       {inShell && <OpenFailedNotice t={t} signedIn={screen === "main"} />}
     </LocaleContext.Provider>

@@ -5,7 +5,12 @@ import { OPEN_CALENDAR_FILE_EVENT } from "../foundation/bridge/calendar-file-lin
 import { API_BASE } from "../foundation/config";
 import { readDevBias, removePreference, writePreference } from "../foundation/preferences";
 import type { Profile } from "../foundation/session/profile";
-import { refreshProfile, signOut, type SessionStore } from "../foundation/session/session";
+import {
+  refreshProfile,
+  setLocalProfile,
+  signOut,
+  type SessionStore,
+} from "../foundation/session/session";
 import type { ShortcutFeature } from "../foundation/shell/shortcuts";
 import type { ShowToast } from "../foundation/shell/toast";
 import type { useZones } from "../foundation/shell/useZones";
@@ -32,6 +37,9 @@ import { Switch } from "./SettingsBlock";
 import { SettingsDialog } from "./SettingsDialog";
 import { savedPlacesWith } from "./settings";
 import type { CloudSettings } from "./useCloudSettings";
+import { CalendarLookList } from "./CalendarLook";
+import { runImportUndo, useImportUndo } from "./importUndo";
+import { useCalendarLooks, type CalendarLookDeps } from "./useCalendarLooks";
 import type { useAccountActions } from "./useAccountActions";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
@@ -42,7 +50,26 @@ const OPEN_SETTINGS_EVENT = "app:open-settings";
  * the ways in (the host's menu item, a calendar file dropped on the window or
  * opened with the application).
  */
-export function useSettingsFeature() {
+export function useSettingsFeature(d: {
+  sessionStore: SessionStore;
+  calendar: { reload(): Promise<void>; setEvents: CalendarLookDeps["setEvents"] };
+  showToast: ShowToast;
+  t: Translator;
+}) {
+  const [importUndo, importUndoOffer] = useImportUndo();
+  const looks = useCalendarLooks({
+    getProfile: () => d.sessionStore.get().profile,
+    setProfile: (p) => setLocalProfile(d.sessionStore, p),
+    refreshProfile: () => refreshProfile(d.sessionStore),
+    setEvents: d.calendar.setEvents,
+    reloadEvents: d.calendar.reload,
+    toast: (key) => d.showToast(d.t(key)),
+  });
+  // What an import or its undo (from the toast or the palette) reloads.
+  const onFilesChanged = () => {
+    void d.calendar.reload();
+    void refreshProfile(d.sessionStore);
+  };
   const [tab, setTab] = useState<string | null>(null);
   const [pendingFile, setPendingFile] = useState<File | null>(null);
   const [devBias, setDevBias] = useState(readDevBias);
@@ -86,6 +113,12 @@ export function useSettingsFeature() {
   }, [open]);
 
   return {
+    looks,
+    importUndo,
+    importUndoOffered: importUndoOffer !== null,
+    onFilesChanged,
+    undoImport: () =>
+      void runImportUndo(importUndo, { onChanged: onFilesChanged, showToast: d.showToast, t: d.t }),
     tab,
     setTab,
     open,
@@ -133,7 +166,6 @@ export interface SettingsDialogInput {
   features: ReadonlySet<ShortcutFeature>;
   /** Signing out drops an open event editor with it; the dialog asks first. */
   editor: { isOpen: boolean; close(): void };
-  reloadEvents(): void;
   resetCaptureHint(): void;
   resetCommandsSeen(): void;
   showToast: ShowToast;
@@ -226,11 +258,9 @@ export function settingsDialogElement(i: SettingsDialogInput): ReactNode {
         displayZone: i.displayZone,
         pendingFile: feature.pendingFile,
         onPendingTaken: feature.takePendingFile,
-        onChanged: () => {
-          i.reloadEvents();
-          void refreshProfile(i.sessionStore);
-        },
-        showToast: (text) => showToast(text),
+        onChanged: feature.onFilesChanged,
+        importUndo: feature.importUndo,
+        showToast: (message) => showToast(message),
       }}
       calendar={{
         settings,
@@ -256,6 +286,7 @@ export function settingsDialogElement(i: SettingsDialogInput): ReactNode {
         onRevertOverride: () => zones.setOverride(null),
         travelSettings: undefined,
         savedPlaceFields,
+        calendarLooks: <CalendarLookList profile={profile} onChange={feature.looks.change} t={t} />,
         reminderSettings: (
           <ReminderSettingsSection
             calendars={profile.accounts

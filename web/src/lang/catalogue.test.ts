@@ -129,6 +129,9 @@ const SAMPLE_ARGS = {
   "reminder.daysBefore": [2],
   "reminder.onTheDayAt": ["09:00"],
   "reminder.daysBeforeAt": [1, "09:00"],
+  "calendar.options": ["Work"],
+  "calendar.providerName": ["Work"],
+  "calendar.colorName": [0],
 } satisfies { [K in FunctionKey]: Parameters<(typeof en)[K]> };
 
 // Group sizes by first key segment, in catalogue order.
@@ -171,6 +174,10 @@ const GROUPS: [string, number][] = [
   ["series", 8],
   ["dev", 2],
   ["reminder", 21],
+  ["viewbar", 7],
+  ["search", 7],
+  ["zonemenu", 1],
+  ["calendar", 12],
 ];
 
 const MARKUP_KEYS = [
@@ -205,8 +212,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 553 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(553);
+  it("holds the same 580 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(580);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -221,9 +228,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 119 keys in both languages", () => {
+  it("parameterises exactly the same 122 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(119);
+    expect(expected).toHaveLength(122);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });
@@ -255,6 +262,8 @@ describe("catalogue shape", () => {
       "ja:weekday.short",
       "ja:weekday.min",
       "ja:weekday.narrow",
+      "en:calendar.colorName",
+      "ja:calendar.colorName",
     ]);
     const dropped: string[] = [];
     for (const [lang, dict] of Object.entries(LANGUAGES)) {

@@ -704,6 +704,66 @@ export const en = {
   "reminder.customMinutes": "Minutes before",
   "reminder.customDays": "Days before",
   "reminder.customAt": "Time of day",
+  // view bar
+  "viewbar.todayTitle": "Go to today (T)",
+  "viewbar.views": "View",
+  "viewbar.day": "Day",
+  "viewbar.3days": "3 days",
+  "viewbar.week": "Week",
+  "viewbar.month": "Month",
+  "viewbar.year": "Year",
+
+  // event search
+  "search.events": "Events",
+  "search.includeHidden": "Include hidden calendars",
+  "search.placeholder": "Search events…",
+  "search.searching": "Searching…",
+  "search.failed": "Couldn't search events",
+  "search.none": "No matching events",
+  "search.allDay": "All day",
+
+  // zone menu
+  "zonemenu.other": "Other time zone…",
+
+  // calendar name and colour
+  "calendar.customize": "Name and colour…",
+  "calendar.options": (name: string) => `Name and colour of ${name}`,
+  "calendar.nameLabel": "Name",
+  "calendar.colorLabel": "Colour",
+  "calendar.save": "Save",
+  "calendar.resetName": "Use the provider's name",
+  "calendar.resetColor": "Use the provider's colour",
+  "calendar.providerName": (name: string) => `Provider's name: ${name}`,
+  "calendar.colorName": indexed([
+    "Raspberry",
+    "Tomato",
+    "Tangerine",
+    "Pumpkin",
+    "Mango",
+    "Banana",
+    "Citron",
+    "Avocado",
+    "Sage",
+    "Basil",
+    "Eucalyptus",
+    "Teal",
+    "Peacock",
+    "Cobalt",
+    "Blueberry",
+    "Lavender",
+    "Wisteria",
+    "Amethyst",
+    "Grape",
+    "Beetroot",
+    "Flamingo",
+    "Cocoa",
+    "Graphite",
+    "Birch",
+  ]),
+  "calendar.listTitle": "Calendars",
+  "calendar.listCaption":
+    "Give each calendar a name and colour of your own; the provider keeps its own.",
+  "calendar.saveFailed": "Couldn't save the calendar's name or colour; reverted",
 } as const satisfies Record<string, Entry>;
 
 export type MessageKey = keyof typeof en;

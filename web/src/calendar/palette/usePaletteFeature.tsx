@@ -6,6 +6,7 @@ import type { Translator } from "../../lang";
 import type { Locale, Zone } from "../time";
 import { captureHint, formDraftFromCapture, type CaptureReply } from "./captureDraft";
 import type { PaletteAction, PaletteCommand } from "./commands";
+import type { PaletteEventSearch } from "../search";
 import { Palette } from "./Palette";
 import { markSeen, readCmdSeen } from "./seen";
 
@@ -67,6 +68,7 @@ export function paletteElement(o: {
   draftCalendarId: string | undefined;
   openDraft(draft: ReturnType<typeof formDraftFromCapture>, hint: string | null): void;
   run(action: PaletteAction): void;
+  eventSearch?: PaletteEventSearch;
   locale: Locale;
   displayZone: Zone;
   showToast: ShowToast;
@@ -96,6 +98,7 @@ export function paletteElement(o: {
       }}
       onCapturingChange={palette.setCapturing}
       showToast={o.showToast}
+      eventSearch={o.eventSearch}
     />
   );
 }

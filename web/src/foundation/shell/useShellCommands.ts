@@ -29,6 +29,7 @@ export interface ShellCommands {
   editor: { isOpen: boolean; close(): void };
   undo(): void;
   redo(): void;
+  undoImport(): void;
 }
 
 /** Wires the keyboard to the shell's actions and returns the runner of palette commands. */
@@ -82,5 +83,6 @@ export function useShellCommands(c: ShellCommands): (action: PaletteAction) => v
     else if (action.kind === "settings") c.openSettings(action.tab);
     else if (action.kind === "undo") c.undo();
     else if (action.kind === "redo") c.redo();
+    else if (action.kind === "undoImport") c.undoImport();
   };
 }
