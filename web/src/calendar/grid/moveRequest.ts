@@ -110,3 +110,32 @@ export function undoPayload(before: CalendarEvent, displayZone: Zone): EventWrit
     allDay: false,
   };
 }
+
+/**
+ * The event `minutes` later (earlier when negative), the same length, in its
+ * own zone: a keyboard move by steps. All-day events move by whole days of
+ * 1,440 minutes.
+ */
+export function planNudge(event: CalendarEvent, minutes: number, displayZone: Zone): ShiftPlan {
+  if (event.allDay) return planShift(event, Math.trunc(minutes / 1440), displayZone);
+  const zone = event.startTz || displayZone;
+  const startUtc = event.startUtc ?? zonedFromWall(withSeconds(event.startWall), zone).utc;
+  const endUtc = event.endUtc ?? zonedFromWall(withSeconds(event.endWall), zone).utc;
+  const later = (utc: string) => new Date(Date.parse(utc) + minutes * 60_000).toISOString();
+  const s = zonedFromInstant(later(startUtc).replace(".000Z", "Z"), zone);
+  const e = zonedFromInstant(later(endUtc).replace(".000Z", "Z"), zone);
+  const startWall = withSeconds(s.wallClock);
+  const endWall = withSeconds(e.wallClock);
+  return {
+    moved: {
+      ...event,
+      startUtc: s.utc,
+      endUtc: e.utc,
+      startTz: zone,
+      endTz: zone,
+      startWall,
+      endWall,
+    },
+    payload: { start: startWall, end: endWall, tz: zone, allDay: false },
+  };
+}

@@ -8,13 +8,14 @@ import {
   addDays,
   dateInZone,
   formatClockRange,
+  minutesInZone,
   type ClockFormat,
   type IsoDate,
   type Locale,
   type Zone,
 } from "../time";
 import { shortWeekday } from "./MoveConfirm";
-import { planMove, planShift, undoPayload } from "./moveRequest";
+import { planMove, planNudge, planShift, undoPayload } from "./moveRequest";
 import { changeCommand, createCommand } from "../../undo/eventCommands";
 import type { SeriesScope } from "../gestures/machine";
 import { duplicatePayload } from "../popover/duplicate";
@@ -44,6 +45,12 @@ async function errorOf(reply: Response): Promise<string | number> {
 
 const replaceById = (event: CalendarEvent) => (list: CalendarEvent[]) =>
   list.map((e) => (e.id === event.id ? event : e));
+
+/** An event's length in minutes. */
+function lengthOf(event: CalendarEvent): number {
+  if (!event.startUtc || !event.endUtc) return 0;
+  return Math.round((Date.parse(event.endUtc) - Date.parse(event.startUtc)) / 60_000);
+}
 
 /** The day an event starts on in the view: its own date when all-day. */
 function firstDayShown(event: CalendarEvent, displayZone: Zone): IsoDate {
@@ -227,9 +234,31 @@ export function useMoveEvent(deps: MoveDeps) {
     [copy],
   );
 
+  /**
+   * A move by `minutes` from where the event is (keyboard moves), one undoable
+   * step like a drag.
+   */
+  const moveBy = useCallback(
+    async (event: CalendarEvent, minutes: number, scope?: SeriesScope) => {
+      const d = ref.current;
+      let plan;
+      try {
+        plan = planNudge(event, minutes, d.displayZone);
+      } catch {
+        d.showToast(d.t("err.move", "invalid time"));
+        return;
+      }
+      const start = minutesInZone(plan.moved.startUtc ?? "", d.displayZone);
+      const day = dateInZone(d.displayZone, plan.moved.startUtc ?? "");
+      const where = `${shortWeekday(d.t, day)} ${formatClockRange(start, start + lengthOf(event), d.clockFormat, d.locale)}`;
+      await send(event, plan, where, scope);
+    },
+    [send],
+  );
+
   const readOnlyDrag = useCallback(() => {
     ref.current.showToast(ref.current.t("err.readOnlyDrag"));
   }, []);
 
-  return { move, shift, copyTo, copyShifted, readOnlyDrag };
+  return { move, shift, moveBy, copyTo, copyShifted, readOnlyDrag };
 }
