@@ -3,6 +3,8 @@
 // painted with its events, and the proportional set size (PSS) of every
 // process of the app (the host, its WebKit processes) and of the service 5 s
 // after exec. Medians of 5 launches, each from the same signed-in profile.
+// When gnome-calendar is installed, the same figures for it with a week of
+// events follow (bench/signed-in-start-gnome.mjs), with the ratios.
 //
 // The session is made the way a user makes it: one launch, not timed, is
 // handed the link the local consent page answers with, signs in and paints
@@ -20,7 +22,9 @@ import {
   rmSync,
 } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { benchGnomeCalendar } from "./signed-in-start-gnome.mjs";
 
 const RUNS = 5;
 const SAMPLE_AFTER_MS = 5000;
@@ -264,9 +268,44 @@ if (!host || !cloudBin || !existsSync(host) || !existsSync(cloudBin)) {
   );
   process.exit(1);
 }
-await benchFerrowin();
-if (spawnSync("sh", ["-c", "command -v gnome-calendar"]).status === 0) {
-  console.log("# gnome-calendar is installed, but this bench does not drive it yet: no ratios");
-} else {
+const ours = await benchFerrowin();
+if (spawnSync("sh", ["-c", "command -v gnome-calendar"]).status !== 0) {
   console.log("# gnome-calendar is not installed: no side-by-side figures");
+  process.exit(0);
 }
+const theirs = await benchGnomeCalendar({
+  work,
+  runs: RUNS,
+  sampleAfterMs: SAMPLE_AFTER_MS,
+  // The desktop host's first window size.
+  size: { width: 1280, height: 840 },
+  probe: join(
+    dirname(fileURLToPath(import.meta.url)),
+    "signed-in-start-x11.py",
+  ),
+  proc: { processTree, pss, commandOf, median, track, exited, delay },
+});
+console.log(
+  "# gnome-calendar: its evolution-data-server helpers on a private bus, running before exec;",
+);
+console.log(
+  "# week painted: the first capture of its week view (X server, back to back) showing its",
+);
+console.log(
+  "# events' colour; PSS of gnome-calendar and every helper on its bus",
+);
+console.log(
+  `gnome_calendar_window_mapped_ms_median: ${Math.round(theirs.mapped)}`,
+);
+console.log(
+  `gnome_calendar_week_painted_ms_median: ${Math.round(theirs.painted)}`,
+);
+for (const [name, kib] of Object.entries(theirs.byName))
+  console.log(
+    `gnome_calendar_pss_${name.replace(/\W/g, "_")}_mib_median: ${mib(kib)}`,
+  );
+console.log(`gnome_calendar_pss_total_mib_median: ${mib(theirs.pss)}`);
+const ratio = (a, b) => (a / b).toFixed(2);
+console.log(`signed_in_mapped_ratio: ${ratio(ours.mapped, theirs.mapped)}`);
+console.log(`signed_in_paint_ratio: ${ratio(ours.painted, theirs.painted)}`);
+console.log(`signed_in_pss_ratio: ${ratio(ours.pss, theirs.pss)}`);
