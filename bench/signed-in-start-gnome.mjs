@@ -166,7 +166,7 @@ function seedHome(home, size) {
     XDG_CACHE_HOME: dirs.cache,
     XDG_RUNTIME_DIR: dirs.runtime,
     GSETTINGS_BACKEND: "keyfile",
-    // No online accounts, no location: the same for every launch.
+    // GVFS's daemons are the desktop session's, not the calendar's.
     GIO_USE_VFS: "local",
   };
 }
