@@ -18,7 +18,6 @@ ctypes, so the bench runs without Python bindings for X.
 """
 import ctypes
 import ctypes.util
-import os
 import select
 import subprocess
 import sys
