@@ -2,8 +2,9 @@
 // to set beside the desktop host's: exec → window mapped, exec → week painted
 // with events, and the PSS of gnome-calendar and its helpers 5 s after exec.
 //
-// Each launch gets a private home (XDG directories) and a private session bus,
-// so the user's own calendars are never read or written. The bus starts
+// The launches share a private home (XDG directories), each with a private
+// session bus of its own, so the user's own calendars are never read or
+// written; a first launch is not timed, as the desktop host's sign-in is not. The bus starts
 // evolution-data-server's source registry and calendar factory before exec, as
 // a desktop session has them running (the desktop host's service is running
 // too). Its local calendar holds the demo account's week, drawn in a colour
@@ -11,13 +12,7 @@
 // of the week view (the window right of the sidebar), taken from the X server
 // back to back, with that colour in it.
 import { spawn } from "node:child_process";
-import {
-  mkdirSync,
-  readdirSync,
-  readFileSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 const COLOUR = "#ff00ff";
@@ -220,9 +215,13 @@ export async function benchGnomeCalendar({
 }) {
   const { processTree, pss, commandOf, median, track, exited, delay } = proc;
   const results = [];
-  for (let i = 0; i < runs; i++) {
-    const home = join(work, `gnome-calendar-${i}`);
-    const env = seedHome(home, size);
+  let first;
+  // One home for every launch, as the desktop host keeps one profile; a first
+  // launch, not timed, leaves the caches a used calendar has.
+  const home = join(work, "gnome-calendar");
+  const seeded = seedHome(home, size);
+  for (let i = -1; i < runs; i++) {
+    const env = { ...seeded };
     const bus = track(
       spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
         env,
@@ -295,18 +294,23 @@ export async function benchGnomeCalendar({
     await delay(Math.max(0, begin + sampleAfterMs - Date.now()));
 
     const sample = {};
+    let anon = 0;
     const counted = new Set([...processTree(marks.pid), ...onBus(address)]);
     counted.delete(child.pid);
     for (const pid of counted) {
       const name = pid === marks.pid ? "gnome-calendar" : commandOf(pid);
       if (DESKTOP.has(name)) continue;
       sample[name] = (sample[name] ?? 0) + pss(pid);
+      anon += pss(pid, "Pss_Anon");
     }
-    results.push({
+    const run = {
       mapped: marks.window_mapped_epoch_ns - begin,
       painted: marks.week_painted_epoch_ns - begin,
       sample,
-    });
+      anon,
+    };
+    if (i >= 0) results.push(run);
+    else first = run;
 
     const stop = (pid) => {
       try {
@@ -326,7 +330,6 @@ export async function benchGnomeCalendar({
         for (const pid of onBus(address)) process.kill(pid, "SIGKILL");
       await delay(50);
     }
-    rmSync(home, { recursive: true, force: true });
   }
   const total = (r) => Object.values(r.sample).reduce((a, b) => a + b, 0);
   const names = [
@@ -335,7 +338,9 @@ export async function benchGnomeCalendar({
   return {
     mapped: median(results.map((r) => r.mapped)),
     painted: median(results.map((r) => r.painted)),
+    firstPainted: first.painted,
     pss: median(results.map(total)),
+    anon: median(results.map((r) => r.anon)),
     byName: Object.fromEntries(
       names.map((n) => [n, median(results.map((r) => r.sample[n] ?? 0))]),
     ),
