@@ -22,8 +22,10 @@ import {
 } from "../time";
 import { usePopoverState, type PopoverSlot } from "../grid/usePopoverState";
 import { MAX_CHIPS, monthBuckets, monthCellClass, type MonthEntry } from "./buckets";
+import { useDayDrag, type DayDragHandlers } from "../gestures/useDayDrag";
+import type { Point } from "../gestures/machine";
 
-export interface MonthViewProps {
+export interface MonthViewProps extends DayDragHandlers {
   /** Any date of the shown month. */
   month: IsoDate;
   events: readonly CalendarEvent[];
@@ -51,6 +53,13 @@ export function MonthView(p: MonthViewProps) {
     [p.events, dates, p.displayZone],
   );
   const popover = usePopoverState(p.events, p.popover);
+  const drag = useDayDrag({
+    onShift: p.onShift,
+    onCopyShifted: p.onCopyShifted,
+    onReadOnlyDrag: p.onReadOnlyDrag,
+    t,
+    dateAt: cellDateAt,
+  });
   const rowsRef = useRef<HTMLDivElement>(null);
   // A chip is measured once the first one is drawn.
   const room = useChipRoom(rowsRef, p.events.length > 0);
@@ -86,6 +95,7 @@ export function MonthView(p: MonthViewProps) {
                     entries={buckets[r * 7 + i]}
                     completed={p.completionCounts?.get(date) ?? 0}
                     p={p}
+                    drag={drag}
                     room={room}
                     onChip={(event, x, y) => popover.show(event, { x, y })}
                   />
@@ -96,8 +106,17 @@ export function MonthView(p: MonthViewProps) {
         })}
       </div>
       {popover.element}
+      {drag.element}
     </div>
   );
+}
+
+/** The date of the month cell under a viewport point. */
+function cellDateAt(at: Point): IsoDate | null {
+  const cell = document
+    .elementFromPoint(at.x, at.y)
+    ?.closest<HTMLElement>(".month-view [data-date]:not([data-event-id])");
+  return cell?.dataset.date ?? null;
 }
 
 function MonthCell({
@@ -105,6 +124,7 @@ function MonthCell({
   entries,
   completed,
   p,
+  drag,
   room,
   onChip,
 }: {
@@ -112,6 +132,7 @@ function MonthCell({
   entries: MonthEntry[];
   completed: number;
   p: MonthViewProps;
+  drag: ReturnType<typeof useDayDrag>;
   room: ChipRoom;
   onChip(event: CalendarEvent, x: number, y: number): void;
 }) {
@@ -120,9 +141,11 @@ function MonthCell({
   const more = entries.length - shown;
   return (
     <div
-      className={monthCellClass(date, p.month, p.today)}
+      className={`${monthCellClass(date, p.month, p.today)}${drag.dragging?.over === date ? " drop-target" : ""}`}
       data-date={date}
-      onClick={() => p.onSelectDay?.(date)}
+      onClick={() => {
+        if (!drag.swallowsClick()) p.onSelectDay?.(date);
+      }}
     >
       <div className="month-cell-head">
         <span className={`month-daynum${date === p.today ? " today" : ""}`}>
@@ -143,12 +166,13 @@ function MonthCell({
             type="button"
             data-event-id={event.id}
             data-calendar-id={event.calendarId}
-            className={`month-chip${start < 0 ? " all-day" : ""}${kindClass(event)}${pastClass(event, p.now, p.today)}`}
+            className={`month-chip${start < 0 ? " all-day" : ""}${kindClass(event)}${pastClass(event, p.now, p.today)}${drag.dragging?.id === event.id ? " dragging" : ""}`}
             style={{ ["--event-color" as string]: event.color }}
             title={`${event.title} (${event.calendarSummary})`}
+            onPointerDown={(e) => drag.press(event, date, e)}
             onClick={(e) => {
               e.stopPropagation();
-              onChip(event, e.clientX, e.clientY);
+              if (!drag.swallowsClick()) onChip(event, e.clientX, e.clientY);
             }}
           >
             {start >= 0 && (
