@@ -37,20 +37,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-  # shellcheck source=bench/need.sh
-  source bench/need.sh
-  need Xvfb xvfb
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    export DISPLAY=":$n"
-    break
-  done
-  [ -n "${DISPLAY:-}" ] || { echo "bench/host.sh: no free display for Xvfb" >&2; exit 1; }
-fi
+# shellcheck source=bench/need.sh
+source bench/need.sh
+own_display
 
 # Peak resident set (VmHWM, KiB) of one process; 0 once it is gone.
 hwm() { awk '/^VmHWM:/ {print $2; f=1} END {if (!f) print 0}' "/proc/$1/status" 2>/dev/null || echo 0; }

@@ -35,3 +35,22 @@ install_for_bench() {
   echo "# $(basename "$0" .sh): $program could not be installed (Debian package $*)"
   return 1
 }
+# own_display: when no DISPLAY is set, starts an Xvfb on a free display and
+# exports DISPLAY; xvfb_pid is its pid (empty when none was started), for the
+# caller's exit trap to end it. Ends the bench with failure when no display is
+# free.
+own_display() {
+  declare -g xvfb_pid=""
+  [ -n "${DISPLAY:-}" ] && return 0
+  need Xvfb xvfb
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    declare -g xvfb_pid=$!
+    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    export DISPLAY=":$n"
+    break
+  done
+  [ -n "${DISPLAY:-}" ] || { echo "bench/$(basename "$0"): no free display for Xvfb" >&2; exit 1; }
+}

@@ -27,17 +27,6 @@ install_for_bench gnome-calendar gnome-calendar evolution-data-server || true
 
 xvfb_pid=""
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  need Xvfb xvfb
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    export DISPLAY=":$n"
-    break
-  done
-  [ -n "${DISPLAY:-}" ] || { echo "bench/signed-in-start.sh: no free display for Xvfb" >&2; exit 1; }
-fi
+own_display
 node "$root/bench/signed-in-start.mjs"
 echo "host_signed_in_bench_load_average_1m: $(cut -d' ' -f1 /proc/loadavg)"
