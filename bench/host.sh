@@ -8,17 +8,9 @@
 # bus one is started too, as a desktop session has one (otherwise every WebKit
 # process autolaunches its own bus, which adds hundreds of milliseconds).
 set -euo pipefail
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
-  # The bus daemons and the accessibility registry it starts talk on both streams.
-  # Filtered in a pipe, not a process substitution: the figures must all be out
-  # when this script ends, before the next bench prints its heading.
-  log="$(mktemp)"
-  status=0
-  dbus-run-session -- "$0" "$@" 2>"$log" | { grep -v "^SpiRegistry daemon" || true; } || status=$?
-  grep -v "^dbus-daemon" "$log" >&2 || true
-  rm -f "$log"
-  exit "$status"
-fi
+# shellcheck source=bench/need.sh
+source "$(dirname "$0")/need.sh"
+with_session_bus "$@"
 cd "$(dirname "$0")/.."
 build="${FERROWIN_BUILD_DIR:-$PWD/build}"
 host="${FERROWIN_HOST_BIN:-$build/apps/desktop/ferrowin}"
@@ -30,15 +22,12 @@ for bin in "$host" "$asset_bench"; do
 done
 
 work="$(mktemp -d)"
-xvfb_pid=""
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_own_display
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# shellcheck source=bench/need.sh
-source bench/need.sh
 own_display
 
 # Peak resident set (VmHWM, KiB) of one process; 0 once it is gone.
