@@ -8,17 +8,9 @@
 # bus one is started too, as a desktop session has one (otherwise every WebKit
 # process autolaunches its own bus, which adds hundreds of milliseconds).
 set -euo pipefail
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
-  # The bus daemons and the accessibility registry it starts talk on both streams.
-  # Filtered in a pipe, not a process substitution: the figures must all be out
-  # when this script ends, before the next bench prints its heading.
-  log="$(mktemp)"
-  status=0
-  dbus-run-session -- "$0" "$@" 2>"$log" | { grep -v "^SpiRegistry daemon" || true; } || status=$?
-  grep -v "^dbus-daemon" "$log" >&2 || true
-  rm -f "$log"
-  exit "$status"
-fi
+# shellcheck source=bench/need.sh
+source "$(dirname "$0")/need.sh"
+with_session_bus "$@"
 cd "$(dirname "$0")/.."
 build="${FERROWIN_BUILD_DIR:-$PWD/build}"
 host="${FERROWIN_HOST_BIN:-$build/apps/desktop/ferrowin}"
@@ -30,27 +22,13 @@ for bin in "$host" "$asset_bench"; do
 done
 
 work="$(mktemp -d)"
-xvfb_pid=""
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_own_display
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-  # shellcheck source=bench/need.sh
-  source bench/need.sh
-  need Xvfb xvfb
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    export DISPLAY=":$n"
-    break
-  done
-  [ -n "${DISPLAY:-}" ] || { echo "bench/host.sh: no free display for Xvfb" >&2; exit 1; }
-fi
+own_display
 
 # Peak resident set (VmHWM, KiB) of one process; 0 once it is gone.
 hwm() { awk '/^VmHWM:/ {print $2; f=1} END {if (!f) print 0}' "/proc/$1/status" 2>/dev/null || echo 0; }

@@ -35,3 +35,40 @@ install_for_bench() {
   echo "# $(basename "$0" .sh): $program could not be installed (Debian package $*)"
   return 1
 }
+# own_display: when no DISPLAY is set, starts an Xvfb on a free display and
+# exports DISPLAY; stop_own_display (for the caller's exit trap) ends it again.
+# Ends the bench with failure when no display is free.
+own_display() {
+  xvfb_pid=""
+  [ -n "${DISPLAY:-}" ] && return 0
+  need Xvfb xvfb
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    export DISPLAY=":$n"
+    break
+  done
+  [ -n "${DISPLAY:-}" ] || { echo "bench/$(basename "$0"): no free display for Xvfb" >&2; exit 1; }
+}
+stop_own_display() {
+  if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+# with_session_bus ARGS...: without a session bus, runs this script again
+# under dbus-run-session with ARGS and ends with its status, as a desktop
+# session has a bus (otherwise every WebKit process autolaunches its own). The
+# bus daemons and the accessibility registry it starts talk on both streams;
+# they are filtered in a pipe, not a process substitution, so the figures are
+# all out when this script ends, before the next bench prints its heading.
+with_session_bus() {
+  [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || return 0
+  command -v dbus-run-session >/dev/null || return 0
+  local log status=0
+  log="$(mktemp)"
+  dbus-run-session -- "$0" "$@" 2>"$log" | { grep -v "^SpiRegistry daemon" || true; } || status=$?
+  grep -v "^dbus-daemon" "$log" >&2 || true
+  rm -f "$log"
+  exit "$status"
+}

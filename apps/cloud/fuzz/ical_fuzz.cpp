@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver.hpp"
 #include "ical/calendar.hpp"
 
 namespace {
@@ -218,30 +219,14 @@ std::string mutate(std::string s, std::mt19937_64& rng) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  double seconds = 10;
-  std::uint64_t seed = std::random_device{}();
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string arg = argv[i];
-    if (arg == "--seconds") seconds = std::atof(argv[i + 1]);
-    if (arg == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
-  }
-  std::cerr << "ferrowin-cloud-ical-fuzz: seed " << seed << ", " << seconds << " s\n";
-  std::mt19937_64 rng(seed);
+  const auto options = ferrowin::cloud::fuzz::read_options(argc, argv, "ferrowin-cloud-ical-fuzz");
   auto corpus = seeds();
   for (const auto& s : corpus) run_one(s);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  std::size_t runs = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    for (int batch = 0; batch < 32; ++batch) {
-      std::string input = mutate(
-          corpus[std::uniform_int_distribution<std::size_t>(0, corpus.size() - 1)(rng)], rng);
-      run_one(input);
-      ++runs;
-      if (corpus.size() < 2048 && runs % 5 == 0 && input.size() < 20000) {
-        corpus.push_back(std::move(input));
-      }
-    }
-  }
+  const std::size_t runs = ferrowin::cloud::fuzz::run_for(
+      options, corpus, 32, mutate, [](std::string_view input) { run_one(input); },
+      [&corpus](const std::string& input, std::size_t runs) {
+        return corpus.size() < 2048 && runs % 5 == 0 && input.size() < 20000;
+      });
   std::cerr << "ferrowin-cloud-ical-fuzz: " << runs << " files, no failure\n";
   return 0;
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/service.hpp"
+#include "driver.hpp"
 #if FERROWIN_WITH_EVENTS
 #include "dav/xml.hpp"
 #endif
@@ -437,32 +438,15 @@ std::string mutate(std::string s, std::mt19937_64& rng) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  double seconds = 10;
-  std::uint64_t seed = std::random_device{}();
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string arg = argv[i];
-    if (arg == "--seconds") seconds = std::atof(argv[i + 1]);
-    if (arg == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
-  }
-  std::cerr << "ferrowin-cloud-fuzz: seed " << seed << ", " << seconds << " s\n";
-  std::mt19937_64 rng(seed);
+  const auto options = ferrowin::cloud::fuzz::read_options(argc, argv, "ferrowin-cloud-fuzz");
   auto corpus = seeds(harness().calendar, harness().user);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  std::size_t runs = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    for (int batch = 0; batch < 64; ++batch) {
-      std::string input =
-          corpus[std::uniform_int_distribution<std::size_t>(0, corpus.size() - 1)(rng)];
-      input = mutate(std::move(input), rng);
-      run_one(input);
-      ++runs;
+  const std::size_t runs = ferrowin::cloud::fuzz::run_for(
+      options, corpus, 64, mutate, [](std::string_view input) { run_one(input); },
       // Inputs that still parse as a request line join the corpus now and then,
       // so mutations stack up.
-      if (corpus.size() < 4096 && runs % 7 == 0 && input.find(' ') != std::string::npos) {
-        corpus.push_back(std::move(input));
-      }
-    }
-  }
+      [&corpus](const std::string& input, std::size_t runs) {
+        return corpus.size() < 4096 && runs % 7 == 0 && input.find(' ') != std::string::npos;
+      });
   std::cerr << "ferrowin-cloud-fuzz: " << runs << " requests, no failure\n";
   return 0;
 }

@@ -13,6 +13,9 @@ namespace {
 
 using events::EventRow;
 using events::ExceptionRow;
+using exchange::component_of;
+using exchange::guests_of;
+using exchange::occurrence_at;
 using store::Statement;
 
 std::string new_event_id() {
@@ -29,54 +32,6 @@ std::vector<ical::Attendee> attendees_of(const std::vector<events::Guest>& guest
     out.push_back({g.email.value_or(""), g.name, g.status, g.organizer});
   }
   return out;
-}
-
-std::vector<events::Guest> guests_of(const std::vector<ical::Attendee>& attendees) {
-  std::vector<events::Guest> out;
-  for (const auto& a : attendees) {
-    events::Guest g;
-    if (!a.email.empty()) g.email = a.email;
-    g.name = a.name.empty() ? a.email : a.name;
-    g.status = a.status;
-    g.organizer = a.organizer;
-    out.push_back(std::move(g));
-  }
-  return out;
-}
-
-ical::Component component_of(const EventRow& row) {
-  ical::Component c;
-  c.uid = row.ical_uid;
-  c.title = row.title;
-  c.timing = row.timing;
-  if (row.rrule) {
-    auto set = events::split_recurrence(*row.rrule);
-    c.rrule = std::move(set.rule);
-    c.rdates = std::move(set.added);
-  }
-  c.status = row.status;
-  c.busy = row.busy;
-  c.location = row.location;
-  c.description = row.description;
-  c.url = row.meeting_url;
-  c.organizer_email = row.organizer_email;
-  if (!row.updated_at.empty()) c.updated = row.updated_at;
-  return c;
-}
-
-// The occurrence an override key names: "...Z" for timed series, a date for
-// all-day ones.
-std::optional<events::Occurrence> occurrence_at(const EventRow& series, const std::string& key) {
-  if (series.timing.all_day) {
-    auto d = events::parse_date(key);
-    if (!d) return std::nullopt;
-    const auto wall = events::LocalSeconds{date::local_days{*d}.time_since_epoch()};
-    return events::Occurrence{wall, events::Seconds{wall.time_since_epoch()}};
-  }
-  auto instant = events::parse_instant(key);
-  const auto* zone = events::series_zone(series);
-  if (!instant || zone == nullptr) return std::nullopt;
-  return events::Occurrence{events::instant_to_wall(*instant, *zone), *instant};
 }
 
 // The stored row of `uid` in the calendar, if any.
@@ -258,14 +213,7 @@ Status put_object(store::Database& db, const events::CalendarInfo& cal, std::str
       .bind(2, events::kAllOccurrences)
       .run();
   if (row.rrule) {
-    for (const auto& key : event.main.exdates) {
-      ExceptionRow ex;
-      ex.series_id = row.id;
-      ex.original_start = key;
-      ex.cancelled = true;
-      ex.updated_at = now;
-      events::save_exception(db, ex);
-    }
+    exchange::save_exclusions(db, row.id, event.main.exdates, now);
     for (const auto& o : event.overrides) {
       events::save_exception(db, exception_of(row.id, o, now));
       if (!o.attendees.empty()) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "events/event_write.hpp"
-#include "events/reminders.hpp"
 #include "events/recurrence.hpp"
+#include "events/reminders.hpp"
 #include "events/time_forms.hpp"
 
 namespace ferrowin::cloud::exchange {
@@ -26,20 +26,6 @@ std::vector<ical::Attendee> attendees_of(const std::vector<Guest>& guests) {
   return out;
 }
 
-std::vector<Guest> guests_of(const std::vector<ical::Attendee>& attendees) {
-  std::vector<Guest> out;
-  out.reserve(attendees.size());
-  for (const ical::Attendee& a : attendees) {
-    Guest g;
-    if (!a.email.empty()) g.email = a.email;
-    g.name = a.name.empty() ? a.email : a.name;
-    g.status = a.status;
-    g.organizer = a.organizer;
-    out.push_back(std::move(g));
-  }
-  return out;
-}
-
 // The suffix that keeps a UID held by another calendar apart in this one.
 std::string calendar_suffix(const std::string& calendar_id) { return "~" + calendar_id; }
 
@@ -48,40 +34,6 @@ std::string uid_to_store(const store::Database& db, const std::string& uid,
   Statement elsewhere(db, "SELECT 1 FROM events WHERE ical_uid = ?1 AND calendar_id <> ?2");
   elsewhere.bind(1, uid).bind(2, calendar_id);
   return elsewhere.step() ? uid + calendar_suffix(calendar_id) : uid;
-}
-
-ical::Component component_of(const EventRow& row) {
-  ical::Component c;
-  c.uid = file_uid(row.ical_uid, row.calendar_id);
-  c.title = row.title;
-  c.timing = row.timing;
-  if (row.rrule) {
-    auto set = events::split_recurrence(*row.rrule);
-    c.rrule = std::move(set.rule);
-    c.rdates = std::move(set.added);
-  }
-  c.status = row.status;
-  c.busy = row.busy;
-  c.location = row.location;
-  c.description = row.description;
-  c.url = row.meeting_url;
-  c.organizer_email = row.organizer_email;
-  if (!row.updated_at.empty()) c.updated = row.updated_at;
-  return c;
-}
-
-// The occurrence an override key names, as the expansion would produce it.
-std::optional<events::Occurrence> occurrence_at(const EventRow& series, const std::string& key) {
-  if (series.timing.all_day) {
-    auto d = events::parse_date(key);
-    if (!d) return std::nullopt;
-    const events::LocalSeconds wall{date::local_days{*d}};
-    return events::Occurrence{wall, events::Seconds{wall.time_since_epoch()}};
-  }
-  auto instant = events::parse_instant(key);
-  const auto* zone = events::series_zone(series);
-  if (!instant || zone == nullptr) return std::nullopt;
-  return events::Occurrence{events::instant_to_wall(*instant, *zone), *instant};
 }
 
 std::vector<std::string> split(const std::string& text, char sep) {
@@ -122,6 +74,54 @@ std::string cut_title(const std::string& title) {
 
 }  // namespace
 
+std::vector<Guest> guests_of(const std::vector<ical::Attendee>& attendees) {
+  std::vector<Guest> out;
+  out.reserve(attendees.size());
+  for (const ical::Attendee& a : attendees) {
+    Guest g;
+    if (!a.email.empty()) g.email = a.email;
+    g.name = a.name.empty() ? a.email : a.name;
+    g.status = a.status;
+    g.organizer = a.organizer;
+    out.push_back(std::move(g));
+  }
+  return out;
+}
+
+ical::Component component_of(const EventRow& row) {
+  ical::Component c;
+  c.uid = row.ical_uid;
+  c.title = row.title;
+  c.timing = row.timing;
+  if (row.rrule) {
+    auto set = events::split_recurrence(*row.rrule);
+    c.rrule = std::move(set.rule);
+    c.rdates = std::move(set.added);
+  }
+  c.status = row.status;
+  c.busy = row.busy;
+  c.location = row.location;
+  c.description = row.description;
+  c.url = row.meeting_url;
+  c.organizer_email = row.organizer_email;
+  if (!row.updated_at.empty()) c.updated = row.updated_at;
+  return c;
+}
+
+// The occurrence an override key names, as the expansion would produce it.
+std::optional<events::Occurrence> occurrence_at(const EventRow& series, const std::string& key) {
+  if (series.timing.all_day) {
+    auto d = events::parse_date(key);
+    if (!d) return std::nullopt;
+    const events::LocalSeconds wall{date::local_days{*d}};
+    return events::Occurrence{wall, events::Seconds{wall.time_since_epoch()}};
+  }
+  auto instant = events::parse_instant(key);
+  const auto* zone = events::series_zone(series);
+  if (!instant || zone == nullptr) return std::nullopt;
+  return events::Occurrence{events::instant_to_wall(*instant, *zone), *instant};
+}
+
 std::optional<std::vector<events::Reminder>> reminders_of(const EventRow& row) {
   if (!row.reminders) return std::nullopt;
   return events::reminders_from_text(*row.reminders);
@@ -161,6 +161,7 @@ std::string file_uid(const std::string& stored_uid, const std::string& calendar_
 ical::Event read_record(const store::Database& db, const EventRow& row) {
   ical::Event e;
   e.main = component_of(row);
+  e.main.uid = file_uid(row.ical_uid, row.calendar_id);
   e.main.reminders = reminders_of(row);
   e.main.attendees = attendees_of(events::load_guests(db, row.ical_uid, events::kAllOccurrences));
   {
@@ -201,6 +202,18 @@ ical::Event read_record(const store::Database& db, const EventRow& row) {
   return e;
 }
 
+void save_exclusions(store::Database& db, const std::string& series_id,
+                     const std::vector<std::string>& keys, const std::string& now) {
+  for (const auto& key : keys) {
+    ExceptionRow ex;
+    ex.series_id = series_id;
+    ex.original_start = key;
+    ex.cancelled = true;
+    ex.updated_at = now;
+    events::save_exception(db, ex);
+  }
+}
+
 void write_record(store::Database& db, const ical::Event& record, const std::string& calendar_id,
                   const std::string& event_id, const std::string& now) {
   const ical::Component& m = record.main;
@@ -237,14 +250,7 @@ void write_record(store::Database& db, const ical::Event& record, const std::str
   if (!m.attendees.empty()) {
     events::replace_guests(db, row.ical_uid, events::kAllOccurrences, guests_of(m.attendees));
   }
-  for (const auto& key : m.exdates) {
-    ExceptionRow ex;
-    ex.series_id = event_id;
-    ex.original_start = key;
-    ex.cancelled = true;
-    ex.updated_at = now;
-    events::save_exception(db, ex);
-  }
+  save_exclusions(db, event_id, m.exdates, now);
   for (const ical::Component& o : record.overrides) {
     ExceptionRow ex;
     ex.series_id = event_id;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "events/event_store.hpp"
+#include "events/recurrence.hpp"
 #include "events/reminders.hpp"
 #include "ical/calendar.hpp"
 #include "store/sqlite.hpp"
@@ -22,8 +23,24 @@ std::vector<std::string> kept_alarms(const store::Database& db, const std::strin
 void keep_alarms(store::Database& db, const std::string& event_id,
                  const std::vector<std::string>& alarms);
 
+// A stored row as an iCalendar component, under the UID it is stored with;
+// guests and reminders are the caller's to add.
+ical::Component component_of(const events::EventRow& row);
+
+// The guests a record's attendees stand for.
+std::vector<events::Guest> guests_of(const std::vector<ical::Attendee>& attendees);
+
+// The occurrence of a series an override key names ("...Z" for timed series,
+// a date for all-day ones), as the expansion would produce it.
+std::optional<events::Occurrence> occurrence_at(const events::EventRow& series,
+                                                const std::string& key);
+
 // The record of a stored event (a series with its overrides and exclusions).
 ical::Event read_record(const store::Database& db, const events::EventRow& row);
+
+// Saves the occurrences of a series that `keys` (EXDATE keys) name as cancelled.
+void save_exclusions(store::Database& db, const std::string& series_id,
+                     const std::vector<std::string>& keys, const std::string& now);
 
 // Writes a record as the event `event_id` of a calendar; the id must be free.
 // `now` is the instant text written as the rows' update time. A stored UID names

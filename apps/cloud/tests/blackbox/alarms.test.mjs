@@ -4,7 +4,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { startService } from "./helpers.mjs";
+import { startDemo } from "./helpers.mjs";
+import { addEmptyCalendar, importFile, vcalendar, vevent } from "./ics_files.mjs";
 import { appPassword, dav, vevent as davObject } from "../caldav/support.mjs";
 
 let svc;
@@ -12,13 +13,7 @@ let ids;
 let alex;
 let login;
 before(async () => {
-  svc = await startService({
-    demo: false,
-    args: ["--allow-feed-host", "127.0.0.1"],
-  });
-  await svc.hook("clock", { now: "2026-03-04T12:00:00Z" });
-  ids = await svc.hook("seed", { fixture: "demo" });
-  alex = await svc.session("alex.morgan@example.com");
+  ({ svc, ids, alex } = await startDemo({ args: ["--allow-feed-host", "127.0.0.1"] }));
   login = (await appPassword(svc, alex)).login;
 });
 after(() => svc.stop());
@@ -31,31 +26,12 @@ const call = async (method, path, body, status = 200) => {
 
 // A calendar of the user's own with nothing in it and the given defaults.
 async function emptyCalendar(name, defaults = {}) {
-  const accountId = svc
-    .sql(
-      `SELECT account_id FROM calendars WHERE id = '${ids.calendars.primary}';`,
-    )
-    .trim();
-  const id = `cal_${name}`;
-  svc.sql(
-    `INSERT INTO calendars (id, account_id, summary, color, access_role) ` +
-      `VALUES ('${id}', '${accountId}', '${name}', '#336699', 'owner');`,
-  );
+  const id = addEmptyCalendar(svc, ids.calendars.primary, name);
   if (Object.keys(defaults).length > 0)
     await call("PATCH", `/api/calendars/${id}`, defaults);
   return id;
 }
 
-const calendar = (...lines) =>
-  [
-    "BEGIN:VCALENDAR",
-    "VERSION:2.0",
-    "PRODID:-//Test//EN",
-    ...lines,
-    "END:VCALENDAR",
-    "",
-  ].join("\r\n");
-const vevent = (...lines) => ["BEGIN:VEVENT", ...lines, "END:VEVENT"];
 const valarm = (...lines) => ["BEGIN:VALARM", ...lines, "END:VALARM"];
 const atEnd = valarm(
   "ACTION:DISPLAY",
@@ -64,17 +40,9 @@ const atEnd = valarm(
 );
 
 const importInto = async (cal, body) => {
-  const res = await fetch(`${svc.base}/api/calendars/${cal}/import`, {
-    method: "POST",
-    headers: {
-      authorization: `Bearer ${alex}`,
-      "content-type": "text/calendar",
-    },
-    body,
-  });
-  const text = await res.text();
-  assert.equal(res.status, 201, text);
-  return JSON.parse(text);
+  const r = await importFile(svc, alex, cal, body);
+  assert.equal(r.status, 201, r.text);
+  return r.json;
 };
 const exportOf = async (cal) =>
   (await call("GET", `/api/calendars/${cal}/export.ics`)).text;
@@ -96,7 +64,7 @@ const veventOf = (text, title) =>
     .find((part) => part.includes(`SUMMARY:${title}\r\n`)) ?? "";
 const alarmsIn = (part) => part.match(/BEGIN:VALARM[\s\S]*?END:VALARM/g) ?? [];
 
-const file = calendar(
+const file = vcalendar(
   ...vevent(
     "UID:review@test",
     "DTSTART:20260305T100000Z",
@@ -362,7 +330,7 @@ test("CalDAV: a series' reminders alert for every occurrence and travel with its
 });
 
 test("a subscribed feed's alarms are kept but remind only by the calendar's defaults", async () => {
-  const body = calendar(
+  const body = vcalendar(
     ...vevent(
       "UID:shift@feed",
       "DTSTART:20260305T090000Z",

@@ -2,7 +2,7 @@
 // limits, the vision modes and bad input.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startService } from "./helpers.mjs";
+import { startDemo } from "./helpers.mjs";
 import {
   LONDON,
   NOW,
@@ -14,10 +14,7 @@ import {
 let svc;
 let token;
 before(async () => {
-  svc = await startService({ demo: false });
-  await svc.hook("clock", { now: NOW });
-  await svc.hook("seed", { fixture: "demo" });
-  token = await svc.session("alex.morgan@example.com");
+  ({ svc, alex: token } = await startDemo({ now: NOW }));
   await svc.hook("knobs", { quickaddQuotaPerDay: 10000 });
 });
 after(() => svc.stop());

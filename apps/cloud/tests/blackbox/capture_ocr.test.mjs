@@ -4,7 +4,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { createRequire } from "node:module";
-import { startService } from "./helpers.mjs";
+import { startDemo } from "./helpers.mjs";
 
 const require = createRequire(
   new URL("../../../../web/package.json", import.meta.url),
@@ -16,10 +16,7 @@ let token;
 let browser;
 let ocr = false;
 before(async () => {
-  svc = await startService({ demo: false });
-  await svc.hook("clock", { now: "2026-12-30T10:00:00Z" });
-  await svc.hook("seed", { fixture: "demo" });
-  token = await svc.session("alex.morgan@example.com");
+  ({ svc, alex: token } = await startDemo({ now: "2026-12-30T10:00:00Z" }));
   ocr = (await svc.hook("knobs", {})).vision === "ocr";
   if (ocr && existsSync(CHROMIUM)) {
     const { chromium } = require("playwright-core");
@@ -66,6 +63,16 @@ async function screenshot(lines, width = 1200) {
   }
 }
 
+// The draft quick add makes of a JPEG screenshot, read in `tz` and `lang`.
+async function draftOf(data, tz, lang) {
+  const r = await svc.call("POST", "/api/quickadd", {
+    token,
+    body: { image: { mediaType: "image/jpeg", data }, tz, lang },
+  });
+  assert.equal(r.status, 200, r.text);
+  return r.json.draft;
+}
+
 test("an English invitation screenshot becomes its draft", async (t) => {
   if (!browser) return t.skip("no OCR engine or no Chromium");
   const data = await screenshot([
@@ -73,68 +80,28 @@ test("an English invitation screenshot becomes its draft", async (t) => {
     "Thursday 31 December 3pm",
     "with Hana",
   ]);
-  const r = await svc.call("POST", "/api/quickadd", {
-    token,
-    body: {
-      image: { mediaType: "image/jpeg", data },
-      tz: "Europe/London",
-      lang: "en",
-    },
-  });
-  assert.equal(r.status, 200, r.text);
-  assert.equal(r.json.draft.start, "2026-12-31T15:00:00");
-  assert.match(r.json.draft.title, /Design review/);
-  assert.deepEqual(r.json.draft.attendeeEmails, ["hana@partner.example"]);
+  const draft = await draftOf(data, "Europe/London", "en");
+  assert.equal(draft.start, "2026-12-31T15:00:00");
+  assert.match(draft.title, /Design review/);
+  assert.deepEqual(draft.attendeeEmails, ["hana@partner.example"]);
 });
 
 test("a Japanese invitation screenshot becomes its draft", async (t) => {
   if (!browser) return t.skip("no OCR engine or no Chromium");
   // Tesseract often reads the wave dash "〜" as "て", so the range is spelt out.
   const data = await screenshot(["1月8日 午後3時から4時まで", "打ち合わせ"]);
-  const r = await svc.call("POST", "/api/quickadd", {
-    token,
-    body: {
-      image: { mediaType: "image/jpeg", data },
-      tz: "Asia/Tokyo",
-      lang: "ja",
-    },
-  });
-  assert.equal(r.status, 200, r.text);
-  assert.equal(
-    r.json.draft.start,
-    "2027-01-08T15:00:00",
-    JSON.stringify(r.json.draft),
-  );
-  assert.equal(
-    r.json.draft.end,
-    "2027-01-08T16:00:00",
-    JSON.stringify(r.json.draft),
-  );
-  assert.match(r.json.draft.title.replace(/\s/g, ""), /打ち合わせ/);
+  const draft = await draftOf(data, "Asia/Tokyo", "ja");
+  assert.equal(draft.start, "2027-01-08T15:00:00", JSON.stringify(draft));
+  assert.equal(draft.end, "2027-01-08T16:00:00", JSON.stringify(draft));
+  assert.match(draft.title.replace(/\s/g, ""), /打ち合わせ/);
 });
 
 test("a Japanese range written with the wave dash keeps its end", async (t) => {
   if (!browser) return t.skip("no OCR engine or no Chromium");
   const data = await screenshot(["1月8日 15時〜16時", "打ち合わせ"]);
-  const r = await svc.call("POST", "/api/quickadd", {
-    token,
-    body: {
-      image: { mediaType: "image/jpeg", data },
-      tz: "Asia/Tokyo",
-      lang: "ja",
-    },
-  });
-  assert.equal(r.status, 200, r.text);
-  assert.equal(
-    r.json.draft.start,
-    "2027-01-08T15:00:00",
-    JSON.stringify(r.json.draft),
-  );
-  assert.equal(
-    r.json.draft.end,
-    "2027-01-08T16:00:00",
-    JSON.stringify(r.json.draft),
-  );
+  const draft = await draftOf(data, "Asia/Tokyo", "ja");
+  assert.equal(draft.start, "2027-01-08T15:00:00", JSON.stringify(draft));
+  assert.equal(draft.end, "2027-01-08T16:00:00", JSON.stringify(draft));
 });
 
 test("an invitation's title is its heading, not its whole text", async (t) => {
@@ -148,16 +115,7 @@ test("an invitation's title is its heading, not its whole text", async (t) => {
     ],
     1400,
   );
-  const r = await svc.call("POST", "/api/quickadd", {
-    token,
-    body: {
-      image: { mediaType: "image/jpeg", data },
-      tz: "Europe/London",
-      lang: "en",
-    },
-  });
-  assert.equal(r.status, 200, r.text);
-  const d = r.json.draft;
+  const d = await draftOf(data, "Europe/London", "en");
   assert.equal(d.title, "Quarterly planning", JSON.stringify(d));
   assert.equal(d.start, "2026-12-31T15:00:00", JSON.stringify(d));
   assert.equal(d.end, "2026-12-31T16:30:00", JSON.stringify(d));

@@ -75,6 +75,19 @@ const imageAdd = (user) =>
   svc.call("POST", "/api/quickadd", { token: user.token, body: imageBody });
 
 const holds = async () => (await svc.call("GET", "/_local/holds")).json;
+const untilHeld = (count, what) =>
+  waitFor(async () => (await holds()).held.length === count, what);
+// Images read by the canned reader under a roomy allowance, every one held on
+// the pool's thread until released.
+async function holdEveryImage() {
+  await svc.hook("knobs", { vision: "canned", quickaddQuotaPerDay: 100 });
+  await svc.hook("faults", {
+    method: "POST",
+    path: "/api/quickadd",
+    hold: true,
+    times: 1000,
+  });
+}
 // Uses counted against a user's allowance, all days together.
 const usage = (user) =>
   Number(
@@ -89,13 +102,7 @@ test(
   "one user's burst of sixteen screenshots leaves another user's reads free and is refused past two",
   hangGuard,
   async () => {
-    await svc.hook("knobs", { vision: "canned", quickaddQuotaPerDay: 100 });
-    await svc.hook("faults", {
-      method: "POST",
-      path: "/api/quickadd",
-      hold: true,
-      times: 1000,
-    });
+    await holdEveryImage();
     const before = usage(alex);
 
     const answers = [];
@@ -153,18 +160,12 @@ test(
     assert.equal(usage(alex) - before, 2);
 
     // The bystander's image now reaches a thread, is held there, and is read.
-    await waitFor(
-      async () => (await holds()).held.length === 1,
-      "the bystander's image to be held",
-    );
+    await untilHeld(1, "the bystander's image to be held");
     assert.equal(await svc.releaseHeld(), 1);
     assert.equal((await samImage).status, 200);
     // With nothing in flight the first user may send again.
     const again = imageAdd(alex);
-    await waitFor(
-      async () => (await holds()).held.length === 1,
-      "a later image to be held",
-    );
+    await untilHeld(1, "a later image to be held");
     assert.equal(await svc.releaseHeld(), 1);
     assert.equal((await again).status, 200);
   },
@@ -190,21 +191,12 @@ test(
   "an image whose client hung up is dropped before it is read and costs nothing",
   hangGuard,
   async () => {
-    await svc.hook("knobs", { vision: "canned", quickaddQuotaPerDay: 100 });
-    await svc.hook("faults", {
-      method: "POST",
-      path: "/api/quickadd",
-      hold: true,
-      times: 1000,
-    });
+    await holdEveryImage();
     const ocrBefore = (await holds()).ocr;
     const usedBefore = usage(sam);
 
     const gone = rawQuickAdd(sam);
-    await waitFor(
-      async () => (await holds()).held.length === 1,
-      "the image to be held",
-    );
+    await untilHeld(1, "the image to be held");
     gone.destroy();
     await svc.logged(/POST \/api\/quickadd 499 /, "the hang-up");
     assert.equal(await svc.releaseHeld(), 1);
@@ -218,10 +210,7 @@ test(
 
     // Its place is free again: two more of the same user's images are taken.
     const next = [imageAdd(sam), imageAdd(sam)];
-    await waitFor(
-      async () => (await holds()).held.length === 2,
-      "two more images to be held",
-    );
+    await untilHeld(2, "two more images to be held");
     assert.equal(await svc.releaseHeld(), 2);
     for (const r of await Promise.all(next))
       assert.equal(r.status, 200, r.text);
@@ -276,13 +265,7 @@ test(
   "the queue for the pool is bounded: past it an image is refused at once",
   hangGuard,
   async () => {
-    await svc.hook("knobs", { vision: "canned", quickaddQuotaPerDay: 100 });
-    await svc.hook("faults", {
-      method: "POST",
-      path: "/api/quickadd",
-      hold: true,
-      times: 1000,
-    });
+    await holdEveryImage();
     const users = [];
     for (let i = 0; i < 10; i++) users.push(await svc.newUser("queued"));
     // Two images from each of nine users: two reach the pool's threads and are

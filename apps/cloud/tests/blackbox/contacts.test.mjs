@@ -1,16 +1,13 @@
 // Guest suggestions: the seeded contacts plus every guest ever written to an event.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startService } from "./helpers.mjs";
+import { startDemo } from "./helpers.mjs";
 
 let svc;
 let ids;
 let alex;
 before(async () => {
-  svc = await startService({ demo: false });
-  await svc.hook("clock", { now: "2026-03-04T12:00:00Z" });
-  ids = await svc.hook("seed", { fixture: "demo" });
-  alex = await svc.session("alex.morgan@example.com");
+  ({ svc, ids, alex } = await startDemo());
 });
 after(() => svc.stop());
 

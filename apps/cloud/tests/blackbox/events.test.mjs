@@ -3,7 +3,7 @@
 // for on the socket, never given a time to arrive in.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startService, openSocket, waitFor } from "./helpers.mjs";
+import { startDemo, openSocket, waitFor } from "./helpers.mjs";
 
 let svc;
 let ids;
@@ -11,10 +11,7 @@ let alex;
 let alexId;
 let sam;
 before(async () => {
-  svc = await startService({ demo: false });
-  await svc.hook("clock", { now: "2026-03-04T12:00:00Z" });
-  ids = await svc.hook("seed", { fixture: "demo" });
-  alex = await svc.session("alex.morgan@example.com");
+  ({ svc, ids, alex } = await startDemo());
   alexId = ids.userId;
   sam = await svc.session("sam.rivera@example.net");
 });

@@ -224,6 +224,22 @@ export async function startService({
   return service;
 }
 
+// A service of its own with the demo data seeded at `now` and Alex signed in:
+// {svc, ids, alex}. `args` go to the service. Stops the service if the set-up
+// fails, as no after() hook would know of it.
+export async function startDemo({ now = "2026-03-04T12:00:00Z", args = [] } = {}) {
+  const svc = await startService({ demo: false, args });
+  try {
+    await svc.hook("clock", { now });
+    const ids = await svc.hook("seed", { fixture: "demo" });
+    const alex = await svc.session("alex.morgan@example.com");
+    return { svc, ids, alex };
+  } catch (e) {
+    await svc.stop();
+    throw e;
+  }
+}
+
 // A socket that records every frame; `next` waits for the next one.
 export function openSocket(base, token, headers = undefined) {
   const url =

@@ -2,48 +2,22 @@
 // through the event listing the client reads.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startService } from "./helpers.mjs";
+import { startDemo } from "./helpers.mjs";
+import { addEmptyCalendar, importFile, vcalendar, vevent } from "./ics_files.mjs";
 
 let svc;
 let ids;
 let alex;
 before(async () => {
-  svc = await startService({ demo: false });
-  await svc.hook("clock", { now: "2026-03-04T12:00:00Z" });
-  ids = await svc.hook("seed", { fixture: "demo" });
-  alex = await svc.session("alex.morgan@example.com");
+  ({ svc, ids, alex } = await startDemo());
 });
 after(() => svc.stop());
 
-const calendar = (...lines) =>
-  ["BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Test//EN", ...lines, "END:VCALENDAR", ""].join(
-    "\r\n",
-  );
-const vevent = (...lines) => ["BEGIN:VEVENT", ...lines, "END:VEVENT"];
-
-// The body goes as bytes, as a file's content would.
-async function importInto(calendarId, body, query = "") {
-  const res = await fetch(`${svc.base}/api/calendars/${calendarId}/import${query}`, {
-    method: "POST",
-    headers: { authorization: `Bearer ${alex}`, "content-type": "text/calendar" },
-    body,
-  });
-  const text = await res.text();
-  return { status: res.status, text, json: JSON.parse(text) };
-}
+const importInto = (calendarId, body, query = "") =>
+  importFile(svc, alex, calendarId, body, query);
 
 // A calendar of the user's own with nothing in it.
-async function emptyCalendar(name) {
-  const accountId = svc
-    .sql(`SELECT account_id FROM calendars WHERE id = '${ids.calendars.primary}';`)
-    .trim();
-  const id = `cal_${name}`;
-  svc.sql(
-    `INSERT INTO calendars (id, account_id, summary, color, access_role) ` +
-      `VALUES ('${id}', '${accountId}', '${name}', '#336699', 'owner');`,
-  );
-  return id;
-}
+const emptyCalendar = (name) => addEmptyCalendar(svc, ids.calendars.primary, name);
 
 const listing = async (start, days, tz = "Europe/London") => {
   const r = await svc.call(
@@ -76,7 +50,7 @@ const officeZone = [
   "END:VTIMEZONE",
 ];
 
-const everyKind = calendar(
+const everyKind = vcalendar(
   ...officeZone,
   ...vevent(
     "UID:weekly@test",
@@ -203,7 +177,7 @@ test("an import keeps zones, rules, exceptions, guests and the rest", async () =
 test("importing the same file again updates, and each import undoes as one step", async () => {
   const cal = await emptyCalendar("again");
   const file = (title) =>
-    calendar(
+    vcalendar(
       ...vevent("UID:one@test", "DTSTART:20260303T100000Z", "DTEND:20260303T110000Z", `SUMMARY:${title}`),
     );
   const first = await importInto(cal, file("First"));
@@ -234,7 +208,7 @@ test("importing the same file again updates, and each import undoes as one step"
 });
 
 test("read-only and unknown calendars refuse an import", async () => {
-  const body = calendar(...vevent("UID:x@test", "DTSTART:20260303T100000Z"));
+  const body = vcalendar(...vevent("UID:x@test", "DTSTART:20260303T100000Z"));
   const ro = await importInto(ids.calendars.colleague, body);
   assert.equal(ro.status, 403, ro.text);
   assert.equal(ro.json.error, "read_only_calendar");
@@ -319,7 +293,7 @@ test("export then import into an empty calendar gives the same events", async ()
 test("exporting all calendars leaves the hidden ones out", async () => {
   const shown = await emptyCalendar("shown");
   const hidden = await emptyCalendar("hidden");
-  const one = (uid) => calendar(...vevent(`UID:${uid}`, "DTSTART:20260303T100000Z"));
+  const one = (uid) => vcalendar(...vevent(`UID:${uid}`, "DTSTART:20260303T100000Z"));
   assert.equal((await importInto(shown, one("shown@test"))).status, 201);
   assert.equal((await importInto(hidden, one("hidden@test"))).status, 201);
   const hide = await svc.call("PATCH", `/api/calendars/${hidden}`, {

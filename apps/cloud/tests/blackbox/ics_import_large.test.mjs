@@ -1,17 +1,15 @@
 // A file at the size limit the import promises: 100,000 events, made here.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startService } from "./helpers.mjs";
+import { startDemo } from "./helpers.mjs";
 
 let svc;
 let alex;
 let calendarId;
 before(async () => {
-  svc = await startService({ demo: false });
-  await svc.hook("clock", { now: "2026-03-04T12:00:00Z" });
-  const ids = await svc.hook("seed", { fixture: "demo" });
+  let ids;
+  ({ svc, ids, alex } = await startDemo());
   calendarId = ids.calendars.primary;
-  alex = await svc.session("alex.morgan@example.com");
 });
 after(() => svc.stop());
 

@@ -3,59 +3,27 @@
 // Checked through the listing, the alerts and the export the user meets.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startService, openSocket, waitFor } from "./helpers.mjs";
+import { startDemo, openSocket, waitFor } from "./helpers.mjs";
+import {
+  addEmptyCalendar,
+  importFile,
+  vcalendar,
+  vevent,
+} from "./ics_files.mjs";
 
 let svc;
 let ids;
 let alex;
 before(async () => {
-  svc = await startService({ demo: false });
-  await svc.hook("clock", { now: "2026-03-01T12:00:00Z" });
-  ids = await svc.hook("seed", { fixture: "demo" });
-  alex = await svc.session("alex.morgan@example.com");
+  ({ svc, ids, alex } = await startDemo({ now: "2026-03-01T12:00:00Z" }));
 });
 after(() => svc.stop());
 
-const calendar = (...lines) =>
-  [
-    "BEGIN:VCALENDAR",
-    "VERSION:2.0",
-    "PRODID:-//Test//EN",
-    ...lines,
-    "END:VCALENDAR",
-    "",
-  ].join("\r\n");
-const vevent = (...lines) => ["BEGIN:VEVENT", ...lines, "END:VEVENT"];
+const importInto = (calendarId, body, { query = "", token = alex } = {}) =>
+  importFile(svc, token, calendarId, body, query);
 
-async function importInto(calendarId, body, { query = "", token = alex } = {}) {
-  const res = await fetch(
-    `${svc.base}/api/calendars/${calendarId}/import${query}`,
-    {
-      method: "POST",
-      headers: {
-        authorization: `Bearer ${token}`,
-        "content-type": "text/calendar",
-      },
-      body,
-    },
-  );
-  const text = await res.text();
-  return { status: res.status, text, json: JSON.parse(text) };
-}
-
-async function emptyCalendar(name) {
-  const accountId = svc
-    .sql(
-      `SELECT account_id FROM calendars WHERE id = '${ids.calendars.primary}';`,
-    )
-    .trim();
-  const id = `cal_${name}`;
-  svc.sql(
-    `INSERT INTO calendars (id, account_id, summary, color, access_role) ` +
-      `VALUES ('${id}', '${accountId}', '${name}', '#336699', 'owner');`,
-  );
-  return id;
-}
+const emptyCalendar = (name) =>
+  addEmptyCalendar(svc, ids.calendars.primary, name);
 
 const call = async (method, path, body, status = 200) => {
   const r = await svc.call(method, path, { token: alex, body });
@@ -73,7 +41,7 @@ const inCalendar = async (calendarId, start, days, tz = "UTC") =>
 // A weekly rule of four, one of its weeks excluded; added dates in the series'
 // zone (one after the change to summer time), in UTC, as a bare date and as a
 // period; one added date excluded again and one moved by an override.
-const berlinSeries = calendar(
+const berlinSeries = vcalendar(
   ...vevent(
     "UID:mixed@test",
     "DTSTART;TZID=Europe/Berlin:20260302T090000",
@@ -233,7 +201,7 @@ test("a preview tells no window to refetch; an import and its undo do", async ()
     .find((c) => c.accessRole === "owner").id;
   const socket = openSocket(svc.base, user.token);
   await socket.opened;
-  const file = calendar(
+  const file = vcalendar(
     ...vevent(
       "UID:n@test",
       "DTSTART:20260303T100000Z",
@@ -297,7 +265,7 @@ test("a UID another calendar holds is matched in the target calendar only", asyn
 
   const cal = await emptyCalendar("clash");
   const file = (title) =>
-    calendar(
+    vcalendar(
       ...vevent(
         `UID:${meetingUid}`,
         "DTSTART:20260310T150000Z",
@@ -363,7 +331,7 @@ test("a UID another calendar holds is matched in the target calendar only", asyn
 
 test("added dates follow a series edited from one occurrence on, and a series moved as a whole", async () => {
   const cal = await emptyCalendar("split");
-  const file = calendar(
+  const file = vcalendar(
     ...vevent(
       "UID:split@test",
       "DTSTART;TZID=Europe/Berlin:20260302T090000",

@@ -3,21 +3,24 @@
 // is left alone once the user has edited it by hand.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startService } from "./helpers.mjs";
+import { startDemo } from "./helpers.mjs";
 
 let svc;
 let ids;
 let alex;
 before(async () => {
-  svc = await startService({ demo: false });
-  await svc.hook("clock", { now: "2026-03-04T12:00:00Z" });
-  ids = await svc.hook("seed", { fixture: "demo" });
-  alex = await svc.session("alex.morgan@example.com");
+  ({ svc, ids, alex } = await startDemo());
 });
 after(() => svc.stop());
 
 const TOKYO = "Asia/Tokyo";
 const SHIBUYA = { label: "Home", lat: 35.658, lng: 139.7016 };
+const TOKYO_STATION = {
+  placeId: "poi:tokyo-station",
+  name: "Tokyo Station",
+  lat: 35.6812,
+  lng: 139.7671,
+};
 const call = (method, path, body) =>
   svc.call(method, path, { token: alex, body });
 
@@ -34,12 +37,7 @@ async function meetingWithBlock(date) {
     location: "Tokyo Station",
     // With a guest, the user's own account is on the list and may answer.
     attendees: ["priya.natarajan@example.com"],
-    place: {
-      placeId: "poi:tokyo-station",
-      name: "Tokyo Station",
-      lat: 35.6812,
-      lng: 139.7671,
-    },
+    place: TOKYO_STATION,
   });
   assert.equal(made.status, 201, made.text);
   const trip = await call("POST", "/api/travel", {
@@ -202,12 +200,7 @@ test("a block for one occurrence of a repeating meeting follows that occurrence"
     tz: TOKYO,
     recurrence: ["RRULE:FREQ=WEEKLY;COUNT=4"],
     location: "Tokyo Station",
-    place: {
-      placeId: "poi:tokyo-station",
-      name: "Tokyo Station",
-      lat: 35.6812,
-      lng: 139.7671,
-    },
+    place: TOKYO_STATION,
   });
   assert.equal(made.status, 201, made.text);
   const second = [...(await listed("2026-04-13")).values()].find(

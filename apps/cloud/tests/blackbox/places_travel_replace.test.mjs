@@ -5,7 +5,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { POSTGRES, startService } from "./helpers.mjs";
+import { POSTGRES, startDemo } from "./helpers.mjs";
 
 const hasSqlite = (() => {
   if (POSTGRES) return true;
@@ -21,10 +21,7 @@ let svc;
 let ids;
 let alex;
 before(async () => {
-  svc = await startService({ demo: false });
-  await svc.hook("clock", { now: "2026-03-04T12:00:00Z" });
-  ids = await svc.hook("seed", { fixture: "demo" });
-  alex = await svc.session("alex.morgan@example.com");
+  ({ svc, ids, alex } = await startDemo());
 });
 after(() => svc.stop());
 

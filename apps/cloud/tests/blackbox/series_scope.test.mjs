@@ -3,35 +3,36 @@
 // delete took. Stored data is read through the listing, the way a client sees it.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startService } from "./helpers.mjs";
+import { startDemo } from "./helpers.mjs";
 
 let svc;
 let ids;
 let alex;
 before(async () => {
-  svc = await startService({ demo: false });
-  await svc.hook("clock", { now: "2026-02-01T12:00:00Z" });
-  ids = await svc.hook("seed", { fixture: "demo" });
-  alex = await svc.session("alex.morgan@example.com");
+  ({ svc, ids, alex } = await startDemo({ now: "2026-02-01T12:00:00Z" }));
 });
 after(() => svc.stop());
 
 const NY = "America%2FNew_York";
+
+const call = (method, path, body) =>
+  svc.call(method, path, { token: alex, body });
+
+// The user's events in the 35 days from `start`, New York time.
+async function listing(start) {
+  const r = await call("GET", `/api/events?start=${start}&days=35&tz=${NY}`);
+  assert.equal(r.status, 200, r.text);
+  return r.json.events;
+}
 
 // Every occurrence of the given series, from 9 February to mid-April 2026 (two
 // listings: one holds at most 62 days).
 async function occurrences(...seriesIds) {
   const out = [];
   for (const start of ["2026-02-09", "2026-03-16"]) {
-    const r = await svc.call(
-      "GET",
-      `/api/events?start=${start}&days=35&tz=${NY}`,
-      {
-        token: alex,
-      },
+    out.push(
+      ...(await listing(start)).filter((e) => seriesIds.includes(e.seriesId)),
     );
-    assert.equal(r.status, 200, r.text);
-    out.push(...r.json.events.filter((e) => seriesIds.includes(e.seriesId)));
   }
   return out;
 }
@@ -39,19 +40,16 @@ async function occurrences(...seriesIds) {
 // A weekly series of ten Mondays at 09:00 New York time from 9 February 2026:
 // clocks go forward on 8 March, between the 4th and the 5th.
 async function weekly(title, extra = {}) {
-  const r = await svc.call("POST", "/api/events", {
-    token: alex,
-    body: {
-      calendarId: ids.calendars.primary,
-      title,
-      allDay: false,
-      busy: true,
-      start: "2026-02-09T09:00",
-      end: "2026-02-09T10:00",
-      tz: "America/New_York",
-      recurrence: ["RRULE:FREQ=WEEKLY;COUNT=10"],
-      ...extra,
-    },
+  const r = await call("POST", "/api/events", {
+    calendarId: ids.calendars.primary,
+    title,
+    allDay: false,
+    busy: true,
+    start: "2026-02-09T09:00",
+    end: "2026-02-09T10:00",
+    tz: "America/New_York",
+    recurrence: ["RRULE:FREQ=WEEKLY;COUNT=10"],
+    ...extra,
   });
   assert.equal(r.status, 201, r.text);
   const all = await occurrences(r.json.id);
@@ -77,30 +75,21 @@ test('"following" at the 4th leaves 3 on the old series and 7 on a new one with 
     attendees: ["kai@example.com"],
   });
   // An override after the split and one before it.
-  const sixth = await svc.call("PATCH", `/api/events/${all[5].id}?scope=this`, {
-    token: alex,
-    body: { title: "Planning (offsite)" },
+  const sixth = await call("PATCH", `/api/events/${all[5].id}?scope=this`, {
+    title: "Planning (offsite)",
   });
   assert.equal(sixth.status, 200, sixth.text);
-  const second = await svc.call("PATCH", `/api/events/${all[1].id}`, {
-    token: alex,
-    body: { title: "Planning (short)" },
+  const second = await call("PATCH", `/api/events/${all[1].id}`, {
+    title: "Planning (short)",
   });
   assert.equal(second.status, 200, second.text);
 
-  const r = await svc.call(
-    "PATCH",
-    `/api/events/${all[3].id}?scope=following`,
-    {
-      token: alex,
-      body: {
-        allDay: false,
-        start: "2026-03-02T10:30",
-        end: "2026-03-02T11:00",
-        tz: "America/New_York",
-      },
-    },
-  );
+  const r = await call("PATCH", `/api/events/${all[3].id}?scope=following`, {
+    allDay: false,
+    start: "2026-03-02T10:30",
+    end: "2026-03-02T11:00",
+    tz: "America/New_York",
+  });
   assert.equal(r.status, 200, r.text);
   const newSeries = r.json.seriesId;
   assert.notEqual(newSeries, id);
@@ -148,26 +137,20 @@ test('"following" at the 4th leaves 3 on the old series and 7 on a new one with 
 
 test('"all" moves every occurrence by the same offset and renames the series', async () => {
   const { id, all } = await weekly("Retro");
-  const moved = await svc.call("PATCH", `/api/events/${all[6].id}?scope=this`, {
-    token: alex,
-    body: {
-      allDay: false,
-      start: "2026-03-23T15:00",
-      end: "2026-03-23T16:00",
-      tz: "America/New_York",
-    },
+  const moved = await call("PATCH", `/api/events/${all[6].id}?scope=this`, {
+    allDay: false,
+    start: "2026-03-23T15:00",
+    end: "2026-03-23T16:00",
+    tz: "America/New_York",
   });
   assert.equal(moved.status, 200, moved.text);
   // Two hours later, a day later: Tuesdays 11:00.
-  const r = await svc.call("PATCH", `/api/events/${all[3].id}?scope=all`, {
-    token: alex,
-    body: {
-      title: "Retro (new slot)",
-      allDay: false,
-      start: "2026-03-03T11:00",
-      end: "2026-03-03T12:00",
-      tz: "America/New_York",
-    },
+  const r = await call("PATCH", `/api/events/${all[3].id}?scope=all`, {
+    title: "Retro (new slot)",
+    allDay: false,
+    start: "2026-03-03T11:00",
+    end: "2026-03-03T12:00",
+    tz: "America/New_York",
   });
   assert.equal(r.status, 200, r.text);
   assert.equal(r.json.seriesId, id);
@@ -192,14 +175,11 @@ test('"all" moves every occurrence by the same offset and renames the series', a
 
 test("a new zone for every occurrence keeps their wall clock there", async () => {
   const { id, all } = await weekly("Zoned");
-  const r = await svc.call("PATCH", `/api/events/${all[3].id}?scope=all`, {
-    token: alex,
-    body: {
-      allDay: false,
-      start: "2026-03-02T09:00",
-      end: "2026-03-02T10:00",
-      tz: "Europe/London",
-    },
+  const r = await call("PATCH", `/api/events/${all[3].id}?scope=all`, {
+    allDay: false,
+    start: "2026-03-02T09:00",
+    end: "2026-03-02T10:00",
+    tz: "Europe/London",
   });
   assert.equal(r.status, 200, r.text);
   const after = await occurrences(id);
@@ -215,24 +195,18 @@ test("a new zone for every occurrence keeps their wall clock there", async () =>
 
 test('a moved occurrence dragged again with "following" starts the new series where it is dropped', async () => {
   const { id, all } = await weekly("Dragged");
-  let r = await svc.call("PATCH", `/api/events/${all[4].id}`, {
-    token: alex,
-    body: {
-      allDay: false,
-      start: "2026-03-09T15:00",
-      end: "2026-03-09T16:00",
-      tz: "America/New_York",
-    },
+  let r = await call("PATCH", `/api/events/${all[4].id}`, {
+    allDay: false,
+    start: "2026-03-09T15:00",
+    end: "2026-03-09T16:00",
+    tz: "America/New_York",
   });
   assert.equal(r.status, 200, r.text);
-  r = await svc.call("PATCH", `/api/events/${all[4].id}?scope=following`, {
-    token: alex,
-    body: {
-      allDay: false,
-      start: "2026-03-09T16:00",
-      end: "2026-03-09T17:00",
-      tz: "America/New_York",
-    },
+  r = await call("PATCH", `/api/events/${all[4].id}?scope=following`, {
+    allDay: false,
+    start: "2026-03-09T16:00",
+    end: "2026-03-09T17:00",
+    tz: "America/New_York",
   });
   assert.equal(r.status, 200, r.text);
   assert.equal((await occurrences(id)).length, 4);
@@ -245,18 +219,15 @@ test('a moved occurrence dragged again with "following" starts the new series wh
 });
 
 test("moving every occurrence a day on moves the weekdays and the end of the rule too", async () => {
-  const r = await svc.call("POST", "/api/events", {
-    token: alex,
-    body: {
-      calendarId: ids.calendars.primary,
-      title: "Swim",
-      allDay: false,
-      busy: true,
-      start: "2026-02-09T10:00",
-      end: "2026-02-09T11:00",
-      tz: "UTC",
-      recurrence: ["RRULE:FREQ=WEEKLY;BYDAY=MO,WE;UNTIL=20260225T235959Z"],
-    },
+  const r = await call("POST", "/api/events", {
+    calendarId: ids.calendars.primary,
+    title: "Swim",
+    allDay: false,
+    busy: true,
+    start: "2026-02-09T10:00",
+    end: "2026-02-09T11:00",
+    tz: "UTC",
+    recurrence: ["RRULE:FREQ=WEEKLY;BYDAY=MO,WE;UNTIL=20260225T235959Z"],
   });
   assert.equal(r.status, 201, r.text);
   const days = async () =>
@@ -270,14 +241,11 @@ test("moving every occurrence a day on moves the weekdays and the end of the rul
     "2026-02-25",
   ]);
   const second = (await occurrences(r.json.id))[1];
-  const moved = await svc.call("PATCH", `/api/events/${second.id}?scope=all`, {
-    token: alex,
-    body: {
-      allDay: false,
-      start: "2026-02-12T10:00",
-      end: "2026-02-12T11:00",
-      tz: "UTC",
-    },
+  const moved = await call("PATCH", `/api/events/${second.id}?scope=all`, {
+    allDay: false,
+    start: "2026-02-12T10:00",
+    end: "2026-02-12T11:00",
+    tz: "UTC",
   });
   assert.equal(moved.status, 200, moved.text);
   assert.deepEqual(await days(), [
@@ -291,28 +259,22 @@ test("moving every occurrence a day on moves the weekdays and the end of the rul
 });
 
 test('"following" on an all-day series ends the old one the day before', async () => {
-  const r = await svc.call("POST", "/api/events", {
-    token: alex,
-    body: {
-      calendarId: ids.calendars.primary,
-      title: "Bins",
-      allDay: true,
-      busy: false,
-      start: "2026-02-10",
-      end: "2026-02-11",
-      recurrence: ["RRULE:FREQ=WEEKLY;COUNT=6"],
-    },
+  const r = await call("POST", "/api/events", {
+    calendarId: ids.calendars.primary,
+    title: "Bins",
+    allDay: true,
+    busy: false,
+    start: "2026-02-10",
+    end: "2026-02-11",
+    recurrence: ["RRULE:FREQ=WEEKLY;COUNT=6"],
   });
   assert.equal(r.status, 201, r.text);
   const all = await occurrences(r.json.id);
   assert.equal(all.length, 6);
-  const split = await svc.call(
+  const split = await call(
     "PATCH",
     `/api/events/${all[2].id}?scope=following`,
-    {
-      token: alex,
-      body: { allDay: true, start: "2026-02-25", end: "2026-02-26" },
-    },
+    { allDay: true, start: "2026-02-25", end: "2026-02-26" },
   );
   assert.equal(split.status, 200, split.text);
   const day = (o) => o.startWall + "/" + o.endWall;
@@ -330,33 +292,24 @@ test('"following" on an all-day series ends the old one the day before', async (
 
 test('"following" can make the rest of a timed series all-day; "all" cannot', async () => {
   const { id, all } = await weekly("Offsite");
-  const moved = await svc.call("PATCH", `/api/events/${all[5].id}`, {
-    token: alex,
-    body: {
-      allDay: false,
-      start: "2026-03-16T13:00",
-      end: "2026-03-16T14:00",
-      tz: "America/New_York",
-    },
+  const moved = await call("PATCH", `/api/events/${all[5].id}`, {
+    allDay: false,
+    start: "2026-03-16T13:00",
+    end: "2026-03-16T14:00",
+    tz: "America/New_York",
   });
   assert.equal(moved.status, 200, moved.text);
-  const refused = await svc.call(
-    "PATCH",
-    `/api/events/${all[3].id}?scope=all`,
-    {
-      token: alex,
-      body: { allDay: true, start: "2026-03-02", end: "2026-03-03" },
-    },
-  );
+  const refused = await call("PATCH", `/api/events/${all[3].id}?scope=all`, {
+    allDay: true,
+    start: "2026-03-02",
+    end: "2026-03-03",
+  });
   assert.equal(refused.status, 400);
-  const r = await svc.call(
-    "PATCH",
-    `/api/events/${all[3].id}?scope=following`,
-    {
-      token: alex,
-      body: { allDay: true, start: "2026-03-02", end: "2026-03-03" },
-    },
-  );
+  const r = await call("PATCH", `/api/events/${all[3].id}?scope=following`, {
+    allDay: true,
+    start: "2026-03-02",
+    end: "2026-03-03",
+  });
   assert.equal(r.status, 200, r.text);
   assert.equal((await occurrences(id)).length, 3);
   const fresh = await occurrences(r.json.seriesId);
@@ -374,10 +327,11 @@ test('"following" can make the rest of a timed series all-day; "all" cannot', as
 test("a scope is refused unless it is this, following or all", async () => {
   const { all } = await weekly("Scoped");
   for (const method of ["PATCH", "DELETE"]) {
-    const r = await svc.call(method, `/api/events/${all[1].id}?scope=every`, {
-      token: alex,
-      body: method === "PATCH" ? { title: "x" } : undefined,
-    });
+    const r = await call(
+      method,
+      `/api/events/${all[1].id}?scope=every`,
+      method === "PATCH" ? { title: "x" } : undefined,
+    );
     assert.equal(r.status, 400, method);
     assert.match(r.json.error, /scope/);
   }
@@ -391,15 +345,8 @@ test("the invitation in the user's other account follows both kinds of series ch
   const inSecond = async () => {
     const out = [];
     for (const start of ["2026-02-09", "2026-03-16"]) {
-      const r = await svc.call(
-        "GET",
-        `/api/events?start=${start}&days=35&tz=${NY}`,
-        {
-          token: alex,
-        },
-      );
       out.push(
-        ...r.json.events.filter(
+        ...(await listing(start)).filter(
           (e) =>
             e.calendarId === ids.calendars.second &&
             e.title.startsWith("Board"),
@@ -412,14 +359,11 @@ test("the invitation in the user's other account follows both kinds of series ch
     await inSecond(),
     all.map((o) => o.startWall),
   );
-  let r = await svc.call("PATCH", `/api/events/${all[2].id}?scope=all`, {
-    token: alex,
-    body: {
-      allDay: false,
-      start: "2026-02-23T08:00",
-      end: "2026-02-23T09:00",
-      tz: "America/New_York",
-    },
+  let r = await call("PATCH", `/api/events/${all[2].id}?scope=all`, {
+    allDay: false,
+    start: "2026-02-23T08:00",
+    end: "2026-02-23T09:00",
+    tz: "America/New_York",
   });
   assert.equal(r.status, 200, r.text);
   const moved = (await occurrences(id)).map((o) => o.startWall);
@@ -427,9 +371,8 @@ test("the invitation in the user's other account follows both kinds of series ch
   assert.deepEqual(await inSecond(), moved);
 
   const now = await occurrences(id);
-  r = await svc.call("PATCH", `/api/events/${now[5].id}?scope=following`, {
-    token: alex,
-    body: { title: "Board (new format)" },
+  r = await call("PATCH", `/api/events/${now[5].id}?scope=following`, {
+    title: "Board (new format)",
   });
   assert.equal(r.status, 200, r.text);
   const mine = [
@@ -444,41 +387,29 @@ test("deleting with a scope, and restoring what each delete took", async () => {
   const { id, all } = await weekly("Sync");
   const count = async () => (await occurrences(id)).length;
 
-  let r = await svc.call("DELETE", `/api/events/${all[2].id}?scope=this`, {
-    token: alex,
-  });
+  let r = await call("DELETE", `/api/events/${all[2].id}?scope=this`);
   assert.equal(r.status, 200, r.text);
   assert.equal(await count(), 9);
-  r = await svc.call("POST", `/api/events/${all[2].id}/restore`, {
-    token: alex,
-  });
+  r = await call("POST", `/api/events/${all[2].id}/restore`);
   assert.equal(r.status, 200, r.text);
   assert.equal(r.json.id, all[2].id);
   assert.equal(r.json.seriesId, id);
   assert.equal(await count(), 10);
 
-  r = await svc.call("DELETE", `/api/events/${all[4].id}?scope=following`, {
-    token: alex,
-  });
+  r = await call("DELETE", `/api/events/${all[4].id}?scope=following`);
   assert.equal(r.status, 200, r.text);
   assert.deepEqual(
     (await occurrences(id)).map((o) => o.id),
     all.slice(0, 4).map((o) => o.id),
   );
-  r = await svc.call("POST", `/api/events/${all[4].id}/restore`, {
-    token: alex,
-  });
+  r = await call("POST", `/api/events/${all[4].id}/restore`);
   assert.equal(r.status, 200, r.text);
   assert.equal(await count(), 10);
 
-  r = await svc.call("DELETE", `/api/events/${all[7].id}?scope=all`, {
-    token: alex,
-  });
+  r = await call("DELETE", `/api/events/${all[7].id}?scope=all`);
   assert.equal(r.status, 200, r.text);
   assert.equal(await count(), 0);
-  r = await svc.call("POST", `/api/events/${all[7].id}/restore`, {
-    token: alex,
-  });
+  r = await call("POST", `/api/events/${all[7].id}/restore`);
   assert.equal(r.status, 200, r.text);
   assert.deepEqual(
     (await occurrences(id)).map((o) => o.id),
@@ -486,20 +417,14 @@ test("deleting with a scope, and restoring what each delete took", async () => {
   );
 
   // From the first on is the whole series.
-  r = await svc.call("DELETE", `/api/events/${all[0].id}?scope=following`, {
-    token: alex,
-  });
+  r = await call("DELETE", `/api/events/${all[0].id}?scope=following`);
   assert.equal(r.status, 200, r.text);
   assert.equal(await count(), 0);
-  r = await svc.call("POST", `/api/events/${all[0].id}/restore`, {
-    token: alex,
-  });
+  r = await call("POST", `/api/events/${all[0].id}/restore`);
   assert.equal(r.status, 200, r.text);
   assert.equal(await count(), 10);
 
-  r = await svc.call("DELETE", `/api/events/${all[1].id}?scope=some`, {
-    token: alex,
-  });
+  r = await call("DELETE", `/api/events/${all[1].id}?scope=some`);
   assert.equal(r.status, 400);
   assert.match(r.json.error, /scope/);
 });

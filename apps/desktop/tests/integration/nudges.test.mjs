@@ -4,39 +4,11 @@
 // bus; moving the block afterwards posts nothing more.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { startCloud } from "./cloud_service.mjs";
-import {
-  cleanupAfterEach,
-  privateHome,
-  startDriver,
-  waitFor,
-} from "./harness.mjs";
-import {
-  installedCopy,
-  notificationServer,
-  pageSession,
-  privateBus,
-} from "./services_support.mjs";
+import { cleanupAfterEach, startDriver, waitFor } from "./harness.mjs";
+import { clock24, notifyingUser, wallIn } from "./notifying_user.mjs";
+import { installedCopy, pageSession } from "./services_support.mjs";
 
 const defer = cleanupAfterEach();
-
-async function cloudService(root, env) {
-  const base = await startCloud({ root, env }, defer, ["--test-hooks"]);
-  const call = async (method, path, { token, body } = {}) => {
-    const headers = {};
-    if (token) headers.authorization = `Bearer ${token}`;
-    if (body !== undefined) headers["content-type"] = "application/json";
-    const r = await fetch(base + path, {
-      method,
-      headers,
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const text = await r.text();
-    assert.ok(r.ok, `${method} ${path}: ${r.status} ${text}`);
-    return text ? JSON.parse(text) : null;
-  };
-  return { base, call };
-}
 
 // A zone where it is now between 06:00 and 18:00, so the events of the test
 // share the day and week the page has loaded.
@@ -54,61 +26,18 @@ function daytimeZone(nowMs) {
   throw new Error("no zone in daytime");
 }
 
-// "YYYY-MM-DDTHH:MM:00" of an instant in `zone`.
-function wallIn(ms, zone) {
-  const parts = Object.fromEntries(
-    new Intl.DateTimeFormat("en", {
-      year: "numeric",
-      month: "2-digit",
-      day: "2-digit",
-      hour: "2-digit",
-      minute: "2-digit",
-      hourCycle: "h23",
-      timeZone: zone,
-    })
-      .formatToParts(ms)
-      .map((p) => [p.type, p.value]),
-  );
-  return `${parts.year}-${parts.month}-${parts.day}T${parts.hour}:${parts.minute}:00`;
-}
-
-const clock24 = (ms, zone) =>
-  new Intl.DateTimeFormat("en", {
-    hour: "2-digit",
-    minute: "2-digit",
-    hourCycle: "h23",
-    timeZone: zone,
-  }).format(ms);
-
 describe("leave nudges", () => {
   it("posts one notification for a travel block within the lead, and none after it moves", async () => {
-    const home = privateHome();
-    defer(() => home.cleanup());
-    const bus = await privateBus();
-    defer(() => bus.stop());
     const nowMs = Date.now();
     const zone = daytimeZone(nowMs);
-    const env = {
-      ...home.env,
-      DBUS_SESSION_BUS_ADDRESS: bus.address,
-      TZ: zone,
-    };
-    const server = await notificationServer(env);
-    defer(() => server.stop());
-    const cloud = await cloudService(home.root, env);
-    env.FERROWIN_CLOUD_URL = cloud.base;
-
-    const { token } = await cloud.call("POST", "/_local/session", {
-      body: { email: "nudge.tester@example.com" },
-    });
-    const me = await cloud.call("GET", "/api/me", { token });
-    const calendarId = me.accounts[0].calendars.find(
-      (c) => c.accessRole === "owner",
-    ).id;
-    await cloud.call("PUT", "/api/settings", {
-      token,
-      body: { nudgeEnabled: true, nudgeMinutes: 10, timeFormat: "24h" },
-    });
+    const { home, env, server, cloud, token, calendarId } = await notifyingUser(
+      defer,
+      {
+        email: "nudge.tester@example.com",
+        tz: zone,
+        settings: { nudgeEnabled: true, nudgeMinutes: 10, timeFormat: "24h" },
+      },
+    );
 
     // Lunch at Tokyo Station 45 minutes from now; by train from Shibuya (30
     // minutes) with a 10-minute buffer, the block starts 5 minutes from now:

@@ -5,82 +5,23 @@
 // live-sync notice (any write) makes the page look again.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { startCloud } from "./cloud_service.mjs";
-import { cleanupAfterEach, privateHome, startDriver, waitFor } from "./harness.mjs";
-import {
-  installedCopy,
-  notificationServer,
-  pageSession,
-  privateBus,
-} from "./services_support.mjs";
+import { cleanupAfterEach, startDriver, waitFor } from "./harness.mjs";
+import { clock24, notifyingUser, wallIn } from "./notifying_user.mjs";
+import { installedCopy, pageSession } from "./services_support.mjs";
 
 const defer = cleanupAfterEach();
 const minute = 60_000;
 
-async function cloudService(root, env) {
-  const base = await startCloud({ root, env }, defer, ["--test-hooks"]);
-  const call = async (method, path, { token, body } = {}) => {
-    const headers = {};
-    if (token) headers.authorization = `Bearer ${token}`;
-    if (body !== undefined) headers["content-type"] = "application/json";
-    const r = await fetch(base + path, {
-      method,
-      headers,
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const text = await r.text();
-    assert.ok(r.ok, `${method} ${path}: ${r.status} ${text}`);
-    return text ? JSON.parse(text) : null;
-  };
-  return { base, call };
-}
-
 const ZONE = "Europe/London";
-
-// "YYYY-MM-DDTHH:MM:00" of an instant in `zone`.
-function wallIn(ms, zone) {
-  const parts = Object.fromEntries(
-    new Intl.DateTimeFormat("en", {
-      year: "numeric",
-      month: "2-digit",
-      day: "2-digit",
-      hour: "2-digit",
-      minute: "2-digit",
-      hourCycle: "h23",
-      timeZone: zone,
-    })
-      .formatToParts(ms)
-      .map((p) => [p.type, p.value]),
-  );
-  return `${parts.year}-${parts.month}-${parts.day}T${parts.hour}:${parts.minute}:00`;
-}
-
-const clock24 = (ms, zone) =>
-  new Intl.DateTimeFormat("en", {
-    hour: "2-digit",
-    minute: "2-digit",
-    hourCycle: "h23",
-    timeZone: zone,
-  }).format(ms);
 
 describe("reminders", () => {
   it("posts each alert once at its minute, none for a declined event, and opens the event when clicked", async () => {
-    const home = privateHome();
-    defer(() => home.cleanup());
-    const bus = await privateBus();
-    defer(() => bus.stop());
-    const env = { ...home.env, DBUS_SESSION_BUS_ADDRESS: bus.address, TZ: ZONE };
-    const server = await notificationServer(env);
-    defer(() => server.stop());
-    const cloud = await cloudService(home.root, env);
-    env.FERROWIN_CLOUD_URL = cloud.base;
-
-    const { token } = await cloud.call("POST", "/_local/session", {
-      body: { email: "reminder.tester@example.com" },
-    });
-    const me = await cloud.call("GET", "/api/me", { token });
-    const calendarId = me.accounts[0].calendars.find((c) => c.accessRole === "owner").id;
-    await cloud.call("PUT", "/api/settings", { token, body: { timeFormat: "24h" } });
+    const { home, env, server, cloud, token, calendarId } =
+      await notifyingUser(defer, {
+        email: "reminder.tester@example.com",
+        tz: ZONE,
+        settings: { timeFormat: "24h" },
+      });
 
     // Everything happens three hours from now by the wall clock; the page's
     // clock is taken there and held.
