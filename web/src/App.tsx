@@ -500,6 +500,7 @@ export function App() {
     onCreateAllDay: defaultCal ? form.openAllDay : undefined,
     onMove: (event, date, start, end) => void moves.move(event, date, start, end),
     onReadOnlyDrag: moves.readOnlyDrag,
+    onStep: step,
     onSelectDay: (date) => {
       setAnchor(date);
       switchView("day");

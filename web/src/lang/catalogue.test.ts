@@ -96,6 +96,8 @@ const SAMPLE_ARGS = {
   "reminder.daysBefore": [2],
   "reminder.onTheDayAt": ["09:00"],
   "reminder.daysBeforeAt": [1, "09:00"],
+  "a11y.timeRange": ["9:00", "9:15"],
+  "a11y.calendar": ["Work"],
 } satisfies { [K in FunctionKey]: Parameters<(typeof en)[K]> };
 
 // Group sizes by first key segment, in catalogue order.
@@ -135,6 +137,7 @@ const GROUPS: [string, number][] = [
   ["toast", 3],
   ["dev", 2],
   ["reminder", 21],
+  ["a11y", 11],
 ];
 
 const MARKUP_KEYS = [
@@ -169,8 +172,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 477 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(477);
+  it("holds the same 488 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(488);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -185,9 +188,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 86 keys in both languages", () => {
+  it("parameterises exactly the same 88 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(86);
+    expect(expected).toHaveLength(88);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });
@@ -231,7 +234,13 @@ describe("catalogue shape", () => {
 
   it("translates every entry into Japanese", () => {
     // Entries made only of their parameters and punctuation.
-    const languageNeutral = new Set(["sync.atTime", "tasks.due.withTime", "tzt.range"]);
+    const languageNeutral = new Set([
+      "sync.atTime",
+      "tasks.due.withTime",
+      "tzt.range",
+      "a11y.separator",
+      "a11y.timeRange",
+    ]);
     const japanese = /[\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Han}]/u;
     const untranslated = Object.keys(ja).filter(
       (key) => !languageNeutral.has(key) && !japanese.test(render(ja, key)),

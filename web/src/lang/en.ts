@@ -617,6 +617,18 @@ export const en = {
   "reminder.customMinutes": "Minutes before",
   "reminder.customDays": "Days before",
   "reminder.customAt": "Time of day",
+  // accessibility
+  "a11y.separator": ", ",
+  "a11y.timeRange": (from: string, to: string) => `${from} to ${to}`,
+  "a11y.calendar": (name: string) => `${name} calendar`,
+  "a11y.response.accepted": "accepted",
+  "a11y.response.declined": "declined",
+  "a11y.response.tentative": "maybe",
+  "a11y.response.needsAction": "not answered",
+  "a11y.events": "Events",
+  "a11y.allDayEvents": "All-day events",
+  "a11y.monthEvents": "Events of the month",
+  "a11y.yearDays": "Days of the year",
 } as const satisfies Record<string, Entry>;
 
 export type MessageKey = keyof typeof en;

@@ -64,6 +64,11 @@ function MeetingButton({ url }: { url: string }) {
       rel="noopener noreferrer"
       onPointerDown={(e) => e.stopPropagation()}
       onClick={(e) => e.stopPropagation()}
+      // A pointer shortcut: the item itself is the keyboard's stop, and its
+      // popover offers the same link.
+      tabIndex={-1}
+      role="none"
+      aria-hidden="true"
     >
       {`▶ ${providerLabel(url)}`}
     </a>
@@ -87,6 +92,10 @@ interface Props {
   informational: boolean;
   /** Too narrow to show any text: drawn as the coloured box alone. */
   bare: boolean;
+  /** What assistive technology reads for the item. */
+  label: string;
+  /** Whether the item holds its grid's one Tab stop. */
+  tabbable: boolean;
   onPress(item: TimedItem, edge: MoveEdge, e: ReactPointerEvent): void;
   onHover(key: string | null): void;
 }
@@ -98,6 +107,8 @@ export const TimedItemView = memo(function TimedItemView({
   moving,
   informational,
   bare,
+  label,
+  tabbable,
   onPress,
   onHover,
 }: Props) {
@@ -138,6 +149,10 @@ export const TimedItemView = memo(function TimedItemView({
         ["--event-z" as string]: item.z,
       }}
       data-resizable={handles || undefined}
+      role="button"
+      aria-haspopup="dialog"
+      aria-label={label}
+      tabIndex={tabbable ? 0 : -1}
       onPointerDown={(e) => onPress(item, handles ? edgeAt(e) : "card", e)}
       onPointerEnter={() => onHover(item.key)}
       onPointerLeave={() => onHover(null)}

@@ -10,6 +10,7 @@ import { encodeImage, firstImageFile, type AttachedImage } from "./image";
 import { flatOptions, paletteGroups, stepActive, type PaletteOption } from "./options";
 import "./palette.css";
 import { pagePlatform, withCommandKey } from "../../foundation/platform";
+import { useFocusTrap } from "../../foundation/shell/useFocusTrap";
 
 export interface PaletteProps {
   open: boolean;
@@ -60,6 +61,8 @@ export function Palette(p: PaletteProps) {
   const [dropZone, setDropZone] = useState(false);
   const [capturing, setCapturing] = useState(false);
   const inputRef = useRef<HTMLInputElement>(null);
+  const dialogRef = useRef<HTMLDivElement>(null);
+  useFocusTrap(dialogRef, p.open);
   const listRef = useRef<HTMLDivElement>(null);
   // Where the pointer was last seen over the list. The browser also reports a
   // pointer that rests while the rows move under it; only a real move picks a
@@ -227,6 +230,7 @@ export function Palette(p: PaletteProps) {
   return (
     <div className="quickadd-backdrop" onMouseDown={() => !capturing && p.onClose()}>
       <div
+        ref={dialogRef}
         className="quickadd-panel"
         role="dialog"
         aria-label={t("anybox.aria")}
