@@ -63,7 +63,11 @@ function focused(page: Page): Promise<{ label: string; cls: string; id: string |
   return page.evaluate(() => {
     const el = document.activeElement as HTMLElement | null;
     return {
-      label: el?.getAttribute("aria-label") ?? el?.textContent?.trim() ?? "",
+      label:
+        el?.querySelector(".sr-only")?.textContent ??
+        el?.getAttribute("aria-label") ??
+        el?.textContent?.trim() ??
+        "",
       cls: el?.className ?? "",
       id: el?.getAttribute("data-event-id") ?? null,
     };

@@ -50,7 +50,8 @@ export function TimeField({
       <button
         type="button"
         className="form-time-summary"
-        aria-label={t("form.time.edit")}
+        // Named by the time it shows; what pressing it does is its description.
+        title={t("form.time.edit")}
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
       >

@@ -34,10 +34,19 @@ export function shownLocation(event: CalendarEvent): string | undefined {
   return text;
 }
 
-export function TitleLine({ event, t }: { event: CalendarEvent; t: Translate }) {
+export function TitleLine({
+  event,
+  t,
+  hidden,
+}: {
+  event: CalendarEvent;
+  t: Translate;
+  /** Left out of the accessibility tree where the item reads its own name. */
+  hidden?: boolean;
+}) {
   const glyph = isTaskBacked(event) ? null : titleGlyph(event);
   return (
-    <span className="event-title">
+    <span className="event-title" aria-hidden={hidden || undefined}>
       {isTaskBacked(event) ? (
         <span className="task-badge">{`✓ ${t("event.task")}`}</span>
       ) : (
@@ -151,32 +160,33 @@ export const TimedItemView = memo(function TimedItemView({
       data-resizable={handles || undefined}
       role="button"
       aria-haspopup="dialog"
-      aria-label={label}
       tabIndex={tabbable ? 0 : -1}
       onPointerDown={(e) => onPress(item, handles ? edgeAt(e) : "card", e)}
       onPointerEnter={() => onHover(item.key)}
       onPointerLeave={() => onHover(null)}
     >
-      {!empty && <TitleLine event={event} t={ctx.t} />}
+      {/* The item reads as one name; the drawn lines only repeat parts of it. */}
+      <span className="sr-only">{label}</span>
+      {!empty && <TitleLine event={event} t={ctx.t} hidden />}
       {lines.map((line) => {
         switch (line) {
           case "meeting":
             return <MeetingButton key={line} url={event.meetingUrl ?? ""} />;
           case "location":
             return (
-              <span key={line} className="event-location">
+              <span key={line} className="event-location" aria-hidden="true">
                 {location}
               </span>
             );
           case "startTime":
             return (
-              <span key={line} className="event-time">
+              <span key={line} className="event-time" aria-hidden="true">
                 {formatClock(start, ctx.clockFormat, ctx.locale)}
               </span>
             );
           default:
             return (
-              <span key={line} className="event-time">
+              <span key={line} className="event-time" aria-hidden="true">
                 {formatClockRange(start, item.end, ctx.clockFormat, ctx.locale)}
               </span>
             );
