@@ -159,7 +159,6 @@ export const TimedItemView = memo(function TimedItemView({
       }}
       data-resizable={handles || undefined}
       role="button"
-      aria-haspopup="dialog"
       tabIndex={tabbable ? 0 : -1}
       onPointerDown={(e) => onPress(item, handles ? edgeAt(e) : "card", e)}
       onPointerEnter={() => onHover(item.key)}

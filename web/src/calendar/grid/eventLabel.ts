@@ -19,7 +19,12 @@ const DATE_FORMATS: Record<Locale, Intl.DateTimeFormat> = {
 
 /** "Tuesday 5 January" in English, "1月5日火曜日" in Japanese. */
 export function longDate(date: IsoDate, locale: Locale): string {
-  return DATE_FORMATS[locale].format(new Date(`${date}T12:00:00Z`));
+  const at = new Date(`${date}T12:00:00Z`);
+  if (locale === "ja") return DATE_FORMATS.ja.format(at);
+  // Built from the parts: engines differ on the comma after the weekday.
+  const part = (type: Intl.DateTimeFormatPartTypes) =>
+    DATE_FORMATS.en.formatToParts(at).find((p) => p.type === type)?.value ?? "";
+  return `${part("weekday")} ${part("day")} ${part("month")}`;
 }
 
 export interface LabelContext {
