@@ -401,7 +401,10 @@ describe("the items", () => {
     const bare = () =>
       page
         .locator(".time-grid .timed-event")
-        .evaluateAll((items) => items.filter((el) => el.childElementCount === 0).length);
+        // No drawn line: only the name read to assistive technology is left.
+        .evaluateAll(
+          (items) => items.filter((el) => !el.querySelector(":scope > :not(.sr-only)")).length,
+        );
     const wide = await bare();
     await page.setViewportSize({ width: 640, height: 800 });
     await expect.poll(bare).toBeGreaterThan(wide);
