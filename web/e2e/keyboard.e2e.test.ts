@@ -220,6 +220,63 @@ describe("the keyboard alone", () => {
     ).toBeUndefined();
   });
 
+  it("gives the all-day row, the month and the year one Tab stop each, walked by arrows", async () => {
+    const { page } = await signedIn();
+    const tabTo = async (selector: string) => {
+      for (let i = 0; i < 80; i++) {
+        await page.keyboard.press("Tab");
+        if (await page.evaluate((s) => !!document.activeElement?.matches(s), selector)) return;
+      }
+      throw new Error(`Tab never reached ${selector}`);
+    };
+    const at = () =>
+      page.evaluate(() => {
+        const el = document.activeElement as HTMLElement;
+        return `${el.dataset.chipKey ?? el.dataset.date ?? ""}|${el.dataset.eventId ?? ""}`;
+      });
+    const stops = (selector: string) => page.locator(`${selector}[tabindex="0"]`).count();
+
+    // The all-day row: Right walks the bars, Enter opens one, Escape gives the focus back.
+    await tabTo(".allday-bar");
+    expect(await stops(".allday-bar")).toBe(1);
+    const firstBar = await at();
+    await page.keyboard.press("ArrowRight");
+    const secondBar = await at();
+    expect(secondBar).not.toBe(firstBar);
+    expect(await stops(".allday-bar")).toBe(1);
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".event-popover");
+    await page.keyboard.press("Escape");
+    await expect.poll(at).toBe(secondBar);
+
+    // The month: Down stays in the day, Right goes to another day.
+    await page.keyboard.press("m");
+    await page.waitForSelector(".month-view");
+    await tabTo(".month-chip");
+    expect(await stops(".month-chip")).toBe(1);
+    const chip = await at();
+    await page.keyboard.press("ArrowRight");
+    const nextDay = await at();
+    expect(nextDay.slice(0, 10)).not.toBe(chip.slice(0, 10));
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".event-popover");
+    await page.keyboard.press("Escape");
+    await expect.poll(at).toBe(nextDay);
+
+    // The year: the arrows move by a day and a week; Enter opens the day.
+    await page.keyboard.press("y");
+    await page.waitForSelector(".year-view");
+    await tabTo(".year-day");
+    expect(await stops(".year-day")).toBe(1);
+    const day = (await at()).split("|")[0];
+    await page.keyboard.press("ArrowDown");
+    const week = (await at()).split("|")[0];
+    expect(Date.parse(week) - Date.parse(day)).toBe(7 * 86_400_000);
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".time-grid.days-1");
+    expect(await page.locator(`.day-column[data-date="${week}"]`).count()).toBe(1);
+  });
+
   it("picks a zone by arrows and Enter", async () => {
     const { page } = await signedIn();
     await tabToGrid(page);

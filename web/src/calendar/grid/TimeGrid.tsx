@@ -405,7 +405,45 @@ export function TimeGrid(p: TimeGridProps) {
     if (!el) return;
     const id = el.dataset.eventId;
     const event = p.events.find((ev) => ev.id === id);
-    if (event) popover.show(event, { x: e.clientX, y: e.clientY });
+    if (!event) return;
+    // A click from Enter or Space has no pointer position: anchor at the item.
+    const rect = el.getBoundingClientRect();
+    const anchor =
+      e.detail === 0
+        ? { x: rect.left + Math.min(rect.width, 24), y: rect.top + 8 }
+        : { x: e.clientX, y: e.clientY };
+    popover.show(event, anchor);
+  };
+
+  // The all-day row takes one Tab stop too; the arrows, Home and End walk its bars.
+  const [allDayFocus, setAllDayFocus] = useState<string | null>(null);
+  const allDayStop = bars.some((b) => b.event.id === allDayFocus)
+    ? allDayFocus
+    : (bars[0]?.event.id ?? null);
+  const onAllDayKey = (e: ReactKeyboardEvent<HTMLDivElement>) => {
+    if (ignoredKey(e) || e.altKey) return;
+    const el = (e.target as HTMLElement).closest<HTMLElement>(".allday-bar");
+    if (!el) return;
+    const order = [...bars].sort((a, b) => a.first - b.first || a.row - b.row);
+    const at = order.findIndex((b) => b.event.id === el.dataset.eventId);
+    const next =
+      e.key === "ArrowRight" || e.key === "ArrowDown"
+        ? order[at + 1]
+        : e.key === "ArrowLeft" || e.key === "ArrowUp"
+          ? order[at - 1]
+          : e.key === "Home"
+            ? order[0]
+            : e.key === "End"
+              ? order[order.length - 1]
+              : undefined;
+    if (!["ArrowRight", "ArrowDown", "ArrowLeft", "ArrowUp", "Home", "End"].includes(e.key)) return;
+    e.preventDefault();
+    e.stopPropagation();
+    if (!next) return;
+    setAllDayFocus(next.event.id);
+    allDayRef.current
+      ?.querySelector<HTMLElement>(`.allday-bar[data-event-id="${CSS.escape(next.event.id)}"]`)
+      ?.focus();
   };
 
   // Keyboard: the day columns take one Tab stop and move it with the arrows;
@@ -715,6 +753,13 @@ export function TimeGrid(p: TimeGridProps) {
           }}
           onPointerDown={onAllDayDown}
           onClick={onItemClick}
+          onKeyDown={onAllDayKey}
+          onFocus={(e) => {
+            const id = (e.target as HTMLElement).dataset.eventId;
+            if (id) setAllDayFocus(id);
+          }}
+          role="group"
+          aria-label={t("a11y.allDayEvents")}
         >
           {todayIndex !== 0 && (
             <div
@@ -737,6 +782,8 @@ export function TimeGrid(p: TimeGridProps) {
                 ["--event-color" as string]: bar.event.color,
               }}
               title={`${bar.event.title} (${bar.event.calendarSummary})`}
+              aria-label={eventLabel(bar.event, dates[bar.first], null, ctx)}
+              tabIndex={bar.event.id === allDayStop ? 0 : -1}
             >
               {bar.startsBefore && "← "}
               {bar.event.duplicates && bar.event.duplicates.length > 0 && (

@@ -1,5 +1,7 @@
 import "./month.css";
-import { useMemo, type ReactNode } from "react";
+import { useMemo, useState, type KeyboardEvent, type ReactNode } from "react";
+import { isComposing } from "../../foundation/shell/ime";
+import { eventLabel } from "../grid/eventLabel";
 import type { Translate } from "../../foundation/shell/translate";
 import {
   displayTitle,
@@ -11,6 +13,7 @@ import {
 } from "../model";
 import {
   formatClock,
+  minutesInZone,
   monthGridDates,
   weekdayIndex,
   weekRangeLabel,
@@ -52,6 +55,60 @@ export function MonthView(p: MonthViewProps) {
   );
   const popover = usePopoverState(p.events, p.popover);
   const rows = [0, 1, 2, 3, 4, 5];
+
+  // One Tab stop for the month's chips: Up and Down within a day, Left and
+  // Right to the nearest day that has chips, Home and End within the day.
+  const [focusKey, setFocusKey] = useState<string | null>(null);
+  const shown = buckets.map((entries) => entries.slice(0, MAX_CHIPS));
+  const keyOf = (day: number, event: CalendarEvent) => `${dates[day]}/${event.id}`;
+  const allKeys = shown.flatMap((entries, day) => entries.map((e) => keyOf(day, e.event)));
+  const todayIndex = dates.indexOf(p.today);
+  const stop =
+    focusKey && allKeys.includes(focusKey)
+      ? focusKey
+      : todayIndex >= 0 && shown[todayIndex].length > 0
+        ? keyOf(todayIndex, shown[todayIndex][0].event)
+        : (allKeys[0] ?? null);
+  const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
+    if (isComposing(e.nativeEvent) || e.metaKey || e.ctrlKey || e.altKey) return;
+    const key = (e.target as HTMLElement).dataset.chipKey;
+    if (!key) return;
+    const day = dates.indexOf(key.slice(0, 10));
+    const list = shown[day];
+    const i = list.findIndex((entry) => keyOf(day, entry.event) === key);
+    let next: string | undefined;
+    switch (e.key) {
+      case "ArrowUp":
+        next = list[i - 1] && keyOf(day, list[i - 1].event);
+        break;
+      case "ArrowDown":
+        next = list[i + 1] && keyOf(day, list[i + 1].event);
+        break;
+      case "Home":
+        next = keyOf(day, list[0].event);
+        break;
+      case "End":
+        next = keyOf(day, list[list.length - 1].event);
+        break;
+      case "ArrowLeft":
+      case "ArrowRight": {
+        const step = e.key === "ArrowLeft" ? -1 : 1;
+        for (let d = day + step; d >= 0 && d < shown.length; d += step) {
+          if (shown[d].length === 0) continue;
+          next = keyOf(d, shown[d][Math.min(i, shown[d].length - 1)].event);
+          break;
+        }
+        break;
+      }
+      default:
+        return;
+    }
+    e.preventDefault();
+    e.stopPropagation();
+    if (!next) return;
+    setFocusKey(next);
+    e.currentTarget.querySelector<HTMLElement>(`[data-chip-key="${CSS.escape(next)}"]`)?.focus();
+  };
   return (
     <div className="month-view">
       <div className="month-weekdays">
@@ -61,7 +118,16 @@ export function MonthView(p: MonthViewProps) {
           </div>
         ))}
       </div>
-      <div className="month-rows">
+      <div
+        className="month-rows"
+        role="group"
+        aria-label={t("a11y.monthEvents")}
+        onKeyDown={onKeyDown}
+        onFocus={(e) => {
+          const key = (e.target as HTMLElement).dataset.chipKey;
+          if (key) setFocusKey(key);
+        }}
+      >
         {rows.map((r) => {
           const monday = dates[r * 7];
           return (
@@ -83,6 +149,7 @@ export function MonthView(p: MonthViewProps) {
                     entries={buckets[r * 7 + i]}
                     completed={p.completionCounts?.get(date) ?? 0}
                     p={p}
+                    stop={stop}
                     onChip={(event, x, y) => popover.show(event, { x, y })}
                   />
                 ))}
@@ -101,12 +168,15 @@ function MonthCell({
   entries,
   completed,
   p,
+  stop,
   onChip,
 }: {
   date: IsoDate;
   entries: MonthEntry[];
   completed: number;
   p: MonthViewProps;
+  /** The chip holding the month's one Tab stop, as "date/event id". */
+  stop: string | null;
   onChip(event: CalendarEvent, x: number, y: number): void;
 }) {
   const { t } = p;
@@ -138,13 +208,28 @@ function MonthCell({
             className={`month-chip${start < 0 ? " all-day" : ""}${kindClass(event)}${pastClass(event, p.now, p.today)}`}
             style={{ ["--event-color" as string]: event.color }}
             title={`${event.title} (${event.calendarSummary})`}
+            data-chip-key={`${date}/${event.id}`}
+            tabIndex={stop === `${date}/${event.id}` ? 0 : -1}
             onClick={(e) => {
               e.stopPropagation();
-              onChip(event, e.clientX, e.clientY);
+              // Enter or Space click without a pointer position: anchor at the chip.
+              const rect = e.currentTarget.getBoundingClientRect();
+              if (e.detail === 0) onChip(event, rect.left + 12, rect.top + 8);
+              else onChip(event, e.clientX, e.clientY);
             }}
           >
+            {/* Read as one name; the drawn parts only repeat it. */}
+            <span className="sr-only">
+              {eventLabel(event, date, chipSpan(event, start, p.displayZone), {
+                clockFormat: p.clockFormat,
+                locale: p.locale,
+                t,
+              })}
+            </span>
             {start >= 0 && (
-              <span className="chip-time">{formatClock(start, p.clockFormat, p.locale)}</span>
+              <span className="chip-time" aria-hidden="true">
+                {formatClock(start, p.clockFormat, p.locale)}
+              </span>
             )}
             {event.duplicates && event.duplicates.length > 0 && (
               <span className="event-dup-mark" aria-hidden="true" />
@@ -154,7 +239,9 @@ function MonthCell({
                 {glyph}
               </span>
             )}
-            <span className="chip-title">{displayTitle(event, t)}</span>
+            <span className="chip-title" aria-hidden="true">
+              {displayTitle(event, t)}
+            </span>
           </button>
         );
       })}
@@ -163,4 +250,16 @@ function MonthCell({
       )}
     </div>
   );
+}
+
+/** The minutes a timed chip reads out, its end on the same day; null for all-day. */
+function chipSpan(event: CalendarEvent, start: number, zone: Zone) {
+  if (start < 0) return null;
+  let end = start;
+  try {
+    if (event.endUtc) end = minutesInZone(event.endUtc, zone);
+  } catch {
+    // An end the zone cannot place reads as the start.
+  }
+  return { start, end: end > start ? end : Math.max(start, 1440) };
 }
