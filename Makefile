@@ -46,6 +46,7 @@ fuzz-host: build
 # FUZZ_SECONDS long (the driver needs no special compiler; see apps/cloud/fuzz).
 fuzz-cloud: build
 	$(BUILD)/apps/cloud/ferrowin-cloud-fuzz --seconds $(or $(FUZZ_SECONDS),60)
+	$(BUILD)/apps/cloud/ferrowin-cloud-ical-fuzz --seconds $(or $(FUZZ_SECONDS),60)
 
 # The cloud service built with the address and undefined-behaviour sanitizers,
 # then its unit tests, black-box suite and a short fuzzing run against that build.

@@ -406,7 +406,9 @@ describe("the items", () => {
           (items) => items.filter((el) => !el.querySelector(":scope > :not(.sr-only)")).length,
         );
     const wide = await bare();
-    await page.setViewportSize({ width: 640, height: 800 });
+    // Crowded items keep a readable width while they can, so it takes columns
+    // about 25 px wide before text goes.
+    await page.setViewportSize({ width: 480, height: 800 });
     await expect.poll(bare).toBeGreaterThan(wide);
     await page.setViewportSize({ width: 1600, height: 900 });
     await expect.poll(bare).toBeLessThanOrEqual(wide);

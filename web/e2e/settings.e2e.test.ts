@@ -28,14 +28,22 @@ describe("the settings dialog", () => {
     expect(await activeTab(page)).toBe("accounts");
     // Focus starts on the selected tab; the arrow keys walk the rail.
     const seen: (string | null)[] = [];
-    for (let i = 0; i < 6; i += 1) {
+    for (let i = 0; i < 7; i += 1) {
       seen.push(
         await page.evaluate(() => document.activeElement?.getAttribute("data-tab") ?? null),
       );
       await page.keyboard.press("ArrowDown");
     }
     // A loopback address is not developer mode: no developer tab.
-    expect(seen).toEqual(["accounts", "connections", "timezones", "premium", "shortcuts", "about"]);
+    expect(seen).toEqual([
+      "accounts",
+      "connections",
+      "timezones",
+      "calendars",
+      "premium",
+      "shortcuts",
+      "about",
+    ]);
     expect(await activeTab(page)).toBe("accounts");
     // Tab leaves the rail for the panel's controls.
     await page.keyboard.press("ArrowDown");
@@ -79,6 +87,7 @@ describe("the settings dialog", () => {
       "アカウント",
       "連携",
       "カレンダー",
+      "カレンダー管理",
       "プレミアム",
       "ショートカット",
       "情報",
@@ -86,13 +95,22 @@ describe("the settings dialog", () => {
     expect(await page.locator(".settings-rail-title").textContent()).toBe("設定");
     expect(await page.locator(".sidebar-section-title").textContent()).toBe("カレンダー");
     // Nothing of the dialog is left in English.
-    for (const id of ["accounts", "connections", "timezones", "premium", "shortcuts", "about"]) {
+    for (const id of [
+      "accounts",
+      "connections",
+      "timezones",
+      "calendars",
+      "premium",
+      "shortcuts",
+      "about",
+    ]) {
       await page.locator(`.settings-tab[data-tab="${id}"]`).click();
-      // Account names and task-list titles are the user's own words, not the dialog's.
+      // Account names, task-list titles, app-password names and the CalDAV
+      // address are the user's own words or the machine's, not the dialog's.
       const shown = await page.locator(".settings-panel").evaluate((panel) => {
         const own = [
           ...panel.querySelectorAll<HTMLElement>(
-            ".connection-name, .list-switches .switch-row span, .reminder-settings-name",
+            ".connection-name, .list-switches .switch-row span, .calendar-files select, .app-passwords-facts code, .app-password-name, .reminder-settings-name",
           ),
         ];
         for (const el of own) el.style.display = "none";
@@ -101,7 +119,7 @@ describe("the settings dialog", () => {
         return text;
       });
       const text = shown.replace(
-        /English|Google Tasks|Google|TickTick|Personal|Work|Ferrowin|Pediacities NYC Neighborhoods|CC BY [\d.]+|GeoNames|IANA|React|temporal-polyfill|DOMPurify|nlohmann\/json|MIT|Apache-2\.0|MPL-2\.0|Maps Platform|Mac|AM\/PM|[\w.+-]+@[\w.-]+|Ctrl|scroll|[A-Z]\b|\d+/g,
+        /English|\.ics|webcal|https|UTC|Google Tasks|Google|TickTick|CalDAV|Personal|Work|Ferrowin|Pediacities NYC Neighborhoods|CC BY [\d.]+|GeoNames|IANA|React|temporal-polyfill|DOMPurify|nlohmann\/json|MIT|Apache-2\.0|MPL-2\.0|Maps Platform|Mac|AM\/PM|[\w.+-]+@[\w.-]+|Ctrl|scroll|[A-Z]\b|\d+/g,
         "",
       );
       expect(text, id).not.toMatch(/[A-Za-z]{3,}/);

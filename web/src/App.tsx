@@ -114,6 +114,8 @@ import {
   ZoneSettingsSection,
 } from "./calendar/zones";
 import type { GridGutter } from "./calendar/grid/TimeGrid";
+import { isCalendarFile } from "./accounts/calendarFiles";
+import { OPEN_CALENDAR_FILE_EVENT } from "./foundation/bridge/calendar-file-link";
 import "./App.css";
 
 const OPEN_SETTINGS_EVENT = "app:open-settings";
@@ -281,6 +283,37 @@ export function App() {
     setSettingsTab(tab);
     track("settings_opened", { tab });
   }, []);
+  // A calendar file dropped on the window opens the import preview.
+  const [pendingIcs, setPendingIcs] = useState<File | null>(null);
+  useEffect(() => {
+    const calendarFile = (e: DragEvent) =>
+      Array.from(e.dataTransfer?.files ?? []).find((f) => isCalendarFile(f));
+    const onOver = (e: DragEvent) => {
+      if (e.dataTransfer?.types.includes("Files")) e.preventDefault();
+    };
+    const onDrop = (e: DragEvent) => {
+      const file = calendarFile(e);
+      if (!file) return;
+      e.preventDefault();
+      setPendingIcs(file);
+      openSettings("calendars");
+    };
+    // A file opened with the application (the host hands it over as a link).
+    const onOpened = (e: Event) => {
+      const file = (e as CustomEvent<unknown>).detail;
+      if (!(file instanceof File)) return;
+      setPendingIcs(file);
+      openSettings("calendars");
+    };
+    window.addEventListener("dragover", onOver);
+    window.addEventListener("drop", onDrop);
+    window.addEventListener(OPEN_CALENDAR_FILE_EVENT, onOpened);
+    return () => {
+      window.removeEventListener("dragover", onOver);
+      window.removeEventListener("drop", onDrop);
+      window.removeEventListener(OPEN_CALENDAR_FILE_EVENT, onOpened);
+    };
+  }, [openSettings]);
   const markCaptureHintSeen = useCallback(() => {
     writePreference("capture-hint", "1");
     setCaptureHintSeen(true);
@@ -686,6 +719,17 @@ export function App() {
                 onOpen: tasks.loadIfNeverRequested,
                 onToggleList: tasks.toggleListVisibility,
                 onDisconnect: accountActions.disconnectConnection,
+              }}
+              files={{
+                calendars: profile.accounts.flatMap((a) => a.calendars),
+                displayZone,
+                pendingFile: pendingIcs,
+                onPendingTaken: () => setPendingIcs(null),
+                onChanged: () => {
+                  calendar.reload();
+                  void refreshProfile(sessionStore);
+                },
+                showToast: (text) => showToast(text),
               }}
               calendar={{
                 settings,

@@ -3,10 +3,17 @@
 // it runs against a whole service over an in-memory database seeded with the demo
 // user, signed in with a bearer token unless the input sends its own. A request
 // may be refused, but never with a 5xx, and every JSON reply must be valid JSON.
+// An input starting "WIRE\n" is raw bytes off the socket instead, read by the
+// same Beast parser with the same limits as the server before it is answered;
+// one starting "XML\n" goes to the DAV tree's XML reader alone. The DAV seeds
+// sign in with an app password over Basic, so PROPFIND, REPORT and PUT bodies
+// reach the XML and iCalendar readers.
 //
 // Built two ways: with clang's libFuzzer (-DFERROWIN_CLOUD_LIBFUZZER=ON), or as a
 // seeded mutation driver (the default) that needs no special compiler:
 //   ferrowin-cloud-fuzz [--seconds N] [--seed N]
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +26,9 @@
 #include <vector>
 
 #include "app/service.hpp"
+#if FERROWIN_WITH_EVENTS
+#include "dav/xml.hpp"
+#endif
 #include "store/core_schema.hpp"
 #include "store/migrations.hpp"
 
@@ -41,6 +51,8 @@ struct Harness {
   std::unique_ptr<Service> service;
   std::string token;
   std::string calendar;
+  std::string user;
+  std::string basic;  // "Basic ..." with the demo user's e-mail and an app password
 
   Harness() {
     store::migrate(db, store::all_migrations());
@@ -53,6 +65,31 @@ struct Harness {
     calendar = nlohmann::json::parse(seeded.body)["calendars"]["primary"].get<std::string>();
     auto session = run("POST", "/_local/session", R"({"email":"alex.morgan@example.com"})");
     token = nlohmann::json::parse(session.body)["token"].get<std::string>();
+    user = nlohmann::json::parse(seeded.body)["userId"].get<std::string>();
+    http::Request made;
+    made.method = "POST";
+    made.path = "/api/app-passwords";
+    made.headers["authorization"] = "Bearer " + token;
+    made.body = R"({"name":"fuzz"})";
+    const auto password =
+        nlohmann::json::parse(service->handle(made).body)["password"].get<std::string>();
+    basic = "Basic " + base64("alex.morgan@example.com:" + password);
+  }
+
+  static std::string base64(std::string_view in) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); i += 3) {
+      std::uint32_t n = static_cast<std::uint8_t>(in[i]) << 16;
+      if (i + 1 < in.size()) n |= static_cast<std::uint8_t>(in[i + 1]) << 8;
+      if (i + 2 < in.size()) n |= static_cast<std::uint8_t>(in[i + 2]);
+      out += kAlphabet[(n >> 18) & 63];
+      out += kAlphabet[(n >> 12) & 63];
+      out += i + 1 < in.size() ? kAlphabet[(n >> 6) & 63] : '=';
+      out += i + 2 < in.size() ? kAlphabet[n & 63] : '=';
+    }
+    return out;
   }
 
   http::Response run(std::string method, std::string target, std::string body) {
@@ -77,7 +114,72 @@ void check(bool ok, std::string_view what, std::string_view input) {
   std::abort();
 }
 
+void answer_checked(http::Request& r, std::string_view input) {
+  http::Response res = harness().service->handle(r);
+  check(res.status >= 100 && res.status < 500, "a 5xx or impossible status", input);
+  if (res.content_type == "application/json" && !res.body.empty()) {
+    check(!nlohmann::json::parse(res.body, nullptr, false).is_discarded(),
+          "a reply that is not JSON", input);
+  }
+}
+
+// Raw bytes as the server reads them: Beast's parser with the server's limits.
+void run_wire(std::string_view bytes, std::string_view input) {
+  namespace bhttp = boost::beast::http;
+  bhttp::request_parser<bhttp::string_body> parser;
+  parser.header_limit(16 * 1024);
+  parser.body_limit(1024 * 1024);
+  parser.eager(true);
+  boost::beast::error_code ec;
+  std::size_t used = 0;
+  while (used < bytes.size() && !parser.is_done()) {
+    const std::size_t n =
+        parser.put(boost::asio::buffer(bytes.data() + used, bytes.size() - used), ec);
+    if (ec || n == 0) break;
+    used += n;
+  }
+  if (!ec && !parser.is_done()) parser.put_eof(ec);
+  if (ec || !parser.is_done()) return;  // the server answers 400 and hangs up
+  auto req = parser.release();
+  http::Request r;
+  r.method = std::string(req.method_string());
+  std::string target(req.target());
+  auto q = target.find('?');
+  r.path = target.substr(0, q);
+  if (q != std::string::npos) r.query = target.substr(q + 1);
+  if (r.path.rfind("/_local", 0) == 0) return;
+  for (const auto& field : req) {
+    r.headers.emplace(text::ascii_lower(std::string(field.name_string())),
+                      std::string(field.value()));
+  }
+  r.body = std::move(req.body());
+  r.peer = "192.0.2.1";
+  answer_checked(r, input);
+}
+
+void run_xml(std::string_view body, std::string_view input) {
+#if FERROWIN_WITH_EVENTS
+  auto parsed = dav::parse_xml(body);
+  if (!parsed.root) {
+    check(!parsed.error.message.empty(), "a refusal without a reason", input);
+    return;
+  }
+  // Depth within bounds: walk the tree the reader built.
+  std::vector<std::pair<const dav::Element*, int>> stack{{&*parsed.root, 1}};
+  while (!stack.empty()) {
+    auto [e, depth] = stack.back();
+    stack.pop_back();
+    check(depth <= dav::kXmlDepthLimit, "a tree deeper than the limit", input);
+    for (const auto& c : e->children) stack.emplace_back(&c, depth + 1);
+  }
+#else
+  (void)body, (void)input;
+#endif
+}
+
 void run_one(std::string_view input) {
+  if (input.rfind("WIRE\n", 0) == 0) return run_wire(input.substr(5), input);
+  if (input.rfind("XML\n", 0) == 0) return run_xml(input.substr(4), input);
   Harness& h = harness();
   http::Request r;
   auto line_end = input.find('\n');
@@ -103,15 +205,14 @@ void run_one(std::string_view input) {
     r.headers[name] = text::trim(header.substr(colon + 1));
   }
   if (!rest.empty()) r.body = std::string(rest.substr(1));
+  // Inputs with credentials of their own come from another address: their wrong
+  // passwords fill its limit (and then meet the 429), never the harness's own.
+  r.peer = "192.0.2.1";
   if (!r.headers.contains("authorization") && !r.headers.contains("cookie")) {
-    r.headers["authorization"] = "Bearer " + h.token;
+    r.headers["authorization"] = r.path.rfind("/dav", 0) == 0 ? h.basic : "Bearer " + h.token;
+    r.peer = "127.0.0.1";
   }
-  http::Response res = h.service->handle(r);
-  check(res.status >= 100 && res.status < 500, "a 5xx or impossible status", input);
-  if (res.content_type == "application/json" && !res.body.empty()) {
-    check(!nlohmann::json::parse(res.body, nullptr, false).is_discarded(),
-          "a reply that is not JSON", input);
-  }
+  answer_checked(r, input);
 }
 
 }  // namespace
@@ -124,8 +225,64 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #ifndef FERROWIN_CLOUD_LIBFUZZER
 namespace {
 
+std::vector<std::string> seeds_api(const std::string& calendar);
+
 // Requests every route understands, the starting points for mutation.
-std::vector<std::string> seeds(const std::string& calendar) {
+std::vector<std::string> seeds(const std::string& calendar, const std::string& user) {
+  const std::string cal = "/dav/calendars/" + user + "/" + calendar + "/";
+  const std::string ics =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//f//f//EN\r\nBEGIN:VEVENT\r\nUID:fz1\r\n"
+      "DTSTAMP:20260301T000000Z\r\nDTSTART;TZID=Europe/London:20260305T100000\r\n"
+      "DTEND;TZID=Europe/London:20260305T110000\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\n"
+      "SUMMARY:Fuzz\r\nATTENDEE;CN=Sam:mailto:sam@example.com\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:fz1\r\nRECURRENCE-ID;TZID=Europe/London:20260312T100000\r\n"
+      "DTSTART;TZID=Europe/London:20260312T120000\r\nDTEND;TZID=Europe/London:20260312T130000\r\n"
+      "SUMMARY:Moved\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  const std::string propfind =
+      R"(<?xml version="1.0"?><d:propfind xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav" xmlns:cs="http://calendarserver.org/ns/"><d:prop><d:displayname/><cs:getctag/><d:sync-token/><c:calendar-data/><d:getetag/><x:y xmlns:x="urn:x"/></d:prop></d:propfind>)";
+  const std::string query =
+      R"(<c:calendar-query xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:prop><d:getetag/><c:calendar-data/></d:prop><c:filter><c:comp-filter name="VCALENDAR"><c:comp-filter name="VEVENT"><c:time-range start="20260301T000000Z" end="20260401T000000Z"/></c:comp-filter></c:comp-filter></c:filter></c:calendar-query>)";
+  const std::string sync =
+      R"(<d:sync-collection xmlns:d="DAV:"><d:sync-token>http://ferrowin.invalid/sync/1</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop></d:sync-collection>)";
+  const std::string multiget =
+      R"(<c:calendar-multiget xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:prop><c:calendar-data/></d:prop><d:href>)" +
+      cal + R"(fz1.ics</d:href><d:href>http://h/x/../fz1.ics</d:href></c:calendar-multiget>)";
+  std::vector<std::string> dav{
+      "PROPFIND /\ndepth: 0\n\n" + propfind,
+      "PROPFIND /dav/calendars/" + user + "/\ndepth: 1\n\n" + propfind,
+      "PROPFIND " + cal + "\ndepth: 1\n\n" + propfind,
+      "REPORT " + cal + "\n\n" + query,
+      "REPORT " + cal + "\n\n" + sync,
+      "REPORT " + cal + "\n\n" + multiget,
+      "PUT " + cal + "fz1.ics\ncontent-type: text/calendar\nif-none-match: *\n\n" + ics,
+      "PUT " + cal + "fz1.ics\nif-match: \"3\"\n\n" + ics,
+      "GET " + cal + "fz1.ics\n\n",
+      "DELETE " + cal + "fz1.ics\n\n",
+      "PROPPATCH " + cal +
+          "\n\n<d:propertyupdate "
+          "xmlns:d=\"DAV:\"><d:set><d:prop><d:displayname>x</d:displayname></d:prop></d:set></"
+          "d:propertyupdate>",
+      "OPTIONS /dav/\n\n",
+      "PROPFIND /dav/\nauthorization: Basic Zm9vOmJhcg==\n\n",
+      "XML\n" + propfind,
+      "XML\n" + query,
+      "XML\n<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY b \"c\">]><a>&b;</a>",
+      "XML\n<a><b><c><d><e><f/></e></d></c></b></a>",
+      "WIRE\nGET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer x\r\n\r\n",
+      "WIRE\nPROPFIND " + cal + " HTTP/1.1\r\nHost: 127.0.0.1\r\nDepth: 1\r\nContent-Length: " +
+          std::to_string(propfind.size()) + "\r\n\r\n" + propfind,
+      "WIRE\nPUT " + cal +
+          "fz2.ics HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: "
+          "chunked\r\n\r\n5\r\nBEGIN\r\n0\r\n\r\n",
+      "WIRE\nPOST /api/events HTTP/1.0\r\nContent-Length: 2\r\nContent-Type: "
+      "application/json\r\n\r\n{}",
+  };
+  auto out = seeds_api(calendar);
+  out.insert(out.end(), dav.begin(), dav.end());
+  return out;
+}
+
+std::vector<std::string> seeds_api(const std::string& calendar) {
   const std::string event =
       R"({"calendarId":")" + calendar +
       R"(","title":"Plan","allDay":false,"busy":true,)"
@@ -158,6 +315,18 @@ content-type: application/json
       "Tokyo\",\"gutters\":[{\"tz\":\"UTC\",\"label\":\"U\"}],"
       "\"defaultEventMinutes\":45,\"nudgeMinutes\":5}",
       "PATCH /api/calendars/" + calendar + "\n\n{\"hidden\":true}",
+      "POST /api/calendars/" + calendar +
+          "/import?preview=1&tz=Europe%2FBerlin\ncontent-type: text/calendar\n\n"
+          "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:f@x\r\n"
+          "DTSTART;TZID=Europe/Berlin:20260302T090000\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
+          "SUMMARY:Fuzz\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      "POST /api/calendars/" + calendar +
+          "/import\ncontent-type: text/calendar\n\n"
+          "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:g@x\r\nDTSTART;VALUE=DATE:20260303\r\n"
+          "EXDATE;VALUE=DATE:20260304\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      "GET /api/calendars/" + calendar + "/export.ics\n\n",
+      "DELETE /api/imports/imp_AAAAAAAAAAAAAAAA\n\n",
+      "GET /api/subscriptions\n\n",
       "POST /api/sync\n\n",
       "POST /api/desktop/link-token\n\n",
       "POST /api/accounts/move\n\n{\"token\":\"abc\"}",
@@ -173,6 +342,18 @@ content-type: application/json
 
 // Tokens that tend to find edges: boundaries of numbers, dates and text.
 const char* const kDictionary[] = {"9999-12-31T23:59",
+                                   "<!DOCTYPE",
+                                   "<!ENTITY x SYSTEM \"file:///etc/passwd\">",
+                                   "&x;",
+                                   "<![CDATA[",
+                                   "xmlns:d=\"DAV:\"",
+                                   "<d:prop>",
+                                   "BEGIN:VEVENT\r\n",
+                                   "RECURRENCE-ID:20260312T100000Z\r\n",
+                                   "\r\n ",
+                                   "Content-Length: 99999999\r\n",
+                                   "Transfer-Encoding: chunked\r\n",
+                                   "HTTP/1.1\r\n",
                                    "0000-01-01T00:00",
                                    "2026-02-29",
                                    "2024-02-29",
@@ -265,7 +446,7 @@ int main(int argc, char** argv) {
   }
   std::cerr << "ferrowin-cloud-fuzz: seed " << seed << ", " << seconds << " s\n";
   std::mt19937_64 rng(seed);
-  auto corpus = seeds(harness().calendar);
+  auto corpus = seeds(harness().calendar, harness().user);
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   std::size_t runs = 0;
   while (std::chrono::steady_clock::now() < until) {

@@ -2,9 +2,11 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,11 +29,14 @@ struct Options {
   bool test_hooks = false;
   std::optional<std::filesystem::path> web_root;
   std::vector<std::string> allowed_hosts;
+  std::vector<std::string> allowed_feed_hosts;
   std::int64_t session_days = 90;
   std::size_t max_connections = 0;
   std::size_t max_per_peer = 0;
   std::size_t read_threads = ferrowin::cloud::server::default_read_threads();
   std::size_t reply_cache_mb = 64;
+  std::string tls_cert;
+  std::string tls_key;
 };
 
 // A whole number from `min` to `max`, or nothing.
@@ -65,10 +70,15 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::cout << ferrowin::cloud::usage_text();
       return 0;
-    } else if (arg == "--listen" || arg == "--db" || arg == "--web-root") {
+    } else if (arg == "--listen" || arg == "--db" || arg == "--web-root" || arg == "--tls-cert" ||
+               arg == "--tls-key") {
       auto v = value(arg.c_str());
       if (!v || v->empty()) return fail(arg + " needs a value (see --help)", 2);
-      if (arg == "--listen")
+      if (arg == "--tls-cert")
+        opt.tls_cert = *v;
+      else if (arg == "--tls-key")
+        opt.tls_key = *v;
+      else if (arg == "--listen")
         opt.listen = *v;
       else if (arg == "--db")
         opt.db = *v;
@@ -78,6 +88,10 @@ int main(int argc, char** argv) {
       auto v = value(arg.c_str());
       if (!v || v->empty()) return fail(arg + " needs a host name (see --help)", 2);
       opt.allowed_hosts.push_back(*v);
+    } else if (arg == "--allow-feed-host") {
+      auto v = value(arg.c_str());
+      if (!v || v->empty()) return fail(arg + " needs a host name (see --help)", 2);
+      opt.allowed_feed_hosts.push_back(*v);
     } else if (arg == "--session-days" || arg == "--max-connections" ||
                arg == "--max-connections-per-peer") {
       auto v = value(arg.c_str());
@@ -130,6 +144,29 @@ int main(int argc, char** argv) {
   if (opt.test_hooks && !address.is_loopback()) {
     return fail("--test-hooks is only allowed when listening on loopback", 2);
   }
+  if (opt.tls_cert.empty() != opt.tls_key.empty()) {
+    return fail("--tls-cert and --tls-key go together", 2);
+  }
+  const bool tls = !opt.tls_cert.empty();
+  // Plain HTTP stays on this computer: other devices reach the service over TLS only.
+  if (!tls && !address.is_loopback()) {
+    return fail(
+        "listening beyond loopback needs --tls-cert and --tls-key (plain HTTP is only "
+        "served on loopback)",
+        2);
+  }
+  std::shared_ptr<asio::ssl::context> tls_context;
+  std::string fingerprint;
+  if (tls) {
+    try {
+      tls_context = server::tls_context(opt.tls_cert, opt.tls_key);
+    } catch (const boost::system::system_error& e) {
+      return fail("cannot use the TLS certificate " + opt.tls_cert + " and key " + opt.tls_key +
+                      ": " + e.what(),
+                  2);
+    }
+    fingerprint = server::certificate_fingerprint(opt.tls_cert);
+  }
   if (opt.web_root && !std::filesystem::is_directory(*opt.web_root)) {
     return fail("--web-root " + opt.web_root->string() + " is not a directory", 2);
   }
@@ -165,8 +202,10 @@ int main(int argc, char** argv) {
                   {.test_hooks = opt.test_hooks,
                    .web_root = opt.web_root,
                    .allowed_hosts = opt.allowed_hosts,
+                   .allowed_feed_hosts = opt.allowed_feed_hosts,
                    .session_lifetime_ms = opt.session_days * 24 * 60 * 60 * 1000,
-                   .reply_cache_bytes = opt.reply_cache_mb * 1024 * 1024});
+                   .reply_cache_bytes = opt.reply_cache_mb * 1024 * 1024,
+                   .tls_fingerprint = fingerprint});
   if (opt.demo) {
     try {
       if (service.seed_demo_if_missing()) std::cerr << "ferrowin-cloud: seeded the demo account\n";
@@ -186,6 +225,9 @@ int main(int argc, char** argv) {
       if (opt.test_hooks && !address.is_loopback()) {
         return fail("--test-hooks is only allowed when listening on loopback", 2);
       }
+      if (!tls && !address.is_loopback()) {
+        return fail("a socket beyond loopback needs --tls-cert and --tls-key", 2);
+      }
     } else {
       listener = std::make_shared<server::Listener>(
           ioc, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)), service, runner,
@@ -203,14 +245,17 @@ int main(int argc, char** argv) {
     hub.drop_all();
     ioc.stop();
   });
+  if (tls_context) listener->use_tls(tls_context);
   listener->start();
   if (!address.is_loopback()) {
     std::cerr << "ferrowin-cloud: warning: listening beyond loopback on "
               << listener->local_endpoint() << '\n';
   }
   auto ep = listener->local_endpoint();
-  std::cerr << "ferrowin-cloud: listening on http://" << ep.address().to_string() << ':'
-            << ep.port() << (opt.test_hooks ? " (test hooks on)" : "") << '\n';
+  std::cerr << "ferrowin-cloud: listening on " << (tls ? "https://" : "http://")
+            << ep.address().to_string() << ':' << ep.port()
+            << (opt.test_hooks ? " (test hooks on)" : "") << '\n';
+  if (tls) std::cerr << "ferrowin-cloud: TLS certificate SHA-256 " << fingerprint << '\n';
 
   ioc.run();
   runner.stop();

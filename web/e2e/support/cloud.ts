@@ -75,7 +75,9 @@ function waitForExit(child: ChildProcess, signal: NodeJS.Signals): Promise<void>
   });
 }
 
-export async function startCloud(options: { webRoot?: string | null } = {}): Promise<Cloud> {
+export async function startCloud(
+  options: { webRoot?: string | null; args?: readonly string[] } = {},
+): Promise<Cloud> {
   const dir = mkdtempSync(join(tmpdir(), "ferrowin-e2e-"));
   const webRoot =
     options.webRoot === undefined ? (process.env.FERROWIN_WEB_ROOT ?? DIST_DIR) : options.webRoot;
@@ -83,6 +85,7 @@ export async function startCloud(options: { webRoot?: string | null } = {}): Pro
     const list = ["--listen", `127.0.0.1:${port}`, "--db", join(dir, "cloud.sqlite")];
     list.push("--demo", "--test-hooks");
     if (webRoot) list.push("--web-root", webRoot);
+    list.push(...(options.args ?? []));
     return list;
   };
   const log: string[] = [];
@@ -143,10 +146,10 @@ export const DEMO_EMAIL = "alex.morgan@example.com";
  * each test. The returned handle forwards to the running service, so it can be
  * taken at module load before the service exists.
  */
-export function demoCloudForFile(): Cloud {
+export function demoCloudForFile(args: readonly string[] = []): Cloud {
   let cloud: Cloud | undefined;
   beforeAll(async () => {
-    cloud = await startCloud();
+    cloud = await startCloud({ args });
   });
   afterAll(async () => {
     await cloud?.stop();

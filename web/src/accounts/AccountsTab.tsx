@@ -6,6 +6,7 @@ import { syncAgoText, syncedText, syncModeKey } from "../foundation/sync/syncTex
 import type { ClockFormat, Locale } from "../calendar/time";
 import { renderMarkup } from "../lang";
 import { ACCOUNT_NAME_MAX, renameTarget } from "./accountOps";
+import { AppPasswordsPanel } from "./AppPasswordsPanel";
 import { ConnectLinkPanel } from "./ConnectLinkPanel";
 
 export interface SyncStatus {
@@ -190,6 +191,13 @@ export function AccountsTab(p: AccountsTabProps) {
             syncAgoText(t, syncStatus.lastSync, p.now, p.timeFormat, p.locale),
           )}
       </p>
+      <AppPasswordsPanel
+        userName={primary?.email ?? null}
+        now={p.now}
+        timeFormat={p.timeFormat}
+        locale={p.locale}
+        t={t}
+      />
       <div className="session-row">
         <div>
           <div className="session-title">{t("settings.accounts.thisDevice")}</div>

@@ -4,6 +4,7 @@ import type { Translate } from "../foundation/shell/translate";
 import { useDismiss } from "../foundation/shell/useDismiss";
 import { AboutTab } from "./AboutTab";
 import { AccountsTab, type AccountsTabProps } from "./AccountsTab";
+import { CalendarFilesTab, type CalendarFilesTabProps } from "./CalendarFilesTab";
 import { CalendarTab, type CalendarTabProps } from "./CalendarTab";
 import { ConnectionsTab, type ConnectionsTabProps } from "./ConnectionsTab";
 import { DeveloperTab, type DeveloperTools } from "./DeveloperTab";
@@ -19,6 +20,8 @@ export interface SettingsDialogProps {
   accounts: Omit<AccountsTabProps, "t">;
   connections: Omit<ConnectionsTabProps, "t">;
   calendar: Omit<CalendarTabProps, "t">;
+  /** Import, export and subscriptions; the tab is empty without it. */
+  files?: Omit<CalendarFilesTabProps, "t">;
   onFeature(field: "premiumTravel" | "premiumQuickadd" | "premiumReview", on: boolean): void;
   features: ReadonlySet<ShortcutFeature>;
   /** Present in developer mode only. */
@@ -74,6 +77,9 @@ export function SettingsDialog(p: SettingsDialogProps) {
       break;
     case "timezones":
       content = <CalendarTab {...p.calendar} t={t} />;
+      break;
+    case "calendars":
+      content = p.files ? <CalendarFilesTab {...p.files} t={t} /> : null;
       break;
     case "premium":
       content = <PremiumTab settings={p.calendar.settings} onChange={p.onFeature} t={t} />;

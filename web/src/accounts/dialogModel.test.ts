@@ -52,6 +52,7 @@ describe("developer mode", () => {
       "accounts",
       "connections",
       "timezones",
+      "calendars",
       "premium",
       "shortcuts",
       "about",

@@ -6,6 +6,7 @@ export const SETTINGS_TABS = [
   "accounts",
   "connections",
   "timezones",
+  "calendars",
   "premium",
   "shortcuts",
   "developer",

@@ -14,10 +14,21 @@ const SAMPLE_ARGS = {
   "settings.accounts.nameAria": ["ana@example.com"],
   "settings.accounts.disconnectConfirm": ["ana@example.com"],
   "settings.accounts.lastSynced": ["3 min ago"],
+  "settings.appPasswords.shownOnce": ["Phone"],
+  "settings.appPasswords.passwordAria": ["Phone"],
+  "settings.appPasswords.lastUsed": ["3 min ago"],
+  "settings.appPasswords.revokeConfirm": ["Phone"],
   "settings.duration.min": [45],
   "settings.duration.hr": [1, 30],
   "settings.nudge.minBefore": [7],
   "settings.override.active": ["Europe/Lisbon"],
+  "files.preview.count": [3, 1],
+  "files.preview.span": ["2026-03-02", "2026-03-20"],
+  "files.preview.target": ["Work"],
+  "files.preview.skipped": [2],
+  "files.done.count": [3, 1],
+  "files.subscribe.lastRefresh": ["2026-03-04 12:00:00"],
+  "files.subscribe.error": ["The feed answered with status 500."],
   "sync.minAgo": [12],
   "sync.atTime": ["14:05"],
   "synced.minutes": [5],
@@ -35,6 +46,9 @@ const SAMPLE_ARGS = {
   "err.delete": ["gone_away"],
   "err.move": [503],
   "err.travel.generic": ["route_timeout"],
+  "err.import": ["read_only_calendar"],
+  "err.export": ["not_found"],
+  "err.subscribe": ["The feed answered with status 500."],
   "banner.move": ["ana@example.com"],
   "banner.welcome": ["ana@example.com"],
   "topbar.week": [51],
@@ -102,13 +116,14 @@ const SAMPLE_ARGS = {
 
 // Group sizes by first key segment, in catalogue order.
 const GROUPS: [string, number][] = [
-  ["settings", 92],
+  ["settings", 111],
+  ["files", 26],
   ["sync", 3],
   ["synced", 5],
   ["tz", 17],
   ["action", 8],
   ["splash", 7],
-  ["err", 48],
+  ["err", 51],
   ["banner", 9],
   ["sidebar", 12],
   ["topbar", 7],
@@ -131,7 +146,7 @@ const GROUPS: [string, number][] = [
   ["recur", 5],
   ["place", 3],
   ["tzt", 6],
-  ["cmd", 17],
+  ["cmd", 20],
   ["shortcut", 5],
   ["anybox", 14],
   ["toast", 3],
@@ -172,8 +187,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 488 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(488);
+  it("holds the same 539 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(539);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -188,9 +203,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 88 keys in both languages", () => {
+  it("parameterises exactly the same 102 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(88);
+    expect(expected).toHaveLength(102);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });

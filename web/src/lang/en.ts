@@ -31,6 +31,7 @@ export const en = {
   "settings.tab.shortcuts": "Shortcuts",
   "settings.tab.developer": "Developer",
   "settings.tab.about": "About",
+  "settings.tab.calendars": "Calendars",
   "settings.accounts.anchored": (email: string) =>
     `Your Ferrowin account is anchored to <1>${email}</1>. Signing in with any Google account connected here opens this same space.`,
   "settings.accounts.anchorFallback": "a Google account",
@@ -54,6 +55,27 @@ export const en = {
     "Signing out ends this session only; your accounts stay connected.",
   "settings.accounts.signOut": "Sign out",
   "settings.accounts.signOutUnsaved": "Sign out and discard the event you are editing?",
+  "settings.appPasswords.title": "Passwords for other apps",
+  "settings.appPasswords.caption":
+    "Phones and other calendar apps sync with Ferrowin over CalDAV. Give them this address, this user name and a password made here.",
+  "settings.appPasswords.address": "CalDAV address",
+  "settings.appPasswords.userName": "User name",
+  "settings.appPasswords.fingerprint": "Certificate fingerprint (SHA-256)",
+  "settings.appPasswords.nameLabel": "Name of the app or device",
+  "settings.appPasswords.namePlaceholder": "Name the app or device (e.g. Phone)",
+  "settings.appPasswords.create": "Create password",
+  "settings.appPasswords.shownOnce": (name: string) =>
+    `The password for ${name}. Copy it now: it is shown only this once.`,
+  "settings.appPasswords.passwordAria": (name: string) => `Password for ${name}`,
+  "settings.appPasswords.copy": "Copy",
+  "settings.appPasswords.done": "Done",
+  "settings.appPasswords.none": "No passwords yet.",
+  "settings.appPasswords.neverUsed": "Never used",
+  "settings.appPasswords.lastUsed": (ago: string) => `Last used ${ago}`,
+  "settings.appPasswords.revoke": "Revoke",
+  "settings.appPasswords.revokeConfirm": (name: string) =>
+    `Revoke the password for ${name}? Apps signed in with it stop syncing.`,
+  "settings.appPasswords.error": "Couldn't change the passwords. Try again.",
   "settings.connectLink.summary": "Signed into that account in another browser profile?",
   "settings.connectLink.note":
     "Open the link in a Chrome profile signed into that account (not one already signed into Ferrowin), then refresh here. It expires in 10 minutes; don't share it.",
@@ -136,6 +158,35 @@ export const en = {
     "City names come from GeoNames (CC BY 4.0); time zones from the IANA Time Zone Database (public domain). Built with React (MIT), temporal-polyfill (MIT), DOMPurify (Apache-2.0 or MPL-2.0) and nlohmann/json (MIT).",
 
   // sync
+  "files.import.title": "Import an .ics file",
+  "files.import.caption": "Events from another calendar app, added to one of your calendars.",
+  "files.import.target": "Import into",
+  "files.import.choose": "Import…",
+  "files.noWritable": "You have no calendar you can add events to.",
+  "files.preview.title": "Import preview",
+  "files.preview.count": (added: number, updated: number) =>
+    `${added} new ${added === 1 ? "event" : "events"}, ${updated} updated`,
+  "files.preview.span": (first: string, last: string) => `From ${first} to ${last}`,
+  "files.preview.target": (name: string) => `Into ${name}`,
+  "files.preview.skipped": (count: number) => `${count} skipped:`,
+  "files.preview.import": "Import",
+  "files.done.title": "Import finished",
+  "files.done.count": (added: number, updated: number) =>
+    `${added} ${added === 1 ? "event" : "events"} added, ${updated} updated`,
+  "files.undo": "Undo import",
+  "files.undone": "The import was undone",
+  "files.export.title": "Export",
+  "files.export.caption": "Save a calendar as one .ics file other apps can read.",
+  "files.export.button": "Export calendar…",
+  "files.export.all": "All visible calendars",
+  "files.subscribe.title": "Subscriptions",
+  "files.subscribe.caption":
+    "Add a published calendar by its webcal:// or https:// address. It is read-only and refreshed every 30 minutes.",
+  "files.subscribe.button": "Subscribe",
+  "files.subscribe.refresh": "Refresh",
+  "files.subscribe.lastRefresh": (when: string) => `Last refreshed ${when} UTC`,
+  "files.subscribe.never": "Not refreshed yet",
+  "files.subscribe.error": (error: string) => `Last refresh failed: ${error}`,
   "sync.justNow": "just now",
   "sync.minAgo": (minutes: number) => `${minutes} min ago`,
   "sync.atTime": (clock: string) => `at ${clock}`,
@@ -246,6 +297,9 @@ export const en = {
   "err.travel.generic": (reason: string | number) => `Couldn't add travel time: ${reason}`,
 
   // banner
+  "err.import": (error: string) => `Couldn't import the file (${error})`,
+  "err.export": (error: string) => `Couldn't export the calendar (${error})`,
+  "err.subscribe": (error: string) => `Couldn't subscribe: ${error}`,
   "banner.offline": "You're offline; showing the last loaded events",
   "banner.tryNow": "Try now",
   "banner.openAccounts": "Open Accounts",
@@ -564,6 +618,9 @@ export const en = {
   "cmd.sidebar": "Toggle calendars",
 
   // shortcut
+  "cmd.import": "Import…",
+  "cmd.export": "Export calendar…",
+  "cmd.subscribe": "Subscribe to calendar…",
   "shortcut.palette": "Quick actions (alias)",
   "shortcut.capture": "Quick actions & capture",
   "shortcut.views": "Day · Week · Month · Year",

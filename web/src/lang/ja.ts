@@ -15,6 +15,7 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "settings.tab.shortcuts": "ショートカット",
   "settings.tab.developer": "開発者",
   "settings.tab.about": "情報",
+  "settings.tab.calendars": "カレンダー管理",
   "settings.accounts.anchored": (email) =>
     `Ferrowin アカウントは <1>${email}</1> に紐づいています。ここに接続したどの Google アカウントでサインインしても、同じスペースが開きます。`,
   "settings.accounts.anchorFallback": "Google アカウント",
@@ -38,6 +39,27 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
     "サインアウトしても終了するのはこのセッションだけで、アカウントの接続はそのままです。",
   "settings.accounts.signOut": "サインアウト",
   "settings.accounts.signOutUnsaved": "サインアウトして、編集中の予定を破棄しますか？",
+  "settings.appPasswords.title": "他のアプリ用のパスワード",
+  "settings.appPasswords.caption":
+    "スマートフォンや他のカレンダーアプリは CalDAV で Ferrowin と同期します。このアドレスとユーザー名、ここで作成したパスワードを入力してください。",
+  "settings.appPasswords.address": "CalDAV アドレス",
+  "settings.appPasswords.userName": "ユーザー名",
+  "settings.appPasswords.fingerprint": "証明書のフィンガープリント（SHA-256）",
+  "settings.appPasswords.nameLabel": "アプリまたはデバイスの名前",
+  "settings.appPasswords.namePlaceholder": "アプリまたはデバイスの名前（例：スマートフォン）",
+  "settings.appPasswords.create": "パスワードを作成",
+  "settings.appPasswords.shownOnce": (name) =>
+    `${name} のパスワードです。表示されるのは今回だけなので、今コピーしてください。`,
+  "settings.appPasswords.passwordAria": (name) => `${name} のパスワード`,
+  "settings.appPasswords.copy": "コピー",
+  "settings.appPasswords.done": "完了",
+  "settings.appPasswords.none": "パスワードはまだありません。",
+  "settings.appPasswords.neverUsed": "未使用",
+  "settings.appPasswords.lastUsed": (ago) => `最終使用 ${ago}`,
+  "settings.appPasswords.revoke": "取り消す",
+  "settings.appPasswords.revokeConfirm": (name) =>
+    `${name} のパスワードを取り消しますか？このパスワードでサインインしているアプリは同期しなくなります。`,
+  "settings.appPasswords.error": "パスワードを変更できませんでした。もう一度お試しください。",
   "settings.connectLink.summary":
     "そのアカウントに別のブラウザプロファイルでサインインしていますか？",
   "settings.connectLink.note":
@@ -121,6 +143,33 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
     "都市名は GeoNames（CC BY 4.0）、タイムゾーンは IANA タイムゾーンデータベース（パブリックドメイン）によるものです。React（MIT）、temporal-polyfill（MIT）、DOMPurify（Apache-2.0 または MPL-2.0）、nlohmann/json（MIT）を使用しています。",
 
   // sync
+  "files.import.title": ".ics ファイルの読み込み",
+  "files.import.caption": "他のカレンダーアプリの予定を、自分のカレンダーに追加します。",
+  "files.import.target": "読み込み先",
+  "files.import.choose": "読み込む…",
+  "files.noWritable": "予定を追加できるカレンダーがありません。",
+  "files.preview.title": "読み込みの確認",
+  "files.preview.count": (added, updated) => `新しい予定 ${added} 件、更新 ${updated} 件`,
+  "files.preview.span": (first, last) => `${first} から ${last} まで`,
+  "files.preview.target": (name) => `読み込み先: ${name}`,
+  "files.preview.skipped": (count) => `読み込めない項目 ${count} 件:`,
+  "files.preview.import": "読み込む",
+  "files.done.title": "読み込みが完了しました",
+  "files.done.count": (added, updated) => `${added} 件を追加、${updated} 件を更新しました`,
+  "files.undo": "読み込みを取り消す",
+  "files.undone": "読み込みを取り消しました",
+  "files.export.title": "書き出し",
+  "files.export.caption": "カレンダーを他のアプリで読める .ics ファイルとして保存します。",
+  "files.export.button": "カレンダーを書き出す…",
+  "files.export.all": "表示中のすべてのカレンダー",
+  "files.subscribe.title": "購読",
+  "files.subscribe.caption":
+    "公開カレンダーを webcal:// または https:// のアドレスで追加します。読み取り専用で、30 分ごとに更新されます。",
+  "files.subscribe.button": "購読する",
+  "files.subscribe.refresh": "更新",
+  "files.subscribe.lastRefresh": (when) => `最終更新 ${when} UTC`,
+  "files.subscribe.never": "まだ更新されていません",
+  "files.subscribe.error": (error) => `前回の更新に失敗しました: ${error}`,
   "sync.justNow": "たった今",
   "sync.minAgo": (minutes) => `${minutes}分前`,
   "sync.atTime": (clock) => clock,
@@ -232,6 +281,9 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "err.travel.generic": (reason) => `移動時間を追加できませんでした: ${reason}`,
 
   // banner
+  "err.import": (error) => `ファイルを読み込めませんでした（${error}）`,
+  "err.export": (error) => `カレンダーを書き出せませんでした（${error}）`,
+  "err.subscribe": (error) => `購読できませんでした: ${error}`,
   "banner.offline": "オフラインです。最後に読み込んだ予定を表示しています",
   "banner.tryNow": "今すぐ再試行",
   "banner.openAccounts": "アカウントを開く",
@@ -542,6 +594,9 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "cmd.sidebar": "カレンダーの表示を切り替え",
 
   // shortcut
+  "cmd.import": "読み込む…",
+  "cmd.export": "カレンダーを書き出す…",
+  "cmd.subscribe": "カレンダーを購読…",
   "shortcut.palette": "クイックアクション（別名）",
   "shortcut.capture": "クイックアクションとキャプチャ",
   "shortcut.views": "日 · 週 · 月 · 年",

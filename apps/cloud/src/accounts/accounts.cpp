@@ -4,6 +4,7 @@
 #include <array>
 #include <tuple>
 
+#include "accounts/calendar_colors.hpp"
 #include "core/crypto.hpp"
 #include "core/text.hpp"
 #if FERROWIN_WITH_EVENTS
@@ -190,7 +191,8 @@ json profile(store::Database& db, std::string_view user_id, const Knobs& knobs) 
                "accounts WHERE user_id = ? ORDER BY is_primary DESC, added_at, id");
   qa.bind(1, user_id);
   Statement qc(db,
-               "SELECT id, summary, color, access_role, is_primary, hidden, informational, "
+               "SELECT id, COALESCE(user_summary, summary), COALESCE(user_color, color), "
+               "access_role, is_primary, hidden, informational, summary, color, "
                "default_reminders, default_all_day_reminders FROM "
                "calendars WHERE account_id = ? ORDER BY is_primary DESC, summary, id");
   while (qa.step()) {
@@ -205,8 +207,10 @@ json profile(store::Database& db, std::string_view user_id, const Knobs& knobs) 
                            {"isPrimary", qc.int64(4) != 0},
                            {"hidden", qc.int64(5) != 0},
                            {"informational", qc.int64(6) != 0},
-                           {"defaultReminders", stored_list(qc, 7)},
-                           {"defaultAllDayReminders", stored_list(qc, 8)}});
+                           {"providerSummary", qc.text(7)},
+                           {"providerColor", qc.text(8)},
+                           {"defaultReminders", stored_list(qc, 9)},
+                           {"defaultAllDayReminders", stored_list(qc, 10)}});
     }
     accounts.push_back({{"id", qa.text(0)},
                         {"email", qa.text(1)},
@@ -348,9 +352,34 @@ Status patch_calendar(store::Database& db, std::string_view user_id, std::string
     *target = events::reminders_text(list.value());
   }
 #endif
-  if (!hidden && !informational && !defaults && !all_day_defaults) {
+  // The user's own name and colour; null goes back to the provider's.
+  std::optional<std::optional<std::string>> name;
+  std::optional<std::optional<std::string>> color;
+  if (body.contains("name")) {
+    const json& v = body["name"];
+    if (v.is_null()) {
+      name.emplace();
+    } else {
+      if (!v.is_string()) return bad_request("name must be a text or null.");
+      const std::string trimmed = text::trim(v.get<std::string>());
+      if (trimmed.empty()) return bad_request("name must not be empty; send null to reset it.");
+      if (trimmed.size() > 200) return bad_request("name must be at most 200 bytes long.");
+      name = trimmed;
+    }
+  }
+  if (body.contains("color")) {
+    const json& v = body["color"];
+    if (v.is_null()) {
+      color.emplace();
+    } else {
+      auto hex = v.is_string() ? palette_hex(v.get<std::string>()) : std::nullopt;
+      if (!hex) return bad_request("color must be one of the calendar palette's colours, or null.");
+      color = *hex;
+    }
+  }
+  if (!hidden && !informational && !defaults && !all_day_defaults && !name && !color) {
     return bad_request(
-        "Nothing to change: send hidden, informational, defaultReminders or "
+        "Nothing to change: send hidden, informational, name, color, defaultReminders or "
         "defaultAllDayReminders.");
   }
   store::Transaction tx(db);
@@ -379,6 +408,18 @@ Status patch_calendar(store::Database& db, std::string_view user_id, std::string
   if (all_day_defaults) {
     Statement(db, "UPDATE calendars SET default_all_day_reminders = ? WHERE id = ?")
         .bind(1, *all_day_defaults)
+        .bind(2, id)
+        .run();
+  }
+  if (name) {
+    Statement(db, "UPDATE calendars SET user_summary = ? WHERE id = ?")
+        .bind(1, *name)
+        .bind(2, id)
+        .run();
+  }
+  if (color) {
+    Statement(db, "UPDATE calendars SET user_color = ? WHERE id = ?")
+        .bind(1, *color)
         .bind(2, id)
         .run();
   }

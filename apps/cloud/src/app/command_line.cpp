@@ -13,6 +13,10 @@ constexpr std::array kOptions = {
     OptionEntry{"--listen", "HOST:PORT",
                 "address to listen on (default 127.0.0.1:8787; port 0 picks one); a socket "
                 "handed over by systemd socket activation wins"},
+    OptionEntry{"--tls-cert", "FILE",
+                "serve HTTPS with this PEM certificate chain (with --tls-key); needed to listen "
+                "beyond loopback"},
+    OptionEntry{"--tls-key", "FILE", "the PEM private key of --tls-cert"},
     OptionEntry{"--db", "PATH|URL",
                 "SQLite database file (PATH or sqlite:PATH), or a PostgreSQL database "
                 "(postgresql://...); created or migrated as needed"},
@@ -22,6 +26,9 @@ constexpr std::array kOptions = {
     OptionEntry{"--allow-host", "NAME",
                 "also answer requests for this host name (repeatable); loopback names and the "
                 "listen address are always allowed"},
+    OptionEntry{"--allow-feed-host", "NAME",
+                "let calendar subscriptions fetch feeds from this host over plain http and on "
+                "loopback or private addresses (repeatable)"},
     OptionEntry{"--session-days", "N",
                 "sign-in sessions end N days after their last use (default 90)"},
     OptionEntry{"--max-connections", "N",

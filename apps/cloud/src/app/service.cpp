@@ -4,6 +4,7 @@
 
 #include "accounts/accounts.hpp"
 #include "accounts/routes.hpp"
+#include "app_passwords/routes.hpp"
 #include "auth/routes.hpp"
 #include "capture/ocr_pool.hpp"
 #include "capture/routes.hpp"
@@ -13,10 +14,15 @@
 #include "settings/routes.hpp"
 #include "sync/routes.hpp"
 #include "tasks/routes.hpp"
+#if FERROWIN_WITH_EXCHANGE
+#include "exchange/routes.hpp"
+#endif
 
 #if FERROWIN_WITH_EVENTS
 #include "alerts/routes.hpp"
 #include "events/routes.hpp"
+#include "events/time_forms.hpp"
+#include "search/routes.hpp"
 #endif
 #if FERROWIN_WITH_PLACES
 #include "places/routes.hpp"
@@ -46,6 +52,14 @@ std::optional<json> parse_body(const http::Request& r) {
   auto parsed = json::parse(r.body, nullptr, false);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
+}
+
+bool is_dav_path(std::string_view path) { return path == "/dav" || path.rfind("/dav/", 0) == 0; }
+
+// GET /api/calendars/{id}/export.ics
+bool is_export_path(std::string_view method, const std::vector<std::string>& seg) {
+  return (method == "GET" || method == "HEAD") && seg.size() == 4 && seg[0] == "api" &&
+         seg[1] == "calendars" && seg[3] == "export.ics";
 }
 
 const Response kBadJson = Response::error(400, "The request body is not valid JSON.");
@@ -91,9 +105,13 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
 #if FERROWIN_WITH_EVENTS
   events_ = std::make_unique<events::EventService>(
       db_, [this] { return clock_.now(); }, options_.reply_cache_bytes);
+  dav_ = std::make_unique<dav::Dav>(db_, [this] {
+    return events::format_instant(std::chrono::time_point_cast<std::chrono::seconds>(clock_.now()));
+  });
   events_->set_completions([this](const std::string& user, std::int64_t from, std::int64_t to) {
     return tasks_->completions_between(user, from, to);
   });
+  search_ = std::make_unique<search::EventSearch>(db_, [this] { return clock_.now(); });
 #endif
   journal_ = std::make_unique<journal::ReviewDeps>(
       journal::ReviewDeps{db_, clock_, knobs_,
@@ -117,6 +135,18 @@ Service::Service(store::Database& db, ServiceClock& clock, ChangeSink& sink, Ser
                             return tasks_->completions_between(user, from, to);
                           }});
   ocr_ = std::make_unique<capture::OcrPool>();
+#if FERROWIN_WITH_EXCHANGE
+  exchange_ = std::make_unique<exchange::ExchangeService>(db_, clock_);
+  {
+    exchange::FeedPolicy feeds;
+    for (const auto& host : options_.allowed_feed_hosts) {
+      feeds.allowed_hosts.insert(text::ascii_lower(host));
+    }
+    subscriptions_ = std::make_unique<exchange::SubscriptionService>(
+        db_, clock_, std::move(feeds), [this](const std::string& user) { sink_.changed(user); });
+    subscriptions_->start_refreshing();
+  }
+#endif
   add_routes();
 }
 
@@ -132,6 +162,7 @@ void Service::add_routes() {
   auth::add_routes(api_routes_, signin_);
   accounts::add_routes(api_routes_, db_, knobs_, signin_);
   settings::add_routes(api_routes_, db_);
+  app_passwords::add_routes(api_routes_, db_, clock_, options_.tls_fingerprint);
   journal::add_routes(api_routes_, *journal_);
   capture::add_routes(api_routes_,
                       {db_, clock_, knobs_, *ocr_,
@@ -147,8 +178,13 @@ void Service::add_routes() {
 #if FERROWIN_WITH_EVENTS
   events::add_routes(api_routes_, *events_);
   alerts::add_routes(api_routes_, db_, *events_);
+  search::add_routes(api_routes_, *search_);
 #if FERROWIN_WITH_PLACES
   places::add_routes(api_routes_, db_, clock_, knobs_);
+#endif
+#if FERROWIN_WITH_EXCHANGE
+  exchange::add_routes(api_routes_, *exchange_);
+  exchange::add_subscription_routes(api_routes_, *subscriptions_);
 #endif
 #else
   for (const char* pattern :
@@ -211,6 +247,11 @@ Lane Service::lane(const http::Request& request) const {
   if (options_.test_hooks && testing::beside_held(request.path)) return Lane::kHere;
   if (request.path.rfind("/_local/", 0) == 0) return Lane::kAlone;
   const std::string& m = request.method;
+#if FERROWIN_WITH_EVENTS
+  if (is_dav_path(request.path) || (request.path == "/" && m == "PROPFIND")) {
+    return dav::reads_only(m) ? Lane::kRead : Lane::kWrite;
+  }
+#endif
   const http::Route* route = nullptr;
   if (request.path.rfind("/api/", 0) == 0) {
     if (auto seg = split_path(request.path)) route = api_routes_.match(m, *seg).route;
@@ -286,6 +327,20 @@ std::optional<http::Response> Service::kept(const http::Request& request) {
 
 http::Response Service::route(const http::Request& request) {
   const std::string& m = request.method;
+  if (request.path == "/.well-known/caldav" || request.path == "/.well-known/caldav/") {
+    Response r = Response::redirect(std::string(dav::kRoot));
+    r.status = 301;
+    return r;
+  }
+#if FERROWIN_WITH_EVENTS
+  // Clients given only the host address look for the principal at "/".
+  if (request.path == "/" && (m == "PROPFIND" || m == "REPORT")) return route_dav(request, {});
+  if (is_dav_path(request.path)) {
+    auto seg = split_path(request.path);
+    if (!seg) return Response::error(400, "The address is not valid.");
+    return route_dav(request, *seg);
+  }
+#endif
   if (m == "OPTIONS") {
     Response r;
     r.status = 204;
@@ -330,6 +385,16 @@ http::Response Service::route(const http::Request& request) {
     // Every sign-in passes here, so this is where expired sessions go.
     auth::sweep_sessions(db_, clock_.now_ms(), options_.session_lifetime_ms);
     r = dispatch(public_routes_, request, *seg, {}, hold);
+  } else if (is_api && is_export_path(m, *seg) &&
+             app_passwords::basic_login(request.header("authorization"))) {
+    // The export address also opens to app passwords, so other programs can read
+    // a calendar; no other /api address does.
+    auto who = authenticate_app(request);
+    if (auto* refusal = std::get_if<Response>(&who)) {
+      r = std::move(*refusal);
+    } else {
+      r = dispatch(api_routes_, request, *seg, std::get<std::string>(who), hold);
+    }
   } else if (is_api) {
     // Signing in comes first: without a session, every /api address is a 401.
     auto session = authenticate(request);
@@ -346,6 +411,42 @@ http::Response Service::route(const http::Request& request) {
   r.delay_ms = delay;
   return r;
 }
+
+std::variant<std::string, http::Response> Service::authenticate_app(const http::Request& request) {
+  const std::int64_t now = clock_.now_ms();
+  if (auto wait = app_failures_.blocked_for(request.peer, now); wait > 0) {
+    Response r = Response::error(429, "Too many wrong passwords; try again later.");
+    r.set_header("Retry-After", std::to_string((wait + 999) / 1000));
+    return r;
+  }
+  auto login = app_passwords::basic_login(request.header("authorization"));
+  std::optional<std::string> user;
+  if (login) user = app_passwords::verify(db_, *login, now);
+  if (!user) {
+    // A wrong user name is answered and counted like a wrong password, so the
+    // answer never tells which half was right. A request without credentials is
+    // the client asking which scheme to use, not a guess.
+    if (!request.header("authorization").empty()) app_failures_.failed(request.peer, now);
+    Response r = Response::error(401, "Sign in with an app password made in Ferrowin's settings.");
+    r.set_header("WWW-Authenticate", "Basic realm=\"Ferrowin\", charset=\"UTF-8\"");
+    return r;
+  }
+  app_failures_.succeeded(request.peer);
+  return *user;
+}
+
+#if FERROWIN_WITH_EVENTS
+http::Response Service::route_dav(const http::Request& request, const Segments& seg) {
+  // Discovery needs no secret; everything else does.
+  if (request.method == "OPTIONS") return dav_->handle(request, seg, {}).response;
+  auto who = authenticate_app(request);
+  if (auto* refusal = std::get_if<Response>(&who)) return std::move(*refusal);
+  const std::string& user = std::get<std::string>(who);
+  auto answer = dav_->handle(request, seg, user);
+  if (answer.changed) notify(user);
+  return std::move(answer.response);
+}
+#endif
 
 std::optional<auth::Session> Service::find_session(std::string_view token) {
   return auth::find_session(db_, token, clock_.now_ms(), options_.session_lifetime_ms);

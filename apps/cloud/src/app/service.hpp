@@ -20,8 +20,10 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "app_passwords/app_passwords.hpp"
 #include "auth/sessions.hpp"
 #include "auth/signin.hpp"
 #include "core/clock.hpp"
@@ -36,7 +38,13 @@
 #include "testing/notices.hpp"
 
 #if FERROWIN_WITH_EVENTS
+#include "dav/dav.hpp"
 #include "events/event_service.hpp"
+#include "search/event_search.hpp"
+#endif
+#if FERROWIN_WITH_EXCHANGE
+#include "exchange/service.hpp"
+#include "exchange/subscriptions.hpp"
 #endif
 
 namespace ferrowin::cloud {
@@ -50,9 +58,13 @@ struct ServiceOptions {
   std::optional<std::filesystem::path> web_root;
   // Names the service is reached at besides the loopback names.
   std::vector<std::string> allowed_hosts;
+  // Hosts whose calendar feeds may be fetched over http or from private addresses.
+  std::vector<std::string> allowed_feed_hosts;
   std::int64_t session_lifetime_ms = auth::kDefaultSessionLifetimeMs;
   // Memory for window listings kept for repeated requests.
   std::size_t reply_cache_bytes = std::size_t{64} * 1024 * 1024;
+  // SHA-256 of the TLS certificate served ("AB:CD:..."); empty without TLS.
+  std::string tls_fingerprint;
 };
 
 // Where a request runs: reads side by side; quick reads on the thread that read
@@ -108,6 +120,10 @@ class Service {
   void add_routes();
   http::Response route_local(const http::Request& request, const Segments& seg);
   std::optional<auth::Session> authenticate(const http::Request& request);
+  // The user behind an app password over Basic; the refusal (401 or 429) when
+  // there is none. Session tokens and cookies never count here.
+  std::variant<std::string, http::Response> authenticate_app(const http::Request& request);
+  http::Response route_dav(const http::Request& request, const Segments& seg);
   std::optional<auth::Session> find_session(std::string_view token);
   // The browser session behind the request's cookie, only from a page of this
   // service's own origin (or with no Origin, as on a top-level navigation).
@@ -142,6 +158,13 @@ class Service {
   auth::SignIn signin_;
 #if FERROWIN_WITH_EVENTS
   std::unique_ptr<events::EventService> events_;
+  std::unique_ptr<dav::Dav> dav_;
+  std::unique_ptr<search::EventSearch> search_;
+#endif
+  app_passwords::FailureLimiter app_failures_;
+#if FERROWIN_WITH_EXCHANGE
+  std::unique_ptr<exchange::ExchangeService> exchange_;
+  std::unique_ptr<exchange::SubscriptionService> subscriptions_;
 #endif
   std::unique_ptr<journal::ReviewDeps> journal_;
   std::unique_ptr<tasks::TaskService> tasks_;

@@ -39,8 +39,10 @@ void wipe(store::Database& db) {
     Statement q(db, db.is_postgres()
                         ? "SELECT tablename FROM pg_tables WHERE schemaname = current_schema() "
                           "AND tablename <> 'schema_version'"
-                        : "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                          "'sqlite_%' AND name <> 'schema_version'");
+                        // A full-text table's shadow tables are its own business.
+                        : "SELECT name FROM pragma_table_list WHERE schema = 'main' AND "
+                          "type IN ('table', 'virtual') AND name NOT LIKE 'sqlite_%' AND "
+                          "name <> 'schema_version'");
     while (q.step()) tables.push_back(q.text(0));
   }
   store::Transaction tx(db);

@@ -47,6 +47,12 @@ std::optional<CalendarInfo> find_calendar(const std::vector<CalendarInfo>& cals,
 std::optional<Occurrence> find_occurrence(SeriesExpander& expander, const EventRow& series,
                                           std::string_view suffix);
 
+// One event record as the listing writes it, with its guests.
+std::string record_text(const EventView& v, const CalendarInfo& cal,
+                        const std::vector<Guest>& guests);
+// The record of an addressed event as the client sees it.
+std::string target_record(const store::Database& db, const Target& target);
+
 Result<Target> resolve(const store::Database& db, SeriesExpander& expander,
                        std::string_view user_id, std::string_view id);
 

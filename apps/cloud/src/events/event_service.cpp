@@ -90,7 +90,11 @@ GuestPlaces write_event(JsonText& out, const EventView& r, const CalendarInfo& c
     out.key("placeName").string(r.place_name.value_or(""));
   }
   if (r.reminders) out.key("reminders").raw(*r.reminders);
+  if (r.series_rule) {
+    out.key("recurrence").begin_array().string("RRULE:" + std::string(*r.series_rule)).end_array();
+  }
   places.response = out.size();
+  if (r.series_id) out.key("seriesId").string(*r.series_id);
   if (timed && r.start_tz) out.key("startTz").string(*r.start_tz);
   if (timed && r.start_utc) out.key("startUtc").string(*r.start_utc);
   out.key("startWall").string(r.start_wall);
@@ -101,6 +105,43 @@ GuestPlaces write_event(JsonText& out, const EventView& r, const CalendarInfo& c
 }
 
 }  // namespace
+
+std::string record_text(const EventView& v, const CalendarInfo& cal,
+                        const std::vector<Guest>& guests) {
+  JsonText text;
+  const GuestPlaces places = write_event(text, v, cal);
+  const std::string_view t = text.view();
+  if (guests.empty()) return std::string(t);
+  JsonText attendees;
+  attendees.begin_array();
+  const std::string* response = nullptr;
+  for (const Guest& g : guests) {
+    const bool self = g.email && same_ignoring_case(*g.email, cal.account_email);
+    if (self) response = &g.status;
+    write_guest(attendees, g, self);
+  }
+  attendees.end_array();
+  std::string out(t.substr(0, places.attendees));
+  out += ",\"attendees\":";
+  out += attendees.view();
+  out += t.substr(places.attendees, places.response - places.attendees);
+  if (response != nullptr) {
+    out += ",\"responseStatus\":";
+    out += JsonText().string(*response).view();
+  }
+  out += t.substr(places.response);
+  return out;
+}
+
+std::string target_record(const store::Database& db, const Target& target) {
+  const EventRow row = target.view();
+  EventView v = view_event(row);
+  if (target.occ) {
+    v.series_id = target.row.id;
+    v.series_rule = *target.row.rrule;
+  }
+  return record_text(v, target.cal, load_guests(db, target.row.ical_uid, target.occurrence));
+}
 
 struct EventService::Listing {
   // A stretch of `keys`.
@@ -384,7 +425,9 @@ EventService::Listing EventService::collect(std::string_view user_id, const Wind
               if (it->second.cancelled) return true;
               apply_exception(occ, it->second);
             }
-            const EventView v = view_event(occ);
+            EventView v = view_event(occ);
+            v.series_id = row.id;
+            v.series_rule = *row.rrule;
             if (overlaps(v, w)) out.add(v, cal, key);
             // Rules this dense are refused when written; one stored before that
             // still costs a listing no more than this.
@@ -406,7 +449,9 @@ EventService::Listing EventService::collect(std::string_view user_id, const Wind
         if (!o) continue;
         EventRow occ = occurrence_row(row, *o);
         apply_exception(occ, ex);
-        const EventView v = view_event(occ);
+        EventView v = view_event(occ);
+        v.series_id = row.id;
+        v.series_rule = *row.rrule;
         if (overlaps(v, w)) out.add(v, cal, key);
       }
     }

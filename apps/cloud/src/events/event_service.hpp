@@ -24,6 +24,8 @@ namespace ferrowin::cloud::events {
 
 struct CalendarInfo;
 struct Timing;
+struct Target;
+struct EventWrite;
 
 // The calendars the demo fixture puts events into, filled in when the demo
 // accounts and calendars are created. Empty ids are skipped.
@@ -87,11 +89,18 @@ class EventService {
                                        std::string_view days, std::string_view tz);
   // POST /api/events: {id}; answered with 201.
   Result<nlohmann::json> create(std::string_view user_id, const nlohmann::json& body);
-  // PATCH /api/events/{id}: {}.
+  // PATCH /api/events/{id}: {}. An occurrence of a series changes alone
+  // ("this", or no scope), from itself on ("following": the series is cut
+  // there and a new one carries the change, answered with {id, seriesId} of the
+  // occurrence in it) or with every occurrence ("all": a time change moves each
+  // by the same offset).
   Result<nlohmann::json> update(std::string_view user_id, std::string_view id,
-                                const nlohmann::json& body);
-  // DELETE /api/events/{id}.
-  Status remove(std::string_view user_id, std::string_view id);
+                                const nlohmann::json& body, std::string_view scope = {});
+  // DELETE /api/events/{id}, with the same scopes; what it removes stays
+  // restorable for 30 days.
+  Status remove(std::string_view user_id, std::string_view id, std::string_view scope = {});
+  // POST /api/events/{id}/restore: the record of the event brought back.
+  Result<std::string> restore(std::string_view user_id, std::string_view id);
   // POST /api/events/{id}/rsvp: {}.
   Result<nlohmann::json> rsvp(std::string_view user_id, std::string_view id,
                               const nlohmann::json& body);
@@ -116,6 +125,17 @@ class EventService {
   // this range.
   static store::Span read_span(const Window& w);
   std::string new_id();
+  // Series scopes, in event_series.cpp.
+  enum class Scope { kThis, kFollowing, kAll };
+  static Result<Scope> parse_scope(std::string_view scope);
+  bool is_first_occurrence(const Target& target);
+  // Ends the target's series the day before its occurrence and drops the
+  // overrides from that occurrence on.
+  void end_series_before(Target& target);
+  Result<nlohmann::json> update_series(std::string_view user_id, Target target, const EventWrite& w,
+                                       Scope scope);
+  Result<nlohmann::json> update_one(std::string_view user_id, std::string_view id,
+                                    const nlohmann::json& body);
   void decline_conflicts(std::string_view user_id, const CalendarInfo& cal, const Timing& away);
   void decline_repeating_conflicts(std::string_view user_id, const CalendarInfo& cal,
                                    std::int64_t from, std::int64_t to);

@@ -182,7 +182,8 @@ EventView view_event(const EventRow& r) {
 }
 
 const char* const kCalendarsSql =
-    "SELECT c.id, c.summary, c.color, c.access_role, a.id, a.email "
+    "SELECT c.id, COALESCE(c.user_summary, c.summary), COALESCE(c.user_color, c.color), "
+    "c.access_role, a.id, a.email "
     "FROM calendars c JOIN accounts a ON a.id = c.account_id "
     "WHERE a.user_id = ?1 ORDER BY c.id";
 

@@ -88,6 +88,8 @@ struct EventView {
   std::optional<std::string_view> start_tz, end_tz, start_utc, end_utc, event_type,
       auto_decline_mode, color, meeting_url, location, place_id, place_name, description, reminders;
   std::optional<double> lat, lng;
+  // Occurrences of a series: the series' id and its rule (without "RRULE:").
+  std::optional<std::string_view> series_id, series_rule;
 };
 // Of a statement selecting kEventColumns: valid until it steps again.
 EventView view_event(const store::Statement& st);

@@ -1,7 +1,9 @@
-// Writes: creating, changing and deleting events and single occurrences.
+// Writes: creating, changing, deleting and restoring events and single occurrences.
 #include "events/event_lookup.hpp"
+#include "events/event_series.hpp"
 #include "events/event_service.hpp"
 #include "events/event_store.hpp"
+#include "events/event_trash.hpp"
 #include "events/event_write.hpp"
 #include "events/guest_copies.hpp"
 #include "events/guests.hpp"
@@ -9,7 +11,6 @@
 #include "events/travel_links.hpp"
 
 namespace ferrowin::cloud::events {
-namespace {
 
 using nlohmann::json;
 using store::Statement;
@@ -38,6 +39,8 @@ Result<Timing> patched_timing(const EventWrite& w, const Timing& current) {
   std::string tz = w.tz.value_or(current.start_tz.value_or(""));
   return resolve_timing(all_day, start, end, tz);
 }
+
+namespace {
 
 // The reminders a write leaves on an event that is all-day or not; a change of
 // kind without new reminders drops the old ones for the calendar's defaults.
@@ -111,7 +114,8 @@ Result<json> EventService::create(std::string_view user_id, const json& body) {
   return json{{"id", row.id}};
 }
 
-Result<json> EventService::update(std::string_view user_id, std::string_view id, const json& body) {
+Result<json> EventService::update_one(std::string_view user_id, std::string_view id,
+                                      const json& body) {
   FW_TRY(w, parse_event_write(body, false));
   store::Transaction tx(db_);
   store::KeyedChanges keyed(db_);
@@ -200,12 +204,17 @@ Result<json> EventService::update(std::string_view user_id, std::string_view id,
   return json::object();
 }
 
-Status EventService::remove(std::string_view user_id, std::string_view id) {
+Status EventService::remove(std::string_view user_id, std::string_view id, std::string_view scope) {
+  FW_TRY(kind, parse_scope(scope));
   store::Transaction tx(db_);
   store::KeyedChanges keyed(db_);
   FW_TRY(target, resolve(db_, expander_, user_id, id));
   if (!target.cal.writable()) return read_only();
-  if (target.occ) {
+  if (target.occ && kind == Scope::kFollowing && !is_first_occurrence(target)) {
+    keep_deleted(db_, user_id, id, TrashKind::kSeriesEnd, target.row, {}, now_ms());
+    end_series_before(target);
+  } else if (target.occ && kind == Scope::kThis) {
+    keep_deleted(db_, user_id, id, TrashKind::kOccurrence, target.row, target.occurrence, now_ms());
     ExceptionRow ex = target.exception.value_or(ExceptionRow{});
     ex.series_id = target.row.id;
     ex.original_start = target.occurrence;
@@ -214,6 +223,7 @@ Status EventService::remove(std::string_view user_id, std::string_view id) {
     save_exception(db_, ex);
     drop_travel_blocks(db_, user_id, id);
   } else {
+    keep_deleted(db_, user_id, id, TrashKind::kEvent, target.row, {}, now_ms());
     drop_travel_blocks(db_, user_id, target.row.id);
     db_.note_changed(calendar_key(target.row.calendar_id), stored_span(target.row.timing));
     db_.note_changed(guests_key(target.row.ical_uid));
@@ -232,6 +242,19 @@ Status EventService::remove(std::string_view user_id, std::string_view id) {
   }
   tx.commit();
   return ok();
+}
+
+Result<std::string> EventService::restore(std::string_view user_id, std::string_view id) {
+  store::Transaction tx(db_);
+  store::KeyedChanges keyed(db_);
+  FW_TRY(shown, restore_deleted(db_, user_id, id, now_ms(), user_calendars(db_, user_id)));
+  auto target = resolve(db_, expander_, user_id, shown);
+  if (!target.ok()) {
+    return ApiError{409, "The restored event is hidden by a later change to its series."};
+  }
+  std::string record = target_record(db_, target.value());
+  tx.commit();
+  return record;
 }
 
 }  // namespace ferrowin::cloud::events

@@ -38,12 +38,26 @@ void add_routes(http::Router& router, EventService& events) {
   router.add({"POST", "/api/events",
               [&events](Call& c) { return from_result(events.create(c.user, c.body), 201); },
               Body::kJson, Notice::kOnSuccess});
-  router.add(
-      {"PATCH", "/api/events/:id",
-       [&events](Call& c) { return from_result(events.update(c.user, c.param("id"), c.body)); },
-       Body::kJson, Notice::kOnSuccess});
+  router.add({"PATCH", "/api/events/:id",
+              [&events](Call& c) {
+                auto q = text::parse_query(c.request.query);
+                return from_result(events.update(c.user, c.param("id"), c.body, q["scope"]));
+              },
+              Body::kJson, Notice::kOnSuccess});
   router.add({"DELETE", "/api/events/:id",
-              [&events](Call& c) { return from_status(events.remove(c.user, c.param("id"))); },
+              [&events](Call& c) {
+                auto q = text::parse_query(c.request.query);
+                return from_status(events.remove(c.user, c.param("id"), q["scope"]));
+              },
+              Body::kIgnored, Notice::kOnSuccess});
+  router.add({"POST", "/api/events/:id/restore",
+              [&events](Call& c) {
+                auto restored = events.restore(c.user, c.param("id"));
+                if (!restored.ok()) {
+                  return http::Response::error(restored.error().status, restored.error().error);
+                }
+                return http::Response::json(200, nlohmann::json::parse(restored.value()));
+              },
               Body::kIgnored, Notice::kOnSuccess});
   router.add(
       {"POST", "/api/events/:id/rsvp",

@@ -19,6 +19,9 @@ struct Request {
   std::string query;   // raw text after "?", if any
   std::map<std::string, std::string, std::less<>> headers;  // lower-case names
   std::string body;
+  // The client's address as the socket saw it ("127.0.0.1"); empty in tests
+  // that build requests by hand.
+  std::string peer;
 
   std::string header(std::string_view name) const {
     auto it = headers.find(name);

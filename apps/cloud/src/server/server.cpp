@@ -1,6 +1,9 @@
 #include "server/server.hpp"
 
 #include <fcntl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,16 +13,23 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <cerrno>
 #include <chrono>
+#include <concepts>
 #include <cstdio>
 #include <deque>
 #include <iostream>
 #include <limits>
+#include <type_traits>
 
 #include "capture/routes.hpp"
 #include "http/later.hpp"
+#if FERROWIN_WITH_EXCHANGE
+#include "exchange/routes.hpp"
+#endif
 
 namespace ferrowin::cloud::server {
 namespace {
@@ -37,6 +47,9 @@ constexpr std::uint64_t kDrainLimit = 64ULL * 1024 * 1024;
 std::size_t body_limit_for(std::string_view target) {
   std::string_view path = target.substr(0, target.find('?'));
   if (path == "/api/quickadd") return capture::kBodyLimit;
+#if FERROWIN_WITH_EXCHANGE
+  if (exchange::is_import_path(path)) return exchange::kMaxImportBytes;
+#endif
   return kBodyLimit;
 }
 
@@ -84,11 +97,18 @@ std::shared_ptr<Outgoing> to_beast(http::Response&& r, unsigned version, bool ke
   return out;
 }
 
-class WsSession : public sync::NoticeSocket, public std::enable_shared_from_this<WsSession> {
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+beast::tcp_stream& lowest(beast::tcp_stream& s) { return s; }
+beast::tcp_stream& lowest(TlsStream& s) { return beast::get_lowest_layer(s); }
+
+// Live-sync sockets over plain TCP or TLS (Stream).
+template <class Stream>
+class WsSession : public sync::NoticeSocket,
+                  public std::enable_shared_from_this<WsSession<Stream>> {
  public:
-  WsSession(tcp::socket socket, sync::Hub& hub, auth::Session session,
-            ConnectionCounter::Ticket ticket)
-      : ws_(std::move(socket)),
+  WsSession(Stream stream, sync::Hub& hub, auth::Session session, ConnectionCounter::Ticket ticket)
+      : ws_(std::move(stream)),
         hub_(hub),
         session_(std::move(session)),
         ticket_(std::move(ticket)) {}
@@ -105,7 +125,7 @@ class WsSession : public sync::NoticeSocket, public std::enable_shared_from_this
     ws_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& res) { res.set(bhttp::field::server, "ferrowin-cloud"); }));
     ws_.read_message_max(64 * 1024);
-    ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
+    ws_.async_accept(req, [self = this->shared_from_this()](beast::error_code ec) {
       if (ec) return;
       self->hub_.attach(self);
       self->read();
@@ -127,12 +147,12 @@ class WsSession : public sync::NoticeSocket, public std::enable_shared_from_this
     while (queue_.size() > (writing_ ? 1U : 0U)) queue_.pop_back();
     if (writing_) return;  // closed once the write in flight completes
     ws_.async_close(websocket::close_code::going_away,
-                    [self = shared_from_this()](beast::error_code) {});
+                    [self = this->shared_from_this()](beast::error_code) {});
   }
 
  private:
   void read() {
-    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return;  // closed: the hub forgets us once the last reference goes
       self->buffer_.consume(self->buffer_.size());
       self->read();
@@ -143,7 +163,7 @@ class WsSession : public sync::NoticeSocket, public std::enable_shared_from_this
     writing_ = true;
     ws_.text(true);
     ws_.async_write(asio::buffer(queue_.front()),
-                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                    [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
                       self->writing_ = false;
                       if (!self->queue_.empty()) self->queue_.pop_front();
                       if (ec) return;
@@ -156,7 +176,7 @@ class WsSession : public sync::NoticeSocket, public std::enable_shared_from_this
                     });
   }
 
-  websocket::stream<beast::tcp_stream> ws_;
+  websocket::stream<Stream> ws_;
   beast::flat_buffer buffer_;
   sync::Hub& hub_;
   auth::Session session_;
@@ -166,17 +186,38 @@ class WsSession : public sync::NoticeSocket, public std::enable_shared_from_this
   bool closing_ = false;
 };
 
-class HttpSession : public std::enable_shared_from_this<HttpSession> {
+// One connection's requests over plain TCP or TLS (Stream).
+template <class Stream>
+class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
  public:
   HttpSession(tcp::socket socket, Service& service, Runner& runner, sync::Hub& hub,
-              ConnectionCounter::Ticket ticket)
+              ConnectionCounter::Ticket ticket) requires std::same_as<Stream, beast::tcp_stream>
       : stream_(std::move(socket)),
         service_(service),
         runner_(runner),
         hub_(hub),
         ticket_(std::move(ticket)) {}
+  HttpSession(tcp::socket socket, asio::ssl::context& tls, Service& service, Runner& runner,
+              sync::Hub& hub,
+              ConnectionCounter::Ticket ticket) requires std::same_as<Stream, TlsStream>
+      : stream_(std::move(socket), tls),
+        service_(service),
+        runner_(runner),
+        hub_(hub),
+        ticket_(std::move(ticket)) {}
 
-  void start() { read(); }
+  void start() {
+    if constexpr (std::is_same_v<Stream, TlsStream>) {
+      lowest(stream_).expires_after(std::chrono::seconds(30));
+      stream_.async_handshake(asio::ssl::stream_base::server,
+                              [self = this->shared_from_this()](beast::error_code ec) {
+                                if (ec) return;  // not TLS, or a certificate the client refused
+                                self->read();
+                              });
+    } else {
+      read();
+    }
+  }
 
  private:
   void read() {
@@ -184,9 +225,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     // The limit depends on the route, so it is set once the header is in.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     parser_->header_limit(16 * 1024);
-    stream_.expires_after(std::chrono::seconds(30));
+    lowest(stream_).expires_after(std::chrono::seconds(30));
     bhttp::async_read_header(stream_, buffer_, *parser_,
-                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
                                if (ec) {
                                  self->on_read(ec);
                                  return;
@@ -208,9 +249,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return;
     }
     parser_->body_limit(limit);
-    bhttp::async_read(
-        stream_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+    bhttp::async_read(stream_, buffer_, *parser_,
+                      [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                        self->on_read(ec);
+                      });
   }
 
   void drain(std::size_t limit) {
@@ -222,7 +264,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const std::size_t want = std::min<std::uint64_t>(refuse_after_, scratch_.size());
     stream_.async_read_some(
         asio::buffer(scratch_.data(), want),
-        [self = shared_from_this(), limit](beast::error_code ec, std::size_t n) {
+        [self = this->shared_from_this(), limit](beast::error_code ec, std::size_t n) {
           if (ec) return;
           self->refuse_after_ -= std::min<std::uint64_t>(n, self->refuse_after_);
           self->drain(limit);
@@ -247,14 +289,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
     if (ec) {
       if (ec != bhttp::error::end_of_stream && ec != beast::error::timeout &&
-          ec != asio::error::connection_reset && ec != asio::error::eof) {
+          ec != asio::error::connection_reset && ec != asio::error::eof &&
+          ec != asio::ssl::error::stream_truncated) {
         // Unparseable request: answer once, then hang up.
         http::Response r = http::Response::error(400, "The request could not be read.");
         send("?", "?", r, 11, false, "");
         return;
       }
       beast::error_code ignored;
-      stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      lowest(stream_).socket().shutdown(tcp::socket::shutdown_send, ignored);
       return;
     }
     auto req = parser_->release();
@@ -275,12 +318,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       r.headers.emplace(std::move(name), std::string(field.value()));
     }
     r.body = std::move(req.body());
+    beast::error_code peer_ec;
+    auto remote = lowest(stream_).socket().remote_endpoint(peer_ec);
+    if (!peer_ec) r.peer = remote.address().to_string();
     // Answered on a worker thread; the reply goes out from this session's own
     // executor. Reading the next request waits for it, so answers keep their order.
     // Everything moves on into the posted handler, so the session is never
     // destroyed on the worker thread.
     runner_.submit(
-        std::move(r), [self = shared_from_this(), method, target, version = req.version(),
+        std::move(r), [self = this->shared_from_this(), method, target, version = req.version(),
                        keep = req.keep_alive()](http::Response res) mutable {
           auto executor = self->stream_.get_executor();
           asio::post(executor,
@@ -301,7 +347,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       auto timer = std::make_shared<asio::steady_timer>(stream_.get_executor(),
                                                         std::chrono::milliseconds(res.delay_ms));
       timer->async_wait(
-          [self = shared_from_this(), timer, method, target, res, version,
+          [self = this->shared_from_this(), timer, method, target, res, version,
            keep](beast::error_code) { self->send(method, target, res, version, keep, ""); });
       return;
     }
@@ -314,12 +360,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void await_later(const std::string& method, const std::string& target, unsigned version,
                    bool keep, http::Response placeholder) {
     std::shared_ptr<http::Later> later = std::move(placeholder.later);
-    stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this(), later, method,
+    lowest(stream_).socket().async_wait(tcp::socket::wait_read, [self = this->shared_from_this(), later, method,
                                                          target](beast::error_code ec) {
       if (ec) return;  // cancelled: the reply came first
       char byte = 0;
       const ssize_t n =
-          ::recv(self->stream_.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+          ::recv(lowest(self->stream_).socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
         later->abandon();
         self->abandoned_ = true;
@@ -328,7 +374,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       }
     });
     auto executor = stream_.get_executor();
-    later->then([self = shared_from_this(), executor, method, target, version, keep,
+    later->then([self = this->shared_from_this(), executor, method, target, version, keep,
                  headers = std::move(placeholder.headers),
                  delay = placeholder.delay_ms](http::Response res) mutable {
       if (res.delay_ms == 0) res.delay_ms = delay;  // a fault rule's delay still applies
@@ -336,7 +382,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                  [self = std::move(self), method = std::move(method), target = std::move(target),
                   version, keep, headers = std::move(headers), res = std::move(res)]() mutable {
                    beast::error_code ignored;
-                   self->stream_.socket().cancel(ignored);
+                   lowest(self->stream_).socket().cancel(ignored);
                    if (self->abandoned_) return;  // the connection closes with the session
                    for (auto& [name, value] : headers) {
                      const bool has = std::any_of(res.headers.begin(), res.headers.end(),
@@ -377,9 +423,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return;
     }
     log_line("GET", target, 101, t0_);
-    stream_.expires_never();
-    std::make_shared<WsSession>(stream_.release_socket(), hub_, std::move(*session),
-                                std::move(ticket_))
+    lowest(stream_).expires_never();
+    std::make_shared<WsSession<Stream>>(std::move(stream_), hub_, std::move(*session),
+                                        std::move(ticket_))
         ->run(std::move(req));
   }
 
@@ -391,20 +437,21 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
     log_line(method, target, r.status, t0_);
     auto out = to_beast(std::move(r), version, keep_alive, head);
-    stream_.expires_after(std::chrono::seconds(30));
-    bhttp::async_write(stream_, out->message,
-                       [self = shared_from_this(), out](beast::error_code ec, std::size_t) {
-                         if (ec) return;
-                         if (out->message.need_eof()) {
-                           beast::error_code ignored;
-                           self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-                           return;
-                         }
-                         self->read();
-                       });
+    lowest(stream_).expires_after(std::chrono::seconds(30));
+    bhttp::async_write(
+        stream_, out->message,
+        [self = this->shared_from_this(), out](beast::error_code ec, std::size_t) {
+          if (ec) return;
+          if (out->message.need_eof()) {
+            beast::error_code ignored;
+            lowest(self->stream_).socket().shutdown(tcp::socket::shutdown_send, ignored);
+            return;
+          }
+          self->read();
+        });
   }
 
-  beast::tcp_stream stream_;
+  Stream stream_;
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   Service& service_;
@@ -489,6 +536,8 @@ Listener::~Listener() {
   if (reserve_fd_ >= 0) ::close(reserve_fd_);
 }
 
+void Listener::use_tls(std::shared_ptr<boost::asio::ssl::context> tls) { tls_ = std::move(tls); }
+
 void Listener::start() { accept(); }
 
 void Listener::stop() {
@@ -516,9 +565,15 @@ void Listener::accept() {
           // until the peer's delayed acknowledgement.
           beast::error_code nodelay_ec;
           socket.set_option(tcp::no_delay(true), nodelay_ec);
-          std::make_shared<HttpSession>(std::move(socket), self->service_, self->runner_,
-                                        self->hub_, std::move(ticket))
-              ->start();
+          if (self->tls_) {
+            std::make_shared<HttpSession<TlsStream>>(std::move(socket), *self->tls_, self->service_,
+                                                     self->runner_, self->hub_, std::move(ticket))
+                ->start();
+          } else {
+            std::make_shared<HttpSession<beast::tcp_stream>>(
+                std::move(socket), self->service_, self->runner_, self->hub_, std::move(ticket))
+                ->start();
+          }
         }
         self->accept();
       });
@@ -558,6 +613,42 @@ void Listener::turn_away(tcp::socket socket) {
     held->shutdown(tcp::socket::shutdown_both, ignored);
     held->close(ignored);
   });
+}
+
+std::shared_ptr<asio::ssl::context> tls_context(const std::string& cert_file,
+                                                const std::string& key_file) {
+  auto ctx = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
+  ctx->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                   asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                   asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+  ctx->use_certificate_chain_file(cert_file);
+  ctx->use_private_key_file(key_file, asio::ssl::context::pem);
+  if (SSL_CTX_check_private_key(ctx->native_handle()) != 1) {
+    throw boost::system::system_error(
+        boost::system::errc::make_error_code(boost::system::errc::invalid_argument),
+        "the key does not belong to the certificate");
+  }
+  return ctx;
+}
+
+std::string certificate_fingerprint(const std::string& cert_file) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(cert_file.c_str(), "r"),
+                                                    &std::fclose);
+  if (!f) return {};
+  std::unique_ptr<X509, void (*)(X509*)> cert(PEM_read_X509(f.get(), nullptr, nullptr, nullptr),
+                                              &X509_free);
+  if (!cert) return {};
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (X509_digest(cert.get(), EVP_sha256(), md, &len) != 1) return {};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned int i = 0; i < len; ++i) {
+    if (i > 0) out += ':';
+    out += kHex[md[i] >> 4];
+    out += kHex[md[i] & 0xF];
+  }
+  return out;
 }
 
 }  // namespace ferrowin::cloud::server

@@ -5,6 +5,7 @@
 // request.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <map>
@@ -61,6 +62,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
+  // Serves HTTPS with this context instead of plain HTTP; before start().
+  void use_tls(std::shared_ptr<boost::asio::ssl::context> tls);
   void start();
   void stop();
   boost::asio::ip::tcp::endpoint local_endpoint() const { return acceptor_.local_endpoint(); }
@@ -84,6 +87,16 @@ class Listener : public std::enable_shared_from_this<Listener> {
   // Kept open so that, with the descriptor table full, one can be given up to
   // accept and close a waiting connection instead of leaving it queued.
   int reserve_fd_ = -1;
+  std::shared_ptr<boost::asio::ssl::context> tls_;
 };
+
+// A TLS server context from PEM files (the certificate chain and its key).
+// Throws boost::system::system_error when either cannot be read or they do not
+// belong together.
+std::shared_ptr<boost::asio::ssl::context> tls_context(const std::string& cert_file,
+                                                       const std::string& key_file);
+// The SHA-256 fingerprint of a PEM certificate as "AB:CD:...", the form phones
+// show it in; empty when the file holds none.
+std::string certificate_fingerprint(const std::string& cert_file);
 
 }  // namespace ferrowin::cloud::server

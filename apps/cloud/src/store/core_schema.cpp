@@ -1,10 +1,17 @@
 #include "store/core_schema.hpp"
 
+#include "app_passwords/app_passwords.hpp"
 #include "capture/routes.hpp"
 #include "journal/schema.hpp"
 
 #if FERROWIN_WITH_EVENTS
+#include "dav/schema.hpp"
+#include "events/event_trash.hpp"
 #include "events/schema.hpp"
+#include "search/schema.hpp"
+#endif
+#if FERROWIN_WITH_EXCHANGE
+#include "exchange/schema.hpp"
 #endif
 #if FERROWIN_WITH_PLACES
 #include "places/schema.hpp"
@@ -148,6 +155,14 @@ std::vector<Migration> all_migrations() {
   list.push_back({10, "reviews-per-language", journal::schema_v10(),
                   "ALTER TABLE reviews DROP CONSTRAINT reviews_pkey;\n"
                   "ALTER TABLE reviews ADD PRIMARY KEY (user_id, week, lang);\n"});
+#if FERROWIN_WITH_EXCHANGE
+  list.push_back({20, "ical-exchange", exchange::schema_v20()});
+  list.push_back({21, "calendar-subscriptions", exchange::schema_v21()});
+#endif
+  list.push_back({30, "app-passwords", app_passwords::schema_v30()});
+#if FERROWIN_WITH_EVENTS
+  list.push_back({31, "dav-changes", dav::schema_v31(), dav::schema_v31_postgres()});
+#endif
   // A calendar's default reminders for timed and for all-day events (JSON text;
   // none means no reminders).
   list.push_back({40, "calendar-reminders",
@@ -155,6 +170,13 @@ std::vector<Migration> all_migrations() {
                   "ALTER TABLE calendars ADD COLUMN default_all_day_reminders TEXT;\n"});
 #if FERROWIN_WITH_EVENTS
   list.push_back({41, "event-reminders", events::schema_v41()});
+#endif
+  list.push_back({60, "calendar-own-name-and-colour",
+                  "ALTER TABLE calendars ADD COLUMN user_summary TEXT;\n"
+                  "ALTER TABLE calendars ADD COLUMN user_color TEXT;\n"});
+#if FERROWIN_WITH_EVENTS
+  list.push_back({61, "event-search", search::schema_sqlite(), search::schema_postgres()});
+  list.push_back({62, "event-trash", events::trash_schema()});
 #endif
   return list;
 }

@@ -1,7 +1,7 @@
 // The service's standard error as a test reads it: the whole log, and the port
 // the service announces once it listens.
 
-const ANNOUNCED = /listening on http:\/\/127\.0\.0\.1:(\d+)/;
+const ANNOUNCED = /listening on https?:\/\/127\.0\.0\.1:(\d+)/;
 
 /**
  * Collects `child`'s standard error. `port` resolves with the announced port,

@@ -43,6 +43,9 @@ constexpr std::array kVariables = {
                   "and FERROWIN_UPDATE_PUBKEY (or their build settings) no update is offered"},
     VariableEntry{"FERROWIN_UPDATE_PUBKEY",
                   "the Base64 minisign public key that release signatures must verify against"},
+    VariableEntry{"FERROWIN_BENCH_STAY_MS",
+                  "how long --bench-startup stays after the page loaded, in milliseconds "
+                  "(default 1500), so a benchmark can sample the processes"},
     VariableEntry{"FERROWIN_TEST_POSITION",
                   "LAT,LNG: a fixed current position instead of the location service's, for "
                   "tests; only --self-test, --automation and --bench-startup honour it"},
@@ -80,7 +83,7 @@ LaunchOptions parse_launch(const std::vector<std::string>& args) {
 
 std::string usage_text() {
   std::string out =
-      "Usage: ferrowin [ferrowin://LINK]\n"
+      "Usage: ferrowin [ferrowin://LINK | FILE.ics]\n"
       "       ferrowin --self-test | --automation | --bench-startup\n"
       "       ferrowin --help | --version\n"
       "\n" +

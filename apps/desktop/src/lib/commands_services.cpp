@@ -296,7 +296,7 @@ void install_host_services(ShellHooks& hooks) {
           } else {
             show_main(*host_ptr, handover.activation_token);
           }
-          alive->deep_links->forward(links);
+          alive->deep_links->forward(links, handover.cwd);
         });
       });
     }

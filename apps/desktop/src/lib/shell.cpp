@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
+#include "lib/bench_probe.hpp"
 #include "lib/bridge.hpp"
 #include "lib/compat.hpp"
 #include "lib/gobject_ptr.hpp"
@@ -72,6 +74,13 @@ bool same_origin(const std::string& uri, const std::string& pattern) {
   std::string origin = pattern.substr(0, pattern.size() - 1);
   return uri.rfind(origin, 0) == 0;
 }
+
+// Where the web process starts giving memory back (its pressure thresholds are
+// fractions of this).
+constexpr guint kWebMemoryLimitMiB = 192;
+
+// Wins over the page's own :root rule whatever the order of the sheets.
+constexpr const char* kDesktopFontStyle = ":root:root { --font: system-ui, sans-serif; }";
 
 std::int64_t epoch_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -151,7 +160,16 @@ struct Shell::Impl {
     GObjectPtr<WebKitWebsiteDataManager> data(
         webkit_website_data_manager_new("base-data-directory", dirs.data.c_str(),
                                         "base-cache-directory", dirs.cache.c_str(), nullptr));
-    context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+    // The page is one small application: past a modest footprint the web
+    // process drops its caches and collects garbage rather than keep growing.
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryLimitMiB);
+    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.33);
+    webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
+    context.reset(
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                        "memory-pressure-settings", pressure, nullptr)));
+    webkit_memory_pressure_settings_free(pressure);
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     const std::string scheme(kAppScheme);
@@ -216,9 +234,37 @@ struct Shell::Impl {
       webkit_user_script_unref(script);
     };
     add(api_object_script());
+    // The page's font stack names the user-interface and Japanese fonts of
+    // other systems before the generic families. WebKitGTK asks fontconfig for
+    // each of them and misses, which made the first layout of the week take
+    // about 80 ms longer. Here system-ui is the desktop's own font, and
+    // fontconfig's fallback finds the installed Japanese fonts by itself, so
+    // the page looks the same with the short stack.
+    WebKitUserStyleSheet* fonts =
+        webkit_user_style_sheet_new(kDesktopFontStyle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                    WEBKIT_USER_STYLE_LEVEL_AUTHOR, allow, nullptr);
+    webkit_user_content_manager_add_style_sheet(content.get(), fonts);
+    webkit_user_style_sheet_unref(fonts);
     add(page_config_script(config.cloud_url, buttons_layout.side));
     for (const auto& source : hooks.init_scripts) add(source);
     if (options.mode == LaunchMode::kSelfTest) add(self_test_probe_script());
+    if (options.mode == LaunchMode::kBenchStartup) {
+      add(bench_probe_script());
+      const std::string bench(kBenchHandler);
+      webkit_user_content_manager_register_script_message_handler_with_reply(
+          content.get(), bench.c_str(), nullptr);
+      const std::string received = "script-message-with-reply-received::" + bench;
+      g_signal_connect(
+          content.get(), received.c_str(),
+          G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                         WebKitScriptMessageReply* reply, gpointer data) -> gboolean {
+            static_cast<Impl*>(data)->on_bench_message(value);
+            GObjectPtr<JSCValue> done(jsc_value_new_null(jsc_value_get_context(value)));
+            webkit_script_message_reply_return_value(reply, done.get());
+            return TRUE;
+          }),
+          this);
+    }
 
     const std::string handler(kMessageHandler);
     webkit_user_content_manager_register_script_message_handler_with_reply(
@@ -290,6 +336,15 @@ struct Shell::Impl {
         settings.get(), compat::acceleration_policy(config.acceleration));
     webkit_settings_set_enable_developer_extras(settings.get(), config.dev_url.has_value());
     webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
+    // Engines the page never uses, so the web process does not set them up.
+    webkit_settings_set_enable_webgl(settings.get(), FALSE);
+    webkit_settings_set_enable_webaudio(settings.get(), FALSE);
+    webkit_settings_set_enable_media(settings.get(), FALSE);
+    webkit_settings_set_enable_media_stream(settings.get(), FALSE);
+    webkit_settings_set_enable_mediasource(settings.get(), FALSE);
+    webkit_settings_set_enable_encrypted_media(settings.get(), FALSE);
+    webkit_settings_set_enable_html5_database(settings.get(), FALSE);
+    webkit_settings_set_enable_page_cache(settings.get(), FALSE);
 
     view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
@@ -529,16 +584,38 @@ struct Shell::Impl {
   }
 
   bool loaded_once = false;
+  bool week_painted = false;
+  bool mapped_once = false;
+
+  static void print_mark(const char* name) {
+    std::printf("%s: %lld\n", name, static_cast<long long>(epoch_ns()));
+    std::fflush(stdout);
+  }
+
+  void on_bench_message(JSCValue* value) {
+    if (week_painted || !jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    const bool painted = text && std::string_view(text) == kWeekPaintedMessage;
+    g_free(text);
+    if (!painted) return;
+    week_painted = true;
+    print_mark("week_painted_epoch_ns");
+  }
+
+  void on_mapped() {
+    if (mapped_once) return;
+    mapped_once = true;
+    print_mark("window_mapped_epoch_ns");
+  }
 
   void on_loaded() {
     if (loaded_once) return;
     loaded_once = true;
     if (options.mode == LaunchMode::kBenchStartup) {
-      std::printf("load_finished_epoch_ns: %lld\n", static_cast<long long>(epoch_ns()));
-      std::fflush(stdout);
+      print_mark("load_finished_epoch_ns");
       // Stay a moment so the caller can sample the processes' memory.
       g_timeout_add(
-          1500,
+          bench_stay_ms(std::getenv("FERROWIN_BENCH_STAY_MS")),
           +[](gpointer data) -> gboolean {
             static_cast<Impl*>(data)->self.request_exit();
             return G_SOURCE_REMOVE;
@@ -646,6 +723,14 @@ int Shell::run() {
   d.restore_state();
   d.install_signal_handlers();
   d.arm_mode_deadline();
+  if (d.options.mode == LaunchMode::kBenchStartup) {
+    g_signal_connect(d.window, "map-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                       static_cast<Impl*>(data)->on_mapped();
+                       return FALSE;
+                     }),
+                     &d);
+  }
   gtk_widget_show_all(d.window);
 #ifdef GDK_WINDOWING_WAYLAND
   // GTK 3 reads only DESKTOP_STARTUP_ID; a launcher on Wayland may set the

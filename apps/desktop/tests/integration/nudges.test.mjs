@@ -110,11 +110,11 @@ describe("leave nudges", () => {
       body: { nudgeEnabled: true, nudgeMinutes: 10, timeFormat: "24h" },
     });
 
-    // Lunch at Tokyo Station 40 minutes from now; by train from Shibuya (25
+    // Lunch at Tokyo Station 45 minutes from now; by train from Shibuya (30
     // minutes) with a 10-minute buffer, the block starts 5 minutes from now:
     // within the 10-minute lead, while the lunch itself is not.
     const minute = 60_000;
-    const lunchMs = Math.ceil((nowMs + 40 * minute) / minute) * minute;
+    const lunchMs = Math.ceil((nowMs + 45 * minute) / minute) * minute;
     const lunch = await cloud.call("POST", "/api/events", {
       token,
       body: {
@@ -142,8 +142,8 @@ describe("leave nudges", () => {
         bufferMinutes: 10,
       },
     });
-    assert.equal(block.minutes, 25);
-    const blockStartMs = lunchMs - 35 * minute;
+    assert.equal(block.minutes, 30);
+    const blockStartMs = lunchMs - 40 * minute;
 
     const wd = await startDriver(env);
     defer(() => wd.stop());

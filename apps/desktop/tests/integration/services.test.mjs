@@ -2,6 +2,8 @@
 // object, notifications observed on a private session bus, the fall-back facility, and
 // a second launch handing a sign-in link to the running instance.
 import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { describe, it } from "node:test";
 import {
   HOST_BIN,
@@ -205,6 +207,42 @@ describe("host services", () => {
     assert.deepEqual(
       await inPage(wd, session, "return window.__FERROWIN__.deepLink.getCurrent();"),
       { ok: true, value: ["ferrowin://auth?code=start"] },
+    );
+  });
+
+  it("hands calendar files to the page as import links, at start and from a later launch", async () => {
+    const { home, env, wd } = await environment();
+    const folder = join(home.root, "Downloads");
+    mkdirSync(folder, { recursive: true });
+    const text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:Caf\u00e9\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    writeFileSync(join(folder, "invite.ics"), text);
+    writeFileSync(join(folder, "second.ics"), text.replace("Caf\u00e9", "Tea"));
+    const fileOf = (link) => {
+      const url = new URL(link);
+      return [url.host, url.searchParams.get("name"), url.searchParams.get("ics")];
+    };
+    const session = await pageSession(wd, HOST_BIN, [join(folder, "invite.ics")]);
+    const started = await inPage(
+      wd,
+      session,
+      `const d = window.__FERROWIN__.deepLink;
+      window.__links = [];
+      await d.onOpenUrl((links) => window.__links.push(links));
+      return await d.getCurrent();`,
+    );
+    assert.equal(started.ok, true);
+    assert.deepEqual(started.value.map(fileOf), [["import", "invite.ics", text]]);
+
+    // A double-click in the file manager: another launch, in its own folder.
+    const second = await runToEnd(HOST_BIN, ["second.ics"], { env, cwd: folder }, 20_000);
+    assert.equal(second.status, 0, second.stderr);
+    const received = await waitFor("the file in the page", async () => {
+      const r = await inPage(wd, session, "return window.__links.length ? window.__links : null;");
+      return r.value;
+    });
+    assert.deepEqual(
+      received.map((links) => links.map(fileOf)),
+      [[["import", "second.ics", text.replace("Caf\u00e9", "Tea")]]],
     );
   });
 

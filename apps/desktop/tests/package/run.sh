@@ -97,8 +97,8 @@ check "desktop-file-validate is clean" bash -c "desktop-file-validate '$desktop'
   && ! grep -q . '$work/dfv' || { cat '$work/dfv'; false; }"
 check "the desktop entry starts the installed app with the link" \
   grep -qx 'Exec=/usr/bin/ferrowin %u' "$desktop"
-check "the desktop entry handles ferrowin:// links" \
-  grep -qx 'MimeType=x-scheme-handler/ferrowin;' "$desktop"
+check "the desktop entry handles ferrowin:// links and calendar files" \
+  grep -qx 'MimeType=x-scheme-handler/ferrowin;text/calendar;' "$desktop"
 check "appstreamcli validate is clean" bash -c "appstreamcli validate --no-net --explain \
   '$root/usr/share/metainfo/me.sorrelquint.ferrowin.metainfo.xml'"
 for size in 16 22 24 32 48 64 128 256 512; do

@@ -25,6 +25,7 @@ import {
   moveZone,
   solarDayForZone,
   splitAcrossDays,
+  weekdayIndex,
   type ClockFormat,
   type Instant,
   type IsoDate,
@@ -41,6 +42,7 @@ import {
   passedThreshold,
   pointerMinute,
   selectionSpan,
+  readablePlacement,
   tooNarrowForText,
   type MoveEdge,
 } from "./layout";
@@ -601,6 +603,18 @@ export function TimeGrid(p: TimeGridProps) {
     return () => observer.disconnect();
   }, [days]);
 
+  // Crowded clusters placed again for the column's width: a readable item each.
+  const placed = useMemo(
+    () =>
+      columns.map((items) =>
+        items.map((item) => {
+          const again = readablePlacement(item.slot, item.inset, columnWidth ?? 0);
+          return again ? { ...item, ...again } : item;
+        }),
+      ),
+    [columns, columnWidth],
+  );
+
   // Scrolling: now in the middle on first display; zoom around the pointer.
   useLayoutEffect(() => {
     const el = scrollRef.current;
@@ -668,7 +682,7 @@ export function TimeGrid(p: TimeGridProps) {
 
   const draftColor = p.draftColor ?? "var(--accent)";
   const hoveredItem =
-    hovered && !move && !selection ? columns.flat().find((i) => i.key === hovered) : undefined;
+    hovered && !move && !selection ? placed.flat().find((i) => i.key === hovered) : undefined;
 
   return (
     <div
@@ -731,7 +745,10 @@ export function TimeGrid(p: TimeGridProps) {
               title={t("cmd.view.day")}
               onClick={() => p.onSelectDay?.(date)}
             >
-              <span className="day-head-weekday">{shortWeekday(t, date)}</span>
+              <span className="day-head-weekday">
+                <span className="day-head-short">{shortWeekday(t, date)}</span>
+                <span className="day-head-narrow">{t("weekday.narrow", weekdayIndex(date))}</span>
+              </span>
               <span className="day-head-num">{Number(date.slice(8))}</span>
             </button>
             {p.dayMark?.(date)}
@@ -868,7 +885,7 @@ export function TimeGrid(p: TimeGridProps) {
             {todayIndex >= 0 && nowMinutes !== null && (
               <div className="now-line-faint" style={{ top: `${(nowMinutes / 1440) * 100}%` }} />
             )}
-            {columns.map((items, di) => (
+            {placed.map((items, di) => (
               <div
                 key={dates[di]}
                 className={`day-column${dates[di] < p.today ? " is-past" : ""}${di === todayIndex ? " today" : ""}`}
@@ -920,13 +937,26 @@ export function TimeGrid(p: TimeGridProps) {
                     ctx={ctx}
                   />
                 )}
-                {hoveredItem && hoveredItem.dayIndex === di && (
-                  <HoverFlag item={hoveredItem} ctx={ctx} />
-                )}
               </div>
             ))}
             <div className="day-columns-overlay">
               {move?.active && <MoveGhost proposal={proposal} days={days} ctx={ctx} />}
+              {hoveredItem && (
+                // Over the columns, not in one: the flag may be wider than its day.
+                <div
+                  className="hover-flag-lane"
+                  style={{
+                    left: `${(hoveredItem.dayIndex / days) * 100}%`,
+                    width: `calc(${100 / days}% - 1px)`,
+                  }}
+                >
+                  <HoverFlag
+                    item={hoveredItem}
+                    ctx={ctx}
+                    end={days > 1 && hoveredItem.dayIndex >= days / 2}
+                  />
+                </div>
+              )}
             </div>
           </div>
         </div>
@@ -1080,16 +1110,23 @@ function Ghost({ span, color, ctx }: { span: [number, number]; color: string; ct
   );
 }
 
-function HoverFlag({ item, ctx }: { item: TimedItem; ctx: ItemContext }) {
+// The flag is at least this wide, so a cramped item's title reads in full.
+const FLAG_MIN_PX = 168;
+
+function HoverFlag({ item, ctx, end }: { item: TimedItem; ctx: ItemContext; end: boolean }) {
   const location = shownLocation(item.event);
+  // In the right half of the week the flag grows leftwards, staying in the grid.
+  const width = `max(${item.placement.width}, ${FLAG_MIN_PX}px)`;
   return (
     <div
       className="event-hover-flag overlaid"
       aria-hidden="true"
       style={{
         top: `${(item.start / 1440) * 100}%`,
-        left: item.placement.left,
-        width: item.placement.width,
+        ...(end
+          ? { right: `calc(100% - (${item.placement.left}) - (${item.placement.width}))` }
+          : { left: item.placement.left }),
+        width,
         ["--event-color" as string]: item.event.color,
       }}
     >

@@ -12,6 +12,7 @@ import {
   stackingIndices,
   type ItemWidth,
   type Placement,
+  type Slot,
 } from "./layout";
 
 export interface TimedItem {
@@ -29,6 +30,9 @@ export interface TimedItem {
   width: ItemWidth;
   /** How many segments the event has in the range; only single-segment events can be dragged. */
   segments: number;
+  /** Its place in the overlap layout, for placing it again once the column's width is known. */
+  slot: Slot;
+  inset: number;
 }
 
 export interface AllDayBar {
@@ -117,6 +121,8 @@ export function layOutDay(
       placement: placeItem(slot, inset),
       width: itemWidth(slot, inset),
       segments: s.count,
+      slot,
+      inset,
     };
   });
 }

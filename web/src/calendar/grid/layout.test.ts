@@ -13,6 +13,7 @@ import {
   pinchZoom,
   placeItem,
   pointerMinute,
+  readablePlacement,
   selectionSpan,
   stackingIndices,
   stepHourHeight,
@@ -272,5 +273,63 @@ describe("packBars", () => {
         { first: 2, count: 2 },
       ]),
     ).toEqual([0, 1, 0, 2]);
+  });
+});
+
+describe("readablePlacement", () => {
+  const px = (css: string) => Number(/^(-?[\d.]+)px$/.exec(css)?.[1]);
+
+  it.each([
+    // [slot, inset, column width]: left unchanged
+    [{ column: 0, columns: 1, cascade: true }, 0, 40], // a lone item has the column
+    [{ column: 0, columns: 4, cascade: true }, 0, 40], // the first of a cascade too
+    [{ column: 1, columns: 2, cascade: false }, 0, 160], // an even share is readable
+    [{ column: 2, columns: 3, cascade: false }, 0, 0], // nothing laid out yet
+  ])("keeps %o inset %i in %i px as it is", (slot, inset, columnWidth) => {
+    expect(readablePlacement(slot, inset, columnWidth)).toBeNull();
+  });
+
+  it.each([
+    // columns, inset, column width
+    [3, 0, 79],
+    [4, 0, 93],
+    [4, 10, 93],
+    [6, 0, 120],
+  ])(
+    "gives %i side-by-side items (inset %i) in %i px a readable width, cascading",
+    (k, inset, w) => {
+      const placed = Array.from({ length: k }, (_, c) =>
+        readablePlacement({ column: c, columns: k, cascade: false }, inset, w),
+      );
+      const lefts = placed.map((p) => px(p!.placement.left));
+      const widths = placed.map((p) => px(p!.placement.width));
+      for (const width of widths) expect(width).toBe(60);
+      // Each starts right of the one before, and the last ends inside the column.
+      for (let c = 1; c < k; c++) expect(lefts[c]).toBeGreaterThan(lefts[c - 1]);
+      expect(lefts[k - 1] + widths[k - 1]).toBeLessThanOrEqual(w - 2 + 0.001);
+      expect(lefts[0]).toBe(2 + inset);
+      expect(placed.slice(1).every((p) => p!.placement.overlaid)).toBe(true);
+    },
+  );
+
+  // Narrower still, the top item keeps half the column and the slivers shrink.
+  it("keeps a sliver of every covered item in view in a column narrower than the width", () => {
+    const k = 4;
+    const w = 40;
+    const placed = Array.from({ length: k }, (_, c) =>
+      readablePlacement({ column: c, columns: k, cascade: false }, 0, w),
+    );
+    const lefts = placed.map((p) => px(p!.placement.left));
+    const width = px(placed[0]!.placement.width);
+    for (let c = 1; c < k; c++) expect(lefts[c] - lefts[c - 1]).toBeGreaterThanOrEqual(4 - 0.001);
+    expect(lefts[k - 1] + width).toBeLessThanOrEqual(w - 2 + 0.001);
+  });
+
+  it("pulls a deep cascade level back inside the column", () => {
+    const placed = readablePlacement({ column: 5, columns: 6, cascade: true }, 0, 100)!;
+    expect(px(placed.placement.width)).toBe(60);
+    expect(px(placed.placement.left) + 60).toBeLessThanOrEqual(98);
+    // A text width the narrow-item rule reads the same way as the CSS.
+    expect(tooNarrowForText(placed.width, 100)).toBe(false);
   });
 });

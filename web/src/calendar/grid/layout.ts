@@ -269,3 +269,49 @@ export function packBars(bars: readonly { first: number; count: number }[]): num
     return row;
   });
 }
+
+// About seven characters of an item's text: narrower than this, overlapping
+// items stop sharing the column evenly and cascade instead.
+export const MIN_READABLE_PX = 60;
+// The least of each covered item that stays in view to the left of the next.
+const MIN_PEEK_PX = 4;
+
+/**
+ * The place of an item once the day column's width is known. Where an even share
+ * (or a deep cascade level) would leave the item narrower than a readable width,
+ * it keeps that width instead and the cluster cascades across the column, later
+ * items over earlier ones, each still starting to the right of the one before.
+ */
+export function readablePlacement(
+  slot: Slot,
+  inset: number,
+  columnWidth: number,
+): { placement: Placement; width: ItemWidth } | null {
+  const natural = itemWidth(slot, inset);
+  if (columnWidth <= 0) return null;
+  if ((natural.percent / 100) * columnWidth - natural.px >= MIN_READABLE_PX) return null;
+  const { column: c, columns: k, cascade } = slot;
+  // A lone item, or the first of a cascade, already has the column to itself.
+  if (cascade ? c === 0 : k <= 1) return null;
+  const avail = columnWidth - 4 - inset;
+  let width = Math.min(MIN_READABLE_PX, avail);
+  // Every covered item keeps a sliver in view, even in the narrowest column.
+  const levels = cascade ? c : k - 1;
+  if (levels > 0 && avail - width < levels * MIN_PEEK_PX)
+    width = Math.max(avail - levels * MIN_PEEK_PX, avail / 2);
+  let left: number;
+  if (cascade) {
+    left = Math.min(2 + CASCADE_STEP_PX * c + inset, 2 + inset + avail - width);
+  } else {
+    const step = (avail - width) / (k - 1);
+    left = 2 + inset + c * Math.min(step, Math.max(0, columnWidth / k));
+  }
+  return {
+    placement: {
+      left: `${round(left)}px`,
+      width: `${round(width)}px`,
+      overlaid: inset > 0 || c > 0,
+    },
+    width: { percent: 0, px: -round(width) },
+  };
+}

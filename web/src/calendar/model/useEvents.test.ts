@@ -64,6 +64,26 @@ describe("useCalendarData", () => {
     expect(result.current.offline).toBe(false);
   });
 
+  test("a reload with the same answer keeps the list; after an optimistic change it restores it", async () => {
+    const pending = controlledFetch();
+    const { result } = renderHook(() => useCalendarData(query("2026-03-02")));
+    const answer = { events: [makeEvent({ id: "a" })], completions: [] };
+    await act(async () => pending[0].resolve(json(answer)));
+    const first = result.current.events;
+    await act(async () => {
+      void result.current.reload();
+    });
+    await act(async () => pending[1].resolve(json(answer)));
+    expect(result.current.events).toBe(first);
+
+    act(() => result.current.setEvents(() => []));
+    await act(async () => {
+      void result.current.reload();
+    });
+    await act(async () => pending[2].resolve(json(answer)));
+    expect(result.current.events.map((e) => e.id)).toEqual(["a"]);
+  });
+
   test("a network failure goes offline and retries with a growing wait until a load succeeds", async () => {
     const random = vi.spyOn(Math, "random").mockReturnValue(0);
     const pending = controlledFetch();

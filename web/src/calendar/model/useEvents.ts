@@ -36,6 +36,13 @@ export function useCalendarData(query: RangeQuery): CalendarData {
   useEffect(() => {
     latest.current = query;
   });
+  // The reply text last applied and the list made from it: a reload that brings
+  // the same text while that list still stands (no optimistic change since)
+  // leaves the state alone, so the grid is not laid out again for nothing, as
+  // after the sync that follows the first load.
+  const applied = useRef<{ text: string; events: CalendarEvent[] } | null>(null);
+  const shown = useRef(events);
+  shown.current = events;
 
   const reload = useCallback(async () => {
     const { enabled, start, days, zone } = latest.current;
@@ -44,11 +51,15 @@ export function useCalendarData(query: RangeQuery): CalendarData {
     try {
       const reply = await fetch(eventsPath(start, days, zone));
       if (!reply.ok) return;
-      const body = (await reply.json()) as { events?: CalendarEvent[]; completions?: Completion[] };
+      const text = await reply.text();
+      const body = JSON.parse(text) as { events?: CalendarEvent[]; completions?: Completion[] };
       if (ticket !== counter.current) return;
-      setEventList(Array.isArray(body.events) ? body.events : []);
-      setCompletions(Array.isArray(body.completions) ? body.completions : []);
       setOffline(false);
+      if (applied.current?.text === text && applied.current.events === shown.current) return;
+      const list = Array.isArray(body.events) ? body.events : [];
+      applied.current = { text, events: list };
+      setEventList(list);
+      setCompletions(Array.isArray(body.completions) ? body.completions : []);
     } catch {
       if (ticket === counter.current) setOffline(true);
     }

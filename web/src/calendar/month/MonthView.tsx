@@ -1,7 +1,11 @@
 import "./month.css";
+<<<<<<< HEAD
 import { useMemo, useState, type KeyboardEvent, type ReactNode } from "react";
 import { isComposing } from "../../foundation/shell/ime";
 import { eventLabel } from "../grid/eventLabel";
+=======
+import { useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from "react";
+>>>>>>> main
 import type { Translate } from "../../foundation/shell/translate";
 import {
   displayTitle,
@@ -54,6 +58,9 @@ export function MonthView(p: MonthViewProps) {
     [p.events, dates, p.displayZone],
   );
   const popover = usePopoverState(p.events, p.popover);
+  const rowsRef = useRef<HTMLDivElement>(null);
+  // A chip is measured once the first one is drawn.
+  const room = useChipRoom(rowsRef, p.events.length > 0);
   const rows = [0, 1, 2, 3, 4, 5];
 
   // One Tab stop for the month's chips: Up and Down within a day, Left and
@@ -118,6 +125,7 @@ export function MonthView(p: MonthViewProps) {
           </div>
         ))}
       </div>
+<<<<<<< HEAD
       <div
         className="month-rows"
         role="group"
@@ -128,6 +136,9 @@ export function MonthView(p: MonthViewProps) {
           if (key) setFocusKey(key);
         }}
       >
+=======
+      <div className="month-rows" ref={rowsRef}>
+>>>>>>> main
         {rows.map((r) => {
           const monday = dates[r * 7];
           return (
@@ -149,7 +160,11 @@ export function MonthView(p: MonthViewProps) {
                     entries={buckets[r * 7 + i]}
                     completed={p.completionCounts?.get(date) ?? 0}
                     p={p}
+<<<<<<< HEAD
                     stop={stop}
+=======
+                    room={room}
+>>>>>>> main
                     onChip={(event, x, y) => popover.show(event, { x, y })}
                   />
                 ))}
@@ -168,18 +183,28 @@ function MonthCell({
   entries,
   completed,
   p,
+<<<<<<< HEAD
   stop,
+=======
+  room,
+>>>>>>> main
   onChip,
 }: {
   date: IsoDate;
   entries: MonthEntry[];
   completed: number;
   p: MonthViewProps;
+<<<<<<< HEAD
   /** The chip holding the month's one Tab stop, as "date/event id". */
   stop: string | null;
+=======
+  room: ChipRoom;
+>>>>>>> main
   onChip(event: CalendarEvent, x: number, y: number): void;
 }) {
   const { t } = p;
+  const shown = chipsShown(entries.length, room);
+  const more = entries.length - shown;
   return (
     <div
       className={monthCellClass(date, p.month, p.today)}
@@ -197,7 +222,7 @@ function MonthCell({
         )}
         {p.dayMark?.(date)}
       </div>
-      {entries.slice(0, MAX_CHIPS).map(({ event, start }) => {
+      {entries.slice(0, shown).map(({ event, start }) => {
         const glyph = titleGlyph(event);
         return (
           <button
@@ -245,13 +270,17 @@ function MonthCell({
           </button>
         );
       })}
-      {entries.length > MAX_CHIPS && (
-        <span className="month-more">{t("month.more", entries.length - MAX_CHIPS)}</span>
+      {more > 0 && (
+        // A narrow cell shows the short form, drawn from the attribute.
+        <span className="month-more" data-short={`+${more}`} title={t("month.more", more)}>
+          <span className="month-more-long">{t("month.more", more)}</span>
+        </span>
       )}
     </div>
   );
 }
 
+<<<<<<< HEAD
 /** The minutes a timed chip reads out, its end on the same day; null for all-day. */
 function chipSpan(event: CalendarEvent, start: number, zone: Zone) {
   if (start < 0) return null;
@@ -262,4 +291,54 @@ function chipSpan(event: CalendarEvent, start: number, zone: Zone) {
     // An end the zone cannot place reads as the start.
   }
   return { start, end: end > start ? end : Math.max(start, 1440) };
+=======
+/** How many chips a cell has room for: with the "+N more" line below them, and without it. */
+export interface ChipRoom {
+  withMore: number;
+  alone: number;
+}
+
+/** Chips a cell shows for `count` entries: never more than fit, never more than three. */
+export function chipsShown(count: number, room: ChipRoom): number {
+  if (count <= Math.min(MAX_CHIPS, room.alone)) return count;
+  return Math.max(0, Math.min(MAX_CHIPS, room.withMore, count));
+}
+
+/**
+ * Measures a cell of the grid, so a short row shows fewer chips rather than cut
+ * off its last chip or the "+N more" line. Until measured, the full three.
+ */
+function useChipRoom(rowsRef: RefObject<HTMLDivElement | null>, measureAgain: unknown): ChipRoom {
+  const [room, setRoom] = useState<ChipRoom>({ withMore: MAX_CHIPS, alone: MAX_CHIPS });
+  useLayoutEffect(() => {
+    const rows = rowsRef.current;
+    if (!rows) return;
+    const measure = () => {
+      const cell = rows.querySelector<HTMLElement>(".month-cell");
+      const head = cell?.querySelector<HTMLElement>(".month-cell-head");
+      if (!cell || !head || cell.clientHeight === 0) return;
+      const style = getComputedStyle(cell);
+      const gap = parseFloat(style.rowGap) || 0;
+      const inner =
+        cell.clientHeight -
+        (parseFloat(style.paddingTop) || 0) -
+        (parseFloat(style.paddingBottom) || 0);
+      const chip =
+        rows.querySelector<HTMLElement>(".month-chip")?.offsetHeight || head.offsetHeight;
+      const moreLine = rows.querySelector<HTMLElement>(".month-more")?.offsetHeight || chip;
+      const below = inner - head.offsetHeight;
+      const alone = Math.floor((below + 0.5) / (chip + gap));
+      const withMore = Math.floor((below - moreLine - gap + 0.5) / (chip + gap));
+      setRoom((old) =>
+        old.alone === alone && old.withMore === withMore ? old : { alone, withMore },
+      );
+    };
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(rows);
+    return () => observer.disconnect();
+  }, [rowsRef, measureAgain]);
+  return room;
+>>>>>>> main
 }

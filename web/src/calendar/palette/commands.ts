@@ -49,6 +49,8 @@ export const SETTINGS_KEYWORDS: Readonly<Record<string, string>> = {
   accounts: "settings google calendar connect 設定 アカウント 接続",
   connections: "settings connections tasks google ticktick todo logging 設定 連携 タスク",
   timezones: "settings timezones zone city clock defaults 設定 タイムゾーン 都市 時計",
+  calendars:
+    "settings calendars import export subscribe ics 設定 カレンダー 読み込み 書き出し 購読",
   premium: "settings travel quickadd defaults 設定 プレミアム 移動時間",
   shortcuts: "settings keyboard keys 設定 ショートカット キーボード",
   developer: "settings debug bias reset 設定 開発者",
@@ -157,6 +159,33 @@ export function paletteCommands(c: CommandConditions): PaletteCommand[] {
       action: { kind: "sidebar" },
     },
   );
+  // Calendar files live in the settings dialog's calendars tab.
+  const files = { kind: "settings", tab: "calendars" } as const;
+  if (c.hasWritableCalendar) {
+    list.push({
+      id: "import-ics",
+      titleKey: "cmd.import",
+      keywords: "import ics ical file calendar open 読み込み インポート ファイル",
+      section: "Actions",
+      action: files,
+    });
+  }
+  list.push(
+    {
+      id: "export-ics",
+      titleKey: "cmd.export",
+      keywords: "export ics ical file save download 書き出し エクスポート 保存",
+      section: "Actions",
+      action: files,
+    },
+    {
+      id: "subscribe",
+      titleKey: "cmd.subscribe",
+      keywords: "subscribe webcal feed url calendar 購読 公開 カレンダー",
+      section: "Actions",
+      action: files,
+    },
+  );
   for (const tab of c.settingsTabs) {
     list.push({
       id: `settings-${tab}`,
@@ -175,6 +204,7 @@ export function settingsTabs(developerMode: boolean): string[] {
     "accounts",
     "connections",
     "timezones",
+    "calendars",
     "premium",
     "shortcuts",
     "developer",

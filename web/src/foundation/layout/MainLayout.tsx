@@ -23,7 +23,7 @@ import { ShortcutsHelp } from "./ShortcutsHelp";
 import { Sidebar, type FlagChange } from "./Sidebar";
 import { Stage } from "./Stage";
 import { TasksRail } from "./TasksRail";
-import { TopBar, type TopBarProps } from "./TopBar";
+import { CaptureHint, showsCaptureHint, TopBar, type TopBarProps } from "./TopBar";
 import type { LayoutState } from "./useLayoutState";
 
 const PRIMARY_GUTTER_PX = 64;
@@ -46,7 +46,7 @@ export interface MainLayoutProps {
   locale: Locale;
   topBar: Omit<
     TopBarProps,
-    "view" | "range" | "today" | "locale" | "sidebarOpen" | "tasksOpen" | "bannersShown" | "t"
+    "view" | "range" | "today" | "locale" | "sidebarOpen" | "tasksOpen" | "t"
   >;
   banners: Omit<BannersProps, "session" | "t">;
   /** The display-zone override's strip, while an override is active: between banners and stage. */
@@ -150,9 +150,13 @@ export function MainLayout(p: MainLayoutProps) {
           locale={p.locale}
           sidebarOpen={layout.sidebarOpen}
           tasksOpen={layout.tasksOpen}
-          bannersShown={anyBanner(p.session, p.banners.offline)}
           t={t}
         />
+        {/* A banner below the bar takes the hint's place until it goes. */}
+        {showsCaptureHint({
+          ...p.topBar,
+          bannersShown: anyBanner(p.session, p.banners.offline),
+        }) && <CaptureHint t={t} onSeen={p.topBar.onCaptureHintSeen} />}
         <Banners {...p.banners} session={p.session} t={t} />
         {p.overrideStrip}
         <Stage

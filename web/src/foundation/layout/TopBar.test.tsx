@@ -3,13 +3,13 @@ import { cleanup, render, screen } from "@testing-library/react";
 import { afterEach, expect, test } from "vitest";
 import { viewRange } from "../../calendar/time";
 import { translatorFor } from "../../lang";
-import { TopBar } from "./TopBar";
+import { CaptureHint, showsCaptureHint, TopBar } from "./TopBar";
 
 afterEach(cleanup);
 
 const noop = () => undefined;
 
-function renderBar(fields: { quickAddAvailable: boolean; bannersShown: boolean }) {
+function renderBar(fields: { quickAddAvailable: boolean }) {
   render(
     <TopBar
       view="week"
@@ -40,8 +40,20 @@ test.each([
 ])(
   "quick add %s, banner shown %s: introduction bubble %s",
   (quickAddAvailable, bannersShown, bubble) => {
-    renderBar({ quickAddAvailable, bannersShown });
-    expect(screen.queryByRole("note") !== null).toBe(bubble);
+    expect(showsCaptureHint({ quickAddAvailable, captureHintSeen: false, bannersShown })).toBe(
+      bubble,
+    );
+    expect(showsCaptureHint({ quickAddAvailable, captureHintSeen: true, bannersShown })).toBe(
+      false,
+    );
+    renderBar({ quickAddAvailable });
     expect(screen.queryByText("Capture anything…") !== null).toBe(quickAddAvailable);
   },
 );
+
+test("the introduction's button marks it seen", () => {
+  let seen = 0;
+  render(<CaptureHint t={translatorFor("en")} onSeen={() => seen++} />);
+  screen.getByRole("button", { name: "Got it" }).click();
+  expect(seen).toBe(1);
+});

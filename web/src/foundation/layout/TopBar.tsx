@@ -23,8 +23,6 @@ export interface TopBarProps {
   tasksOpen: boolean;
   quickAddAvailable: boolean;
   captureHintSeen: boolean;
-  /** A banner shows below the bar; the introduction bubble would cover it. */
-  bannersShown: boolean;
   onShowSidebar(): void;
   onMonthView(date: IsoDate): void;
   onToday(): void;
@@ -87,16 +85,6 @@ export function TopBar(p: TopBarProps) {
             <span>{t("capture.placeholder")}</span>
             <kbd>{withCommandKey("⌘K", pagePlatform())}</kbd>
           </button>
-          {!p.captureHintSeen && !p.bannersShown && (
-            <div className="capture-hint" role="note">
-              <strong>{t("capture.hint.title")}</strong>
-              <p>{renderMarkup(t("capture.hint.body"), { 1: (s) => <em>{s}</em> })}</p>
-              <p>{t("capture.hint.image")}</p>
-              <button type="button" onClick={p.onCaptureHintSeen}>
-                {t("capture.hint.gotIt")}
-              </button>
-            </div>
-          )}
         </div>
       )}
       {!p.sidebarOpen && (
@@ -122,5 +110,31 @@ export function TopBar(p: TopBarProps) {
         </button>
       )}
     </header>
+  );
+}
+
+/** The introduction shows until seen, while quick add is there and no banner takes its place. */
+export function showsCaptureHint(p: {
+  quickAddAvailable: boolean;
+  captureHintSeen: boolean;
+  bannersShown: boolean;
+}): boolean {
+  return p.quickAddAvailable && !p.captureHintSeen && !p.bannersShown;
+}
+
+/**
+ * The quick-add introduction. It stands in its own row under the top bar, at the
+ * right below the trigger, so it pushes the view down instead of covering it.
+ */
+export function CaptureHint({ t, onSeen }: { t: Translate; onSeen(): void }) {
+  return (
+    <div className="capture-hint" role="note">
+      <strong>{t("capture.hint.title")}</strong>
+      <p>{renderMarkup(t("capture.hint.body"), { 1: (s) => <em>{s}</em> })}</p>
+      <p>{t("capture.hint.image")}</p>
+      <button type="button" onClick={onSeen}>
+        {t("capture.hint.gotIt")}
+      </button>
+    </div>
   );
 }

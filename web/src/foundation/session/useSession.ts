@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { listenDeepLinks, openExternal, shellBridge } from "../bridge";
+import { calendarFileFromLink, OPEN_CALENDAR_FILE_EVENT } from "../bridge/calendar-file-link";
 import { createStore, useStore } from "../store";
 import { UNAUTHORIZED_EVENT } from "../transport";
 import { INITIAL_SESSION, type SessionState } from "./profile";
@@ -35,7 +36,18 @@ export function useSession(effects: SessionEffects): [SessionState, SessionStore
           onLinkStartFailed: () => toast("err.linkStart"),
         }),
       );
-      stops.push(listenDeepLinks((links) => void handleAuthLink(store, links, { toast })));
+      stops.push(
+        listenDeepLinks((links) => {
+          // Calendar files the host opened go to the import; the rest are sign-in links.
+          const others = links.filter((link) => {
+            const file = calendarFileFromLink(link);
+            if (file)
+              window.dispatchEvent(new CustomEvent(OPEN_CALENDAR_FILE_EVENT, { detail: file }));
+            return !file;
+          });
+          if (others.length > 0) void handleAuthLink(store, others, { toast });
+        }),
+      );
     }
     return () => stops.forEach((stop) => stop());
     // Mount-only: the page address is read once and the listeners live as long as the page.

@@ -13,7 +13,7 @@ CREATE TABLE accounts (id TEXT PRIMARY KEY, user_id TEXT NOT NULL REFERENCES use
 CREATE TABLE calendars (id TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts(id),
   summary TEXT NOT NULL, color TEXT NOT NULL, access_role TEXT NOT NULL,
   is_primary INTEGER NOT NULL DEFAULT 0, hidden INTEGER NOT NULL DEFAULT 0,
-  informational INTEGER NOT NULL DEFAULT 0);
+  informational INTEGER NOT NULL DEFAULT 0, user_summary TEXT, user_color TEXT);
 CREATE TABLE contacts (user_id TEXT NOT NULL, email TEXT NOT NULL, name TEXT NOT NULL DEFAULT '',
   source TEXT NOT NULL DEFAULT 'seed', last_used INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY (user_id, email));

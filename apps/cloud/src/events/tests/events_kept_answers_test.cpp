@@ -10,6 +10,7 @@
 
 #include "events/event_service.hpp"
 #include "events/event_store.hpp"
+#include "events/event_trash.hpp"
 #include "events/schema.hpp"
 #include "events/tests/core_tables.hpp"
 
@@ -39,6 +40,7 @@ class KeptAnswers : public ::testing::Test {
     db_.exec(kCoreRows);
     db_.exec(schema_v1());
     db_.exec(schema_v41());
+    db_.exec(trash_schema());
     now_ = date::sys_days{date::year{2026} / 3 / 1};
   }
   ~KeptAnswers() override {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "events/event_service.hpp"
+#include "events/event_trash.hpp"
 #include "events/schema.hpp"
 #include "events/tests/core_tables.hpp"
 #include "events/time_forms.hpp"
@@ -36,6 +37,7 @@ class EventsService : public ::testing::Test {
     db_.exec(kCoreRows);
     db_.exec(schema_v1());
     db_.exec(schema_v41());
+    db_.exec(trash_schema());
     now_ = date::sys_days{date::year{2026} / 3 / 1};
   }
 

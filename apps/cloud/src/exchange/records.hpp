@@ -1,0 +1,29 @@
+#pragma once
+// Stored events to and from iCalendar records: a series with its exceptions,
+// guests and the iCalendar-only extras.
+#include <optional>
+#include <string>
+
+#include "events/event_store.hpp"
+#include "ical/calendar.hpp"
+#include "store/sqlite.hpp"
+
+namespace ferrowin::cloud::exchange {
+
+// The record of a stored event (a series with its overrides and exclusions).
+ical::Event read_record(const store::Database& db, const events::EventRow& row);
+
+// Writes a record as the event `event_id` of a calendar; the id must be free.
+// `now` is the instant text written as the rows' update time.
+void write_record(store::Database& db, const ical::Event& record, const std::string& calendar_id,
+                  const std::string& event_id, const std::string& now);
+
+// Removes a stored event with its exceptions, extras and, when no other copy
+// of the meeting is left, its guests.
+void delete_event(store::Database& db, const events::EventRow& row);
+
+// The event of a calendar with an iCalendar UID.
+std::optional<events::EventRow> find_by_uid(const store::Database& db,
+                                            const std::string& calendar_id, const std::string& uid);
+
+}  // namespace ferrowin::cloud::exchange
