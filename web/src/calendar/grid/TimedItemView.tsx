@@ -162,7 +162,6 @@ export const TimedItemView = memo(function TimedItemView({
       tabIndex={tabbable ? 0 : -1}
       onPointerDown={(e) => onPress(item, handles ? edgeAt(e) : "card", e)}
       // Focus shows the full title and time as hovering does.
-      tabIndex={0}
       onFocus={() => onHover(item.key)}
       onBlur={() => onHover(null)}
       onPointerEnter={() => onHover(item.key)}

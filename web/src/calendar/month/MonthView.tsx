@@ -1,11 +1,15 @@
 import "./month.css";
-<<<<<<< HEAD
-import { useMemo, useState, type KeyboardEvent, type ReactNode } from "react";
+import {
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type ReactNode,
+  type RefObject,
+} from "react";
 import { isComposing } from "../../foundation/shell/ime";
 import { eventLabel } from "../grid/eventLabel";
-=======
-import { useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from "react";
->>>>>>> main
 import type { Translate } from "../../foundation/shell/translate";
 import {
   displayTitle,
@@ -66,7 +70,7 @@ export function MonthView(p: MonthViewProps) {
   // One Tab stop for the month's chips: Up and Down within a day, Left and
   // Right to the nearest day that has chips, Home and End within the day.
   const [focusKey, setFocusKey] = useState<string | null>(null);
-  const shown = buckets.map((entries) => entries.slice(0, MAX_CHIPS));
+  const shown = buckets.map((entries) => entries.slice(0, chipsShown(entries.length, room)));
   const keyOf = (day: number, event: CalendarEvent) => `${dates[day]}/${event.id}`;
   const allKeys = shown.flatMap((entries, day) => entries.map((e) => keyOf(day, e.event)));
   const todayIndex = dates.indexOf(p.today);
@@ -125,9 +129,9 @@ export function MonthView(p: MonthViewProps) {
           </div>
         ))}
       </div>
-<<<<<<< HEAD
       <div
         className="month-rows"
+        ref={rowsRef}
         role="group"
         aria-label={t("a11y.monthEvents")}
         onKeyDown={onKeyDown}
@@ -136,9 +140,6 @@ export function MonthView(p: MonthViewProps) {
           if (key) setFocusKey(key);
         }}
       >
-=======
-      <div className="month-rows" ref={rowsRef}>
->>>>>>> main
         {rows.map((r) => {
           const monday = dates[r * 7];
           return (
@@ -160,11 +161,8 @@ export function MonthView(p: MonthViewProps) {
                     entries={buckets[r * 7 + i]}
                     completed={p.completionCounts?.get(date) ?? 0}
                     p={p}
-<<<<<<< HEAD
-                    stop={stop}
-=======
                     room={room}
->>>>>>> main
+                    stop={stop}
                     onChip={(event, x, y) => popover.show(event, { x, y })}
                   />
                 ))}
@@ -183,23 +181,17 @@ function MonthCell({
   entries,
   completed,
   p,
-<<<<<<< HEAD
-  stop,
-=======
   room,
->>>>>>> main
+  stop,
   onChip,
 }: {
   date: IsoDate;
   entries: MonthEntry[];
   completed: number;
   p: MonthViewProps;
-<<<<<<< HEAD
+  room: ChipRoom;
   /** The chip holding the month's one Tab stop, as "date/event id". */
   stop: string | null;
-=======
-  room: ChipRoom;
->>>>>>> main
   onChip(event: CalendarEvent, x: number, y: number): void;
 }) {
   const { t } = p;
@@ -280,18 +272,6 @@ function MonthCell({
   );
 }
 
-<<<<<<< HEAD
-/** The minutes a timed chip reads out, its end on the same day; null for all-day. */
-function chipSpan(event: CalendarEvent, start: number, zone: Zone) {
-  if (start < 0) return null;
-  let end = start;
-  try {
-    if (event.endUtc) end = minutesInZone(event.endUtc, zone);
-  } catch {
-    // An end the zone cannot place reads as the start.
-  }
-  return { start, end: end > start ? end : Math.max(start, 1440) };
-=======
 /** How many chips a cell has room for: with the "+N more" line below them, and without it. */
 export interface ChipRoom {
   withMore: number;
@@ -340,5 +320,16 @@ function useChipRoom(rowsRef: RefObject<HTMLDivElement | null>, measureAgain: un
     return () => observer.disconnect();
   }, [rowsRef, measureAgain]);
   return room;
->>>>>>> main
+}
+
+/** The minutes a timed chip reads out, its end on the same day; null for all-day. */
+function chipSpan(event: CalendarEvent, start: number, zone: Zone) {
+  if (start < 0) return null;
+  let end = start;
+  try {
+    if (event.endUtc) end = minutesInZone(event.endUtc, zone);
+  } catch {
+    // An end the zone cannot place reads as the start.
+  }
+  return { start, end: end > start ? end : Math.max(start, 1440) };
 }
