@@ -173,4 +173,47 @@ describe("accessibility checks by axe-core", () => {
     }
     expect(found.size, `serious or critical violations:\n${report(found)}`).toBe(0);
   });
+
+  // 640 px wide is also what 200% zoom leaves of a 1280 px window.
+  it("keeps every control within reach at 640 px wide", async () => {
+    const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
+    const { page, context } = await suite.open({
+      timezoneId: "UTC",
+      viewport: { width: 640, height: 720 },
+    });
+    await seedLocalStorage(context, { "desktop-token": token, view: "week", "capture-hint": "1" });
+    await page.goto(cloud.url);
+    await page.waitForSelector(".time-grid .timed-event");
+    const outOfReach = () =>
+      page.evaluate(() => {
+        const width = document.documentElement.clientWidth;
+        const controls = document.querySelectorAll<HTMLElement>(
+          "button, a[href], input, select, textarea, [tabindex='0']",
+        );
+        return [...controls]
+          .filter((el) => el.getClientRects().length > 0 && !el.closest("[aria-hidden='true']"))
+          .filter((el) => {
+            const r = el.getBoundingClientRect();
+            return r.width > 0 && (r.left < -1 || r.right > width + 1);
+          })
+          .map((el) => el.getAttribute("aria-label") ?? el.textContent?.trim().slice(0, 30) ?? "");
+      });
+    const sideways = () =>
+      page.evaluate(
+        () => document.documentElement.scrollWidth > document.documentElement.clientWidth,
+      );
+    expect(await outOfReach()).toEqual([]);
+    expect(await sideways()).toBe(false);
+    for (const [open, selector] of [
+      ["s", ".settings-modal"],
+      ["Control+k", ".quickadd-panel"],
+      ["c", ".event-modal"],
+    ] as const) {
+      await page.keyboard.press(open);
+      await page.waitForSelector(selector);
+      expect(await outOfReach(), selector).toEqual([]);
+      await page.keyboard.press("Escape");
+      await expect.poll(() => page.locator(selector).count()).toBe(0);
+    }
+  });
 });
