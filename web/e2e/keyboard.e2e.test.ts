@@ -170,6 +170,9 @@ describe("the keyboard alone", () => {
     await expect
       .poll(async () => (await stored(token, demo.id!)).startWall)
       .toContain(wall("14:45"));
+    // The undo is said too, through the same polite region.
+    await expect.poll(toast).toBe("Move undone");
+    expect(await page.locator(".toast-region").getAttribute("aria-live")).toBe("polite");
 
     // N on the focused event opens the form at its end; Enter saves it.
     await expect.poll(async () => (await focused(page)).id).toBe(demo.id);

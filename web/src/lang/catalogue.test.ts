@@ -149,7 +149,7 @@ const GROUPS: [string, number][] = [
   ["cmd", 20],
   ["shortcut", 5],
   ["anybox", 14],
-  ["toast", 3],
+  ["toast", 4],
   ["dev", 2],
   ["reminder", 21],
   ["a11y", 11],
@@ -187,8 +187,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 539 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(539);
+  it("holds the same 540 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(540);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 

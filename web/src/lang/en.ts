@@ -647,6 +647,7 @@ export const en = {
   "toast.undo": "Undo",
   "toast.moved": (target: string) => `Moved to ${target}`,
   "toast.ticktickConnected": "TickTick connected",
+  "toast.undone": "Move undone",
 
   // dev
   "dev.captureReset": "Capture onboarding reset; the bubble and tip will show again",

@@ -623,6 +623,7 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "toast.undo": "元に戻す",
   "toast.moved": (target) => `${target}に移動しました`,
   "toast.ticktickConnected": "TickTick を接続しました",
+  "toast.undone": "移動を元に戻しました",
 
   // dev
   "dev.captureReset": "キャプチャの案内をリセットしました。吹き出しとヒントが再び表示されます",

@@ -79,6 +79,10 @@ export function useMoveEvent(deps: MoveDeps) {
             `/api/events/${encodeURIComponent(event.id)}`,
             jsonInit("PATCH", undoPayload(event, now.displayZone)),
           )
+            // Said once the event is back, so a screen reader hears the undo too.
+            .then((reply) => {
+              if (reply.ok) ref.current.showToast(ref.current.t("toast.undone"));
+            })
             .catch(() => undefined)
             .finally(() => void ref.current.reload());
         },
