@@ -105,12 +105,12 @@ describe("the settings dialog", () => {
       "about",
     ]) {
       await page.locator(`.settings-tab[data-tab="${id}"]`).click();
-      // Account names, task-list titles, app-password names and the CalDAV
+      // Account and calendar names, task-list titles, app-password names and the CalDAV
       // address are the user's own words or the machine's, not the dialog's.
       const shown = await page.locator(".settings-panel").evaluate((panel) => {
         const own = [
           ...panel.querySelectorAll<HTMLElement>(
-            ".connection-name, .list-switches .switch-row span, .calendar-files select, .app-passwords-facts code, .app-password-name, .reminder-settings-name",
+            ".connection-name, .list-switches .switch-row span, .calendar-files select, .app-passwords-facts code, .app-password-name, .reminder-settings-name, .look-account h5, .look-row-name",
           ),
         ];
         for (const el of own) el.style.display = "none";

@@ -3,6 +3,8 @@ import { SettingsDialog } from "./accounts/SettingsDialog";
 import { taskListsOf } from "./accounts/ConnectionsTab";
 import { isDeveloperBase, switchNudges } from "./accounts/dialogModel";
 import { useAccountActions } from "./accounts/useAccountActions";
+import { CalendarLookList } from "./accounts/CalendarLook";
+import { useCalendarLooks } from "./accounts/useCalendarLooks";
 import type { CalendarViewInput } from "./calendar/grid/CalendarView";
 import { useHourHeight } from "./calendar/grid/useHourHeight";
 import { useMoveEvent } from "./calendar/grid/useMoveEvent";
@@ -114,6 +116,7 @@ import {
   ZoneSettingsSection,
 } from "./calendar/zones";
 import type { GridGutter } from "./calendar/grid/TimeGrid";
+import { useFindEvents } from "./calendar/search";
 import { isCalendarFile } from "./accounts/calendarFiles";
 import { OPEN_CALENDAR_FILE_EVENT } from "./foundation/bridge/calendar-file-link";
 import "./App.css";
@@ -209,6 +212,14 @@ export function App() {
     start: range.start,
     days: range.days,
     zone: displayZone,
+  });
+  const looks = useCalendarLooks({
+    getProfile: () => sessionStore.get().profile,
+    setProfile: (p) => setLocalProfile(sessionStore, p),
+    refreshProfile: () => refreshProfile(sessionStore),
+    setEvents: calendar.setEvents,
+    reloadEvents: calendar.reload,
+    toast: (key) => showToast(tRef.current(key)),
   });
   const hiddenIds = useMemo(() => calendarIdsFlagged(profile, "hidden"), [profile]);
   const shownEvents = useMemo(
@@ -484,6 +495,22 @@ export function App() {
     () => new Map((profile?.accounts ?? []).map((a) => [a.email, a.displayName || a.email])),
     [profile],
   );
+  const find = useFindEvents({
+    signedIn,
+    paletteOpen,
+    setPaletteOpen,
+    view,
+    setAnchor,
+    switchView,
+    displayZone,
+    today,
+    clockFormat: settings.timeFormat,
+    hiddenCalendars: hiddenIds.size > 0,
+    events: shownEvents,
+    accountNames,
+    extraZones: gutters.map((g) => g.zone),
+    handlers: popoverHandlers,
+  });
   const reminders = useReminderFeature({
     signedIn,
     inShell,
@@ -628,6 +655,7 @@ export function App() {
             switchView("month");
           },
           onToday: goToday,
+          onView: switchView,
           onOpenPalette: togglePalette,
           onCaptureHintSeen: markCaptureHintSeen,
           onOpenSettings: () => openSettings(),
@@ -676,6 +704,7 @@ export function App() {
           ),
         }}
         onFlag={accountActions.setFlag}
+        onLook={looks.change}
         onStep={step}
         calendarView={calendarView}
         onOpenSettings={() => openSettings()}
@@ -778,6 +807,7 @@ export function App() {
                       );
                     })
                   : undefined,
+                calendarLooks: <CalendarLookList profile={profile} onChange={looks.change} t={t} />,
                 reminderSettings: (
                   <ReminderSettingsSection
                     calendars={(profile?.accounts ?? [])
@@ -900,8 +930,10 @@ export function App() {
           }}
           onCapturingChange={setCapturing}
           showToast={showToast}
+          eventSearch={find.paletteSearch}
         />
       )}
+      {signedIn && find.element}
       <Toast toast={toast} onClose={() => showToast(null)} t={t} />
       {inShell && <OpenFailedNotice t={t} signedIn={screen === "main"} />}
     </LocaleContext.Provider>

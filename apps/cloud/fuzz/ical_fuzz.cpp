@@ -46,6 +46,10 @@ void same(const ical::Component& a, const ical::Component& b, std::string_view i
   check(a.status == b.status && a.busy == b.busy, "status");
   check(a.attendees.size() == b.attendees.size(), "guest list");
   check(a.alarms.size() == b.alarms.size(), "alarms");
+  const auto reminders = [](const ical::Component& c) {
+    return c.reminders ? events::reminders_text(*c.reminders) : std::string("defaults");
+  };
+  check(reminders(a) == reminders(b), "reminders");
 }
 
 void run_one(std::string_view input) {
@@ -109,6 +113,9 @@ std::vector<std::string> seeds() {
       head +
           "BEGIN:VEVENT\r\nUID:c\r\nDTSTART;VALUE=DATE:20260301\r\nDTEND;VALUE=DATE:20260303\r\n"
           "RRULE:FREQ=YEARLY\r\nEXDATE;VALUE=DATE:20270301\r\nLOCATION:Home\r\n"
+          "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT15H\r\nEND:VALARM\r\n"
+          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER;RELATED=END:PT0S\r\n"
+          "END:VALARM\r\n"
           "DESCRIPTION:long line that is folded at some point because it goes on and on and\r\n"
           "  on\r\nURL:https://example.org/\r\nEND:VEVENT\r\n"
           "BEGIN:VEVENT\r\nUID:d\r\nDTSTART:20260301T100000\r\nEND:VEVENT\r\n"
@@ -124,6 +131,10 @@ constexpr const char* kDictionary[] = {"BEGIN:VEVENT\r\n",
                                        "END:VCALENDAR\r\n",
                                        "BEGIN:VALARM\r\n",
                                        "END:VALARM\r\n",
+                                       "TRIGGER:-P1DT15H\r\n",
+                                       "TRIGGER;VALUE=DATE-TIME:20260302T074500Z\r\n",
+                                       ";RELATED=END",
+                                       "REPEAT:2\r\nDURATION:PT5M\r\n",
                                        "BEGIN:VTIMEZONE\r\n",
                                        "END:VTIMEZONE\r\n",
                                        "DTSTART:",

@@ -34,6 +34,8 @@ export interface CalendarTabProps {
   travelSettings?: ReactNode;
   /** The zone settings of the zone tools. */
   zoneSettings?: ReactNode;
+  /** Every calendar with its own name and colour. */
+  calendarLooks?: ReactNode;
   /** The calendars' default reminders, from the reminders feature. */
   reminderSettings?: ReactNode;
   t: Translate;
@@ -201,6 +203,8 @@ export function CalendarTab(p: CalendarTabProps) {
           </button>
         </div>
       )}
+
+      {p.calendarLooks}
 
       {p.zoneSettings}
     </section>

@@ -110,6 +110,9 @@ const SAMPLE_ARGS = {
   "reminder.daysBefore": [2],
   "reminder.onTheDayAt": ["09:00"],
   "reminder.daysBeforeAt": [1, "09:00"],
+  "calendar.options": ["Work"],
+  "calendar.providerName": ["Work"],
+  "calendar.colorName": [0],
   "a11y.timeRange": ["9:00", "9:15"],
   "a11y.calendar": ["Work"],
 } satisfies { [K in FunctionKey]: Parameters<(typeof en)[K]> };
@@ -152,6 +155,10 @@ const GROUPS: [string, number][] = [
   ["toast", 4],
   ["dev", 2],
   ["reminder", 21],
+  ["viewbar", 7],
+  ["search", 7],
+  ["zonemenu", 1],
+  ["calendar", 12],
   ["a11y", 11],
 ];
 
@@ -187,8 +194,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 540 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(540);
+  it("holds the same 567 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(567);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -203,9 +210,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 102 keys in both languages", () => {
+  it("parameterises exactly the same 105 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(102);
+    expect(expected).toHaveLength(105);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });
@@ -235,6 +242,8 @@ describe("catalogue shape", () => {
       "ja:weekday.short",
       "ja:weekday.min",
       "ja:weekday.narrow",
+      "en:calendar.colorName",
+      "ja:calendar.colorName",
     ]);
     const dropped: string[] = [];
     for (const [lang, dict] of Object.entries(LANGUAGES)) {

@@ -5,6 +5,7 @@
 #include "dav/objects.hpp"
 #include "events/recurrence.hpp"
 #include "events/time_forms.hpp"
+#include "exchange/records.hpp"
 #include "ical/calendar.hpp"
 
 namespace ferrowin::cloud::dav {
@@ -165,6 +166,8 @@ std::optional<std::string> object_text(const store::Database& db, std::string_vi
   event.main = component_of(*row);
   event.main.attendees =
       attendees_of(events::load_guests(db, row->ical_uid, events::kAllOccurrences));
+  event.main.reminders = exchange::reminders_of(*row);
+  event.main.alarms = exchange::kept_alarms(db, row->id);
   if (row->rrule) {
     for (const auto& ex : events::load_exceptions(db, row->id)) {
       if (ex.cancelled) {
@@ -180,6 +183,8 @@ std::optional<std::string> object_text(const store::Database& db, std::string_vi
       c.recurrence_id = ex.original_start;
       c.updated = ex.updated_at;
       c.attendees = attendees_of(events::load_guests(db, row->ical_uid, ex.original_start));
+      // The override replaces its occurrence whole, the series' reminders with it.
+      c.reminders = event.main.reminders;
       event.overrides.push_back(std::move(c));
     }
   }
@@ -216,6 +221,14 @@ Status put_object(store::Database& db, const events::CalendarInfo& cal, std::str
     row.ical_uid = std::string(uid);
   }
   fill_row(row, event.main, now);
+  // A client sends the whole event: with no alarm left in it, an event that had
+  // reminders of its own has none now, while one that followed its calendar's
+  // defaults still does (they are not written out as alarms).
+  if (event.main.reminders) {
+    row.reminders = exchange::reminders_column(event.main);
+  } else if (row.reminders) {
+    row.reminders = "[]";
+  }
   if (row.rrule) {
     // Refused here rather than cut short in every later listing.
     std::string why = events::check_rule_load(*row.rrule, events::series_first_wall(row),
@@ -232,6 +245,7 @@ Status put_object(store::Database& db, const events::CalendarInfo& cal, std::str
   } else {
     events::insert_event(db, row);
   }
+  if (existing || !event.main.alarms.empty()) exchange::keep_alarms(db, row.id, event.main.alarms);
 
   // Overrides replace whatever the series held before.
   Statement(db, "DELETE FROM event_exceptions WHERE series_id = ?1").bind(1, row.id).run();

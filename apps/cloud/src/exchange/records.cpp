@@ -1,6 +1,7 @@
 #include "exchange/records.hpp"
 
 #include "events/event_write.hpp"
+#include "events/reminders.hpp"
 #include "events/time_forms.hpp"
 
 namespace ferrowin::cloud::exchange {
@@ -104,9 +105,38 @@ std::string cut_title(const std::string& title) {
 
 }  // namespace
 
+std::optional<std::vector<events::Reminder>> reminders_of(const EventRow& row) {
+  if (!row.reminders) return std::nullopt;
+  return events::reminders_from_text(*row.reminders);
+}
+
+std::optional<std::string> reminders_column(const ical::Component& c) {
+  if (!c.reminders) return std::nullopt;
+  return events::reminders_text(*c.reminders);
+}
+
+std::vector<std::string> kept_alarms(const store::Database& db, const std::string& event_id) {
+  Statement st(db, "SELECT alarms FROM event_ical WHERE event_id = ?1");
+  st.bind(1, event_id);
+  return st.step() ? split_alarms(st.text(0)) : std::vector<std::string>{};
+}
+
+void keep_alarms(store::Database& db, const std::string& event_id,
+                 const std::vector<std::string>& alarms) {
+  std::string text;
+  for (const auto& a : alarms) text += a;
+  Statement(db,
+            "INSERT INTO event_ical (event_id, alarms) VALUES (?1, ?2) "
+            "ON CONFLICT (event_id) DO UPDATE SET alarms = excluded.alarms")
+      .bind(1, event_id)
+      .bind(2, text)
+      .run();
+}
+
 ical::Event read_record(const store::Database& db, const EventRow& row) {
   ical::Event e;
   e.main = component_of(row);
+  e.main.reminders = reminders_of(row);
   e.main.attendees = attendees_of(events::load_guests(db, row.ical_uid, events::kAllOccurrences));
   {
     Statement st(db, "SELECT url, rdates, alarms, sequence FROM event_ical WHERE event_id = ?1");
@@ -133,6 +163,9 @@ ical::Event read_record(const store::Database& db, const EventRow& row) {
     c.recurrence_id = ex.original_start;
     c.updated = ex.updated_at;
     c.attendees = attendees_of(events::load_guests(db, row.ical_uid, ex.original_start));
+    // An override stands in for its occurrence whole: it carries the series'
+    // reminders, which still alert for it.
+    c.reminders = e.main.reminders;
     e.overrides.push_back(std::move(c));
   }
   return e;
@@ -153,6 +186,7 @@ void write_record(store::Database& db, const ical::Event& record, const std::str
   row.location = m.location;
   row.description = m.description;
   row.organizer_email = m.organizer_email;
+  row.reminders = reminders_column(m);
   row.updated_at = now;
   events::insert_event(db, row);
   if (m.url || !m.rdates.empty() || !m.alarms.empty() || m.sequence != 0) {

@@ -3,12 +3,24 @@
 // guests and the iCalendar-only extras.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "events/event_store.hpp"
+#include "events/reminders.hpp"
 #include "ical/calendar.hpp"
 #include "store/sqlite.hpp"
 
 namespace ferrowin::cloud::exchange {
+
+// An event's own reminders as a record carries them, and back to the column.
+std::optional<std::vector<events::Reminder>> reminders_of(const events::EventRow& row);
+std::optional<std::string> reminders_column(const ical::Component& c);
+
+// The alarms of an event that no reminder stands for, as they came, and their
+// replacement.
+std::vector<std::string> kept_alarms(const store::Database& db, const std::string& event_id);
+void keep_alarms(store::Database& db, const std::string& event_id,
+                 const std::vector<std::string>& alarms);
 
 // The record of a stored event (a series with its overrides and exclusions).
 ical::Event read_record(const store::Database& db, const events::EventRow& row);

@@ -5,6 +5,7 @@
 #include "events/event_store.hpp"
 #include "events/time_forms.hpp"
 #include "exchange/records.hpp"
+#include "ical/alarms.hpp"
 #include "ical/calendar.hpp"
 
 namespace ferrowin::cloud::exchange {
@@ -124,7 +125,12 @@ void SubscriptionService::store_feed(const std::string& calendar_id, const std::
   }
   for (const auto& row : old) delete_event(db_, row);
   const std::string now = events::format_instant(date::floor<std::chrono::seconds>(clock_.now()));
-  for (const ical::Event& e : parsed.events) write_record(db_, e, calendar_id, new_event_id(), now);
+  for (ical::Event& e : parsed.events) {
+    // A feed's alarms are its publisher's: they travel on, but what reminds the
+    // user is the calendar's defaults, which the user chose.
+    ical::keep_as_alarms(e.main);
+    write_record(db_, e, calendar_id, new_event_id(), now);
+  }
   tx.commit();
 }
 

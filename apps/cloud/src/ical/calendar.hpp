@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "events/event_write.hpp"
+#include "events/reminders.hpp"
 
 namespace ferrowin::cloud::ical {
 
@@ -41,7 +42,11 @@ struct Component {
   bool busy = true;                          // TRANSP:OPAQUE
   std::optional<std::string> location, description, url, organizer_email;
   std::vector<Attendee> attendees;  // the organizer among them, flagged
-  std::vector<std::string> alarms;  // each a whole BEGIN:VALARM..END:VALARM block
+  // The event's own reminders, from its alarms (see alarms.hpp); none when it
+  // has no alarm, which leaves the calendar's defaults to it.
+  std::optional<std::vector<events::Reminder>> reminders;
+  // Alarms no reminder stands for, each a whole BEGIN:VALARM..END:VALARM block.
+  std::vector<std::string> alarms;
   int sequence = 0;
   std::optional<std::string> updated;  // LAST-MODIFIED or DTSTAMP, as an instant
 };

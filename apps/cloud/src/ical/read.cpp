@@ -5,6 +5,7 @@
 
 #include "core/text.hpp"
 #include "events/time_forms.hpp"
+#include "ical/alarms.hpp"
 #include "ical/calendar.hpp"
 #include "ical/zones.hpp"
 
@@ -474,6 +475,7 @@ std::variant<Component, Fail> Reader::read(icalcomponent* ev, std::string_view t
       icalmemory_free_buffer(s);
     }
   }
+  take_reminders(c);
   return c;
 }
 

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "events/time_forms.hpp"
+#include "ical/alarms.hpp"
 #include "ical/calendar.hpp"
 #include "ical/zones.hpp"
 
@@ -123,7 +124,7 @@ icalcomponent* vevent(const Component& c, const Component& series, const std::st
     icalcomponent_add_property(
         ev, icalproperty_new_organizer(("mailto:" + *c.organizer_email).c_str()));
   }
-  for (const auto& raw : c.alarms) {
+  for (const auto& raw : alarm_blocks(c)) {
     if (icalcomponent* a = icalcomponent_new_from_string(raw.c_str())) {
       if (icalcomponent_isa(a) == ICAL_VALARM_COMPONENT) {
         icalcomponent_add_component(ev, a);

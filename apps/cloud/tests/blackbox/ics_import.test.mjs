@@ -196,7 +196,7 @@ test("an import keeps zones, rules, exceptions, guests and the rest", async () =
   assert.equal(out.status, 200);
   assert.match(out.headers.get("content-type"), /^text\/calendar/);
   assert.match(out.text, /URL:https:\/\/example.org\/sync/);
-  assert.match(out.text, /BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Sync soon\r\nTRIGGER:-PT10M/);
+  assert.match(out.text, /BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Weekly sync\r\nTRIGGER:-PT10M/);
   assert.match(out.text, /BEGIN:VTIMEZONE\r\nTZID:Europe\/Berlin/);
 });
 

@@ -1,9 +1,12 @@
 import { useEffect, useRef, useState } from "react";
-import { ZoneTimeline } from "../zones";
+import { OverridePicker, ZoneTimeline } from "../zones";
 import { useLocale, useTranslator } from "../../lang";
 import { zoneLabel, type ClockFormat, type Zone } from "../time";
 import { startTimePatch, type EventDraft } from "./draft";
 import { durationText, mirrorRows, timeSummary, uniqueZones } from "./timeSummary";
+
+/** The zone menu's last entry, which opens the zone search instead of choosing a zone. */
+const OTHER_ZONE = "";
 
 interface TimeFieldProps {
   draft: EventDraft;
@@ -27,14 +30,19 @@ export function TimeField({
   const [open, setOpen] = useState(false);
   const [timeline, setTimeline] = useState(false);
   const [endDateShown, setEndDateShown] = useState(false);
+  // Where the zone search opens (below the zone menu), while it is open.
+  const [zoneSearch, setZoneSearch] = useState<{ anchor: DOMRect; now: string } | null>(null);
   const fieldRef = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     if (!open) return;
     // On the click, not the press: the open popover takes room in the form, and
     // closing it on the press would move what the pointer is about to release on.
+    // A click that removed what it landed on (a zone picked in the search)
+    // was inside the field all the same.
     const onClick = (e: MouseEvent) => {
-      if (!fieldRef.current?.contains(e.target as Node)) setOpen(false);
+      const target = e.target as Node;
+      if (target.isConnected && !fieldRef.current?.contains(target)) setOpen(false);
     };
     document.addEventListener("click", onClick);
     return () => document.removeEventListener("click", onClick);
@@ -170,14 +178,46 @@ export function TimeField({
               <select
                 aria-label={t("form.time.tz")}
                 value={draft.tz}
-                onChange={(e) => onChange({ tz: e.currentTarget.value })}
+                onChange={(e) => {
+                  const value = e.currentTarget.value;
+                  if (value !== OTHER_ZONE) onChange({ tz: value });
+                  else
+                    setZoneSearch({
+                      anchor: e.currentTarget.getBoundingClientRect(),
+                      now: new Date().toISOString(),
+                    });
+                }}
               >
                 {zoneChoices.map((zone) => (
                   <option key={zone} value={zone}>
                     {zoneLabel(zone)} — {zone}
                   </option>
                 ))}
+                <option value={OTHER_ZONE}>{t("zonemenu.other")}</option>
               </select>
+            )}
+            {zoneSearch && (
+              // Escape closes the search alone, not the time popover or the form.
+              <div
+                onKeyDown={(e) => {
+                  if (e.key !== "Escape") return;
+                  e.stopPropagation();
+                  e.nativeEvent.stopPropagation();
+                  setZoneSearch(null);
+                }}
+              >
+                <OverridePicker
+                  anchor={zoneSearch.anchor}
+                  now={zoneSearch.now}
+                  title={t("form.time.tz")}
+                  t={t}
+                  onPick={(picked) => {
+                    onChange({ tz: picked.tz });
+                    setZoneSearch(null);
+                  }}
+                  onClose={() => setZoneSearch(null)}
+                />
+              </div>
             )}
           </div>
         </div>

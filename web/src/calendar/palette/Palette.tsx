@@ -7,7 +7,8 @@ import type { PaletteCommand } from "./commands";
 import { requestCapture, type CaptureInput } from "./captureRequest";
 import type { CaptureReply } from "./captureDraft";
 import { encodeImage, firstImageFile, type AttachedImage } from "./image";
-import { flatOptions, paletteGroups, stepActive, type PaletteOption } from "./options";
+import { flatOptions, paletteGroups, stepActive, withEvents, type PaletteOption } from "./options";
+import { EventResult, EventsHeading, useEventSearch, type PaletteEventSearch } from "../search";
 import "./palette.css";
 import { pagePlatform, withCommandKey } from "../../foundation/platform";
 import { useFocusTrap } from "../../foundation/shell/useFocusTrap";
@@ -25,6 +26,8 @@ export interface PaletteProps {
   onCaptured(reply: CaptureReply): void;
   onCapturingChange(capturing: boolean): void;
   showToast(text: string): void;
+  /** Events found as the user types; without it the palette searches nothing. */
+  eventSearch?: PaletteEventSearch;
 }
 
 const SECTION_HEADINGS: Record<string, MessageKey> = {
@@ -33,6 +36,12 @@ const SECTION_HEADINGS: Record<string, MessageKey> = {
   View: "cmd.section.view",
   Settings: "settings.title",
 };
+
+function optionKey(option: PaletteOption): string {
+  if (option.kind === "capture") return "capture";
+  if (option.kind === "event") return `event-${option.event.id}`;
+  return option.command.id;
+}
 
 function keysOf(command: PaletteCommand): readonly string[] {
   if (command.keys) return command.keys;
@@ -74,9 +83,23 @@ export function Palette(p: PaletteProps) {
     () => p.commands.map((command) => ({ command, title: t(command.titleKey) as string })),
     [p.commands, t],
   );
+  const search = p.eventSearch;
+  const searchOnly = search?.searchOnly ?? false;
+  const found = useEventSearch(
+    query,
+    p.open && search !== undefined && image === null,
+    search?.zone ?? p.displayZone,
+    search?.includeHidden ?? false,
+  );
+  const searching = search !== undefined && image === null && query.trim() !== "";
   const groups = useMemo(
-    () => paletteGroups(titled, query, p.seen, p.quickAddAvailable, image !== null),
-    [titled, query, p.seen, p.quickAddAvailable, image],
+    () =>
+      withEvents(
+        searchOnly ? [] : paletteGroups(titled, query, p.seen, p.quickAddAvailable, image !== null),
+        found.events,
+        searchOnly,
+      ),
+    [titled, query, p.seen, p.quickAddAvailable, image, found.events, searchOnly],
   );
   const options = useMemo(() => flatOptions(groups), [groups]);
   const activeIndex = Math.min(active, Math.max(0, options.length - 1));
@@ -203,7 +226,8 @@ export function Palette(p: PaletteProps) {
     }
     setQuery("");
     setActive(0);
-    p.onRun(option.command);
+    if (option.kind === "event") p.eventSearch?.onOpen(option.event);
+    else p.onRun(option.command);
   };
 
   if (!open) return null;
@@ -222,9 +246,11 @@ export function Palette(p: PaletteProps) {
   const activeOption = options[activeIndex];
   const placeholder = image
     ? t("anybox.ph.image")
-    : p.quickAddAvailable
-      ? t("anybox.ph.capture")
-      : t("anybox.ph.command");
+    : searchOnly
+      ? t("search.placeholder")
+      : p.quickAddAvailable
+        ? t("anybox.ph.capture")
+        : t("anybox.ph.command");
   let index = 0;
 
   return (
@@ -272,23 +298,29 @@ export function Palette(p: PaletteProps) {
           />
         </div>
         <div className="palette-options" id="palette-options" role="listbox" ref={listRef}>
-          {options.length === 0 && <div className="palette-empty">{t("anybox.noMatch")}</div>}
+          {options.length === 0 && !searching && !searchOnly && (
+            <div className="palette-empty">{t("anybox.noMatch")}</div>
+          )}
           {groups.map((g, gi) => (
             <div className="palette-group" key={g.heading ?? `capture-${gi}`}>
-              {g.heading && <div className="palette-heading">{t(SECTION_HEADINGS[g.heading])}</div>}
+              {g.heading === "Events" && search ? (
+                <EventsHeading search={search} t={t} />
+              ) : (
+                g.heading && <div className="palette-heading">{t(SECTION_HEADINGS[g.heading])}</div>
+              )}
               {g.options.map((option) => {
                 const i = index++;
                 const isActive = i === activeIndex;
                 return (
                   <div
-                    key={option.kind === "capture" ? "capture" : option.command.id}
+                    key={optionKey(option)}
                     id={`palette-option-${i}`}
                     data-index={i}
                     role="option"
                     aria-selected={isActive}
                     className={`palette-option${isActive ? " active" : ""}${
                       option.kind === "capture" ? " capture" : ""
-                    }`}
+                    }${option.kind === "event" ? " event" : ""}`}
                     onMouseMove={(e) => {
                       const last = pointer.current;
                       pointer.current = { x: e.clientX, y: e.clientY };
@@ -296,7 +328,11 @@ export function Palette(p: PaletteProps) {
                     }}
                     onClick={() => runOption(option)}
                   >
-                    {option.kind === "capture" ? (
+                    {option.kind === "event" ? (
+                      search && (
+                        <EventResult event={option.event} search={search} locale={p.locale} t={t} />
+                      )
+                    ) : option.kind === "capture" ? (
                       <span className="palette-title">
                         {image ? t("anybox.captureImage") : t("anybox.captureText", query.trim())}
                       </span>
@@ -319,8 +355,20 @@ export function Palette(p: PaletteProps) {
               })}
             </div>
           ))}
+          {search && searching && found.events.length === 0 && (
+            <div className="palette-group">
+              <EventsHeading search={search} t={t} />
+              <div className="palette-empty" role="status">
+                {found.pending
+                  ? t("search.searching")
+                  : found.failed
+                    ? t("search.failed")
+                    : t("search.none")}
+              </div>
+            </div>
+          )}
         </div>
-        {p.quickAddAvailable && (
+        {p.quickAddAvailable && !searchOnly && (
           <div className="palette-footer">
             {capturing ? (
               <span>{t("anybox.parsing")}</span>

@@ -1,3 +1,4 @@
+import type { CalendarEvent } from "../model";
 import type { PaletteCommand, PaletteSection } from "./commands";
 
 /** A command with its title already in the interface language. */
@@ -8,11 +9,12 @@ export interface TitledCommand {
 
 export type PaletteOption =
   | { kind: "capture" }
-  | { kind: "command"; command: PaletteCommand; title: string; unseenNew: boolean };
+  | { kind: "command"; command: PaletteCommand; title: string; unseenNew: boolean }
+  | { kind: "event"; event: CalendarEvent };
 
 export interface OptionGroup {
-  /** "New" or one of the command sections; the capture row has none. */
-  heading: "New" | PaletteSection | null;
+  /** "New", one of the command sections or the found events; the capture row has none. */
+  heading: "New" | PaletteSection | "Events" | null;
   options: PaletteOption[];
 }
 
@@ -97,4 +99,21 @@ export function flatOptions(groups: readonly OptionGroup[]): PaletteOption[] {
 export function stepActive(active: number, count: number, dir: 1 | -1): number {
   if (count === 0) return 0;
   return (((active + dir) % count) + count) % count;
+}
+
+/**
+ * The rows with the found events after everything else: the capture row and
+ * the commands keep the places they have without a search. Searching alone
+ * (the search mode) shows only the events.
+ */
+export function withEvents(
+  groups: readonly OptionGroup[],
+  events: readonly CalendarEvent[],
+  searchOnly: boolean,
+): OptionGroup[] {
+  const found: OptionGroup[] =
+    events.length > 0
+      ? [{ heading: "Events", options: events.map((event) => ({ kind: "event", event })) }]
+      : [];
+  return searchOnly ? found : [...groups, ...found];
 }

@@ -29,7 +29,9 @@ const titled = (overrideActive = false) =>
   }).map((command) => ({ command, title: t(command.titleKey) as string }));
 
 const ids = (groups: ReturnType<typeof paletteGroups>) =>
-  flatOptions(groups).map((o) => (o.kind === "capture" ? "capture" : o.command.id));
+  flatOptions(groups).map((o) =>
+    o.kind === "capture" ? "capture" : o.kind === "event" ? `event:${o.event.id}` : o.command.id,
+  );
 
 describe("commands", () => {
   it("keeps the fixed order and its conditions", () => {

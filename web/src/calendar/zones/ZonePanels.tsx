@@ -56,10 +56,13 @@ export function OverridePicker(p: {
   anchor: DOMRect | null;
   now: string;
   t: Translate;
+  /** What the picker is for; viewing in another zone unless told. */
+  title?: string;
   onPick(next: ZoneOverride): void;
   onClose(): void;
 }) {
   const { t } = p;
+  const title = p.title ?? t("cmd.tzOverride");
   const [query, setQuery] = useState("");
   const [active, setActive] = useState(0);
   const matches = useZoneSearch(query, p.now);
@@ -91,10 +94,10 @@ export function OverridePicker(p: {
       ref={dialogRef}
       className={`tz-override-picker${p.anchor ? "" : " centered"}`}
       role="dialog"
-      aria-label={t("cmd.tzOverride")}
+      aria-label={title}
       style={placement(p.anchor)}
     >
-      <div className="tz-panel-title">{t("cmd.tzOverride")}</div>
+      <div className="tz-panel-title">{title}</div>
       <input
         className="tz-search"
         autoFocus
@@ -112,7 +115,7 @@ export function OverridePicker(p: {
         }}
         onKeyDown={onKeyDown}
       />
-      <ul className="tz-results" role="listbox" id={listId} aria-label={t("cmd.tzOverride")}>
+      <ul className="tz-results" role="listbox" id={listId} aria-label={title}>
         {matches.map((m, i) => (
           <li
             key={`${m.zone}-${m.id ?? m.city}`}

@@ -1,3 +1,4 @@
+import type { LookChangeHandler } from "../../accounts/CalendarLook";
 import type { ReactNode, RefObject } from "react";
 import type { CalendarViewInput } from "../../calendar/grid/CalendarView";
 import { MiniMonth } from "../../calendar/month/MiniMonth";
@@ -61,6 +62,7 @@ export interface MainLayoutProps {
     children?: ReactNode;
   };
   onFlag: FlagChange;
+  onLook?: LookChangeHandler;
   calendarView: CalendarViewInput;
   onStep(direction: -1 | 1): void;
   onOpenSettings(): void;
@@ -97,7 +99,7 @@ export function MainLayout(p: MainLayoutProps) {
       t={t}
     />
   );
-  const content = { profile: p.profile, onFlag: p.onFlag, miniMonth, t };
+  const content = { profile: p.profile, onFlag: p.onFlag, onLook: p.onLook, miniMonth, t };
   const gridView = p.view !== "month" && p.view !== "year";
   const navInset = gridView ? PRIMARY_GUTTER_PX + EXTRA_GUTTER_PX * p.gutterCount : 0;
 
@@ -150,6 +152,7 @@ export function MainLayout(p: MainLayoutProps) {
           locale={p.locale}
           sidebarOpen={layout.sidebarOpen}
           tasksOpen={layout.tasksOpen}
+          onStep={p.onStep}
           t={t}
         />
         {/* A banner below the bar takes the hint's place until it goes. */}

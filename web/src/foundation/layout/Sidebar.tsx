@@ -1,4 +1,5 @@
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
+import { CalendarLookMenu, type LookChangeHandler } from "../../accounts/CalendarLook";
 import type { Account, CalendarInfo, Profile } from "../session/profile";
 import { dragRegion } from "../session/screens";
 import type { Translate } from "../shell/translate";
@@ -13,18 +14,32 @@ export type FlagChange = (
 function CalendarRow({
   calendar,
   onFlag,
+  onLook,
   t,
 }: {
   calendar: CalendarInfo;
   onFlag: FlagChange;
+  onLook?: LookChangeHandler;
   t: Translate;
 }) {
+  // Where the name and colour menu opened, while it is open.
+  const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
   const cls = `calendar-item${calendar.hidden ? " hidden" : ""}${calendar.informational ? " informational" : ""}`;
   return (
     <li
       className={cls}
       data-calendar-id={calendar.id}
       style={{ ["--calendar-color" as string]: calendar.color }}
+      onContextMenu={
+        onLook &&
+        ((e) => {
+          e.preventDefault();
+          // The menu key reports no pointer position: open below the row.
+          const r = e.currentTarget.getBoundingClientRect();
+          const fromKey = e.clientX === 0 && e.clientY === 0;
+          setMenuAt(fromKey ? { x: r.left + 16, y: r.bottom } : { x: e.clientX, y: e.clientY });
+        })
+      }
     >
       <button
         type="button"
@@ -49,6 +64,15 @@ function CalendarRow({
           i
         </button>
       )}
+      {menuAt && onLook && (
+        <CalendarLookMenu
+          calendar={calendar}
+          at={menuAt}
+          onChange={onLook}
+          onClose={() => setMenuAt(null)}
+          t={t}
+        />
+      )}
     </li>
   );
 }
@@ -56,10 +80,12 @@ function CalendarRow({
 function AccountGroup({
   account,
   onFlag,
+  onLook,
   t,
 }: {
   account: Account;
   onFlag: FlagChange;
+  onLook?: LookChangeHandler;
   t: Translate;
 }) {
   // Visible calendars first, then hidden ones, each in profile order.
@@ -85,7 +111,7 @@ function AccountGroup({
       </header>
       <ul className="calendar-list">
         {ordered.map((c) => (
-          <CalendarRow key={c.id} calendar={c} onFlag={onFlag} t={t} />
+          <CalendarRow key={c.id} calendar={c} onFlag={onFlag} onLook={onLook} t={t} />
         ))}
       </ul>
     </section>
@@ -95,19 +121,21 @@ function AccountGroup({
 export interface SidebarContentProps {
   profile: Profile;
   onFlag: FlagChange;
+  /** A calendar's own name and colour, from its context menu. */
+  onLook?: LookChangeHandler;
   miniMonth?: ReactNode;
   t: Translate;
 }
 
 /** What the docked and the floating sidebar share. */
-export function SidebarContent({ profile, onFlag, miniMonth, t }: SidebarContentProps) {
+export function SidebarContent({ profile, onFlag, onLook, miniMonth, t }: SidebarContentProps) {
   return (
     <div className="sidebar-content">
       {miniMonth}
       <h2 className="sidebar-section-title">{t("sidebar.calendars")}</h2>
       <nav aria-label={t("sidebar.calendars")}>
         {profile.accounts.map((a) => (
-          <AccountGroup key={a.id} account={a} onFlag={onFlag} t={t} />
+          <AccountGroup key={a.id} account={a} onFlag={onFlag} onLook={onLook} t={t} />
         ))}
       </nav>
       <a className="sidebar-add" href="/auth/google/start">

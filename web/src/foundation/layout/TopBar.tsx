@@ -12,6 +12,7 @@ import { titleDate, todayChip, viewTitle } from "../shell/navigation";
 import type { Translate } from "../shell/translate";
 import { renderMarkup } from "../../lang";
 import { ChecklistIcon, GearIcon, PanelLeftIcon } from "./icons";
+import { NavButtons, ViewSwitcher } from "./TopBarNav";
 
 export interface TopBarProps {
   view: ViewKind;
@@ -26,6 +27,9 @@ export interface TopBarProps {
   onShowSidebar(): void;
   onMonthView(date: IsoDate): void;
   onToday(): void;
+  /** The bar's step buttons and view switcher; absent, they are not drawn. */
+  onStep?(direction: -1 | 1): void;
+  onView?(view: ViewKind): void;
   onOpenPalette(): void;
   onCaptureHintSeen(): void;
   onOpenSettings(): void;
@@ -53,6 +57,7 @@ export function TopBar(p: TopBarProps) {
           <PanelLeftIcon />
         </button>
       )}
+      {p.onStep && <NavButtons view={p.view} onToday={p.onToday} onStep={p.onStep} t={t} />}
       {p.view === "month" ? (
         <h1 className="view-title">{title}</h1>
       ) : (
@@ -74,6 +79,7 @@ export function TopBar(p: TopBarProps) {
         </button>
       )}
       <div className="topbar-spacer" />
+      {p.onView && <ViewSwitcher view={p.view} onView={p.onView} t={t} />}
       {p.quickAddAvailable && (
         <div className="capture-wrap">
           <button

@@ -7,6 +7,9 @@ export interface CalendarInfo {
   isPrimary: boolean;
   hidden: boolean;
   informational: boolean;
+  /** The provider's own name and colour; `summary` and `color` may be the user's. */
+  providerSummary?: string;
+  providerColor?: string;
   /** Reminders of the calendar's events that have none of their own (missing: none). */
   defaultReminders?: ReminderSetting[];
   defaultAllDayReminders?: ReminderSetting[];

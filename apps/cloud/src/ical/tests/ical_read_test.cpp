@@ -134,9 +134,10 @@ TEST(IcalRead, KeepsWhatTheEventSays) {
   EXPECT_EQ(c.attendees[1].name, "Bo");
   EXPECT_EQ(c.attendees[1].status, "declined");
   EXPECT_EQ(c.attendees[2].status, "tentative");
-  ASSERT_EQ(c.alarms.size(), 1U);
-  EXPECT_NE(c.alarms[0].find("TRIGGER:-PT10M"), std::string::npos);
-  EXPECT_EQ(c.alarms[0].rfind("BEGIN:VALARM", 0), 0U);
+  ASSERT_TRUE(c.reminders);
+  ASSERT_EQ(c.reminders->size(), 1U);
+  EXPECT_EQ(c.reminders->front().minutes_before, 10);
+  EXPECT_TRUE(c.alarms.empty());
 }
 
 TEST(IcalRead, OverridesJoinTheirSeriesWhateverTheOrder) {

@@ -83,8 +83,9 @@ TEST(IcalWrite, RoundTripKeepsEverything) {
     EXPECT_EQ(s.main.attendees[i].status, m.attendees[i].status);
     EXPECT_EQ(s.main.attendees[i].organizer, m.attendees[i].organizer);
   }
-  ASSERT_EQ(s.main.alarms.size(), 1U);
-  EXPECT_NE(s.main.alarms[0].find("TRIGGER:-PT5M"), std::string::npos);
+  ASSERT_TRUE(s.main.reminders);
+  ASSERT_EQ(s.main.reminders->size(), 1U);
+  EXPECT_EQ(s.main.reminders->front().minutes_before, 5);
   ASSERT_EQ(s.overrides.size(), 1U);
   EXPECT_EQ(*s.overrides[0].recurrence_id, "2026-03-09T08:00:00Z");
   EXPECT_EQ(s.overrides[0].title, "Planning (moved)");
