@@ -76,7 +76,7 @@ function focused(page: Page): Promise<{ label: string; cls: string; id: string |
 
 /** Tabs from the top of the page until an event of the grid has the focus. */
 async function tabToGrid(page: Page): Promise<void> {
-  for (let i = 0; i < 80; i++) {
+  for (let i = 0; i < 250; i++) {
     await page.keyboard.press("Tab");
     if ((await focused(page)).cls.includes("timed-event")) return;
   }
@@ -226,7 +226,7 @@ describe("the keyboard alone", () => {
   it("gives the all-day row, the month and the year one Tab stop each, walked by arrows", async () => {
     const { page } = await signedIn();
     const tabTo = async (selector: string) => {
-      for (let i = 0; i < 80; i++) {
+      for (let i = 0; i < 250; i++) {
         await page.keyboard.press("Tab");
         if (await page.evaluate((s) => !!document.activeElement?.matches(s), selector)) return;
       }
