@@ -1,6 +1,6 @@
-// Driver of bench/places.sh: times the service's start (it indexes the
-// gazetteer at every start), then starts it with the demo fixture and times
-// autocomplete and travel requests. Prefixes are drawn with a fixed seed from
+// Driver of bench/places.sh: times the service's start, then starts it with
+// the demo fixture and times the first look-up (it builds the gazetteer's
+// index), then autocomplete and travel requests. Prefixes are drawn with a fixed seed from
 // the names the gazetteer itself suggests, so every run asks the same.
 import { spawn } from "node:child_process";
 import { readFileSync, rmSync } from "node:fs";
@@ -106,6 +106,14 @@ try {
   const calendarId = me.json.accounts[0].calendars.find(
     (c) => c.accessRole === "owner",
   ).id;
+
+  const firstAt = performance.now();
+  await svc.call("GET", "/api/places/autocomplete?q=tok&session=bench", {
+    token,
+  });
+  console.log(
+    `places_first_autocomplete_ms: ${ms(performance.now() - firstAt)}`,
+  );
 
   // Names to draw prefixes from: whatever two-letter seeds bring back.
   const names = new Set();

@@ -5,8 +5,8 @@
 # p99; budget p99 < 20 ms), each request timed from the client over one
 # keep-alive connection, and the share of a table of typed place names (typos,
 # other languages and scripts) whose first suggestion is the place meant. Also
-# the start-up (wall and CPU time to listening), since
-# the service indexes the gazetteer at every start.
+# the start-up (wall and CPU time to listening) and the first look-up after
+# it, which builds the gazetteer's index.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FERROWIN_BUILD_DIR:-$root/build}"

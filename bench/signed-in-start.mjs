@@ -3,6 +3,8 @@
 // painted with its events, and the proportional set size (PSS) of every
 // process of the app (the host, its WebKit processes) and of the service 5 s
 // after exec. Medians of 5 launches, each from the same signed-in profile.
+// When gnome-calendar is installed, the same figures for it with a week of
+// events follow (bench/signed-in-start-gnome.mjs), with the ratios.
 //
 // The session is made the way a user makes it: one launch, not timed, is
 // handed the link the local consent page answers with, signs in and paints
@@ -20,7 +22,9 @@ import {
   rmSync,
 } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { benchGnomeCalendar } from "./signed-in-start-gnome.mjs";
 
 const RUNS = 5;
 const SAMPLE_AFTER_MS = 5000;
@@ -146,11 +150,17 @@ function commandOf(pid) {
   }
 }
 
-/** PSS in KiB of one process, 0 when it is gone. */
-function pss(pid) {
+/**
+ * PSS in KiB of one process, 0 when it is gone; `field` "Pss_Anon" gives its
+ * anonymous part only, which other programs mapping the same libraries (on a
+ * shared machine) do not lower as they do the part in files.
+ */
+function pss(pid, field = "Pss") {
   try {
     const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-    return Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
+    return Number(
+      new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(rollup)?.[1] ?? 0,
+    );
   } catch {
     return 0;
   }
@@ -199,11 +209,16 @@ async function launchHost(env, args, sampleCloudPid) {
   ended.catch(() => {});
   await delay(Math.max(0, begin + SAMPLE_AFTER_MS - now()));
   const sample = {};
+  let anon = 0;
   for (const pid of processTree(child.pid)) {
     const name = pid === child.pid ? "ui" : (ROLES[commandOf(pid)] ?? "other");
     sample[name] = (sample[name] ?? 0) + pss(pid);
+    anon += pss(pid, "Pss_Anon");
   }
-  if (sampleCloudPid) sample.service = pss(sampleCloudPid);
+  if (sampleCloudPid) {
+    sample.service = pss(sampleCloudPid);
+    anon += pss(sampleCloudPid, "Pss_Anon");
+  }
   child.kill("SIGTERM");
   await exited(child);
   return {
@@ -211,6 +226,7 @@ async function launchHost(env, args, sampleCloudPid) {
     mapped: marks.window_mapped - begin,
     painted: marks.week_painted - begin,
     sample,
+    anon,
   };
 }
 
@@ -235,6 +251,7 @@ async function benchFerrowin() {
     mapped: median(runs.map((r) => r.mapped)),
     painted: median(runs.map((r) => r.painted)),
     pss: median(runs.map(total)),
+    anon: median(runs.map((r) => r.anon)),
   };
   console.log(
     "# week painted: the second animation frame after the first timed event of the",
@@ -255,6 +272,7 @@ async function benchFerrowin() {
   for (const name of names)
     console.log(`host_signed_in_pss_${name}_mib_median: ${mib(byName(name))}`);
   console.log(`host_signed_in_pss_total_mib_median: ${mib(figures.pss)}`);
+  console.log(`host_signed_in_pss_anon_total_mib_median: ${mib(figures.anon)}`);
   return figures;
 }
 
@@ -264,9 +282,53 @@ if (!host || !cloudBin || !existsSync(host) || !existsSync(cloudBin)) {
   );
   process.exit(1);
 }
-await benchFerrowin();
-if (spawnSync("sh", ["-c", "command -v gnome-calendar"]).status === 0) {
-  console.log("# gnome-calendar is installed, but this bench does not drive it yet: no ratios");
-} else {
+const ours = await benchFerrowin();
+if (spawnSync("sh", ["-c", "command -v gnome-calendar"]).status !== 0) {
   console.log("# gnome-calendar is not installed: no side-by-side figures");
+  process.exit(0);
 }
+const theirs = await benchGnomeCalendar({
+  work,
+  runs: RUNS,
+  sampleAfterMs: SAMPLE_AFTER_MS,
+  // The desktop host's first window size.
+  size: { width: 1280, height: 840 },
+  probe: join(
+    dirname(fileURLToPath(import.meta.url)),
+    "signed-in-start-x11.py",
+  ),
+  proc: { processTree, pss, commandOf, median, track, exited, delay },
+});
+console.log(
+  "# gnome-calendar: its evolution-data-server helpers on a private bus, running before exec;",
+);
+console.log(
+  "# week painted: the first capture of its week view (X server, back to back) showing its",
+);
+console.log(
+  "# events' colour; PSS of gnome-calendar and every helper on its bus; one home for every",
+);
+console.log(
+  "# launch after a first one, not timed, as the host keeps its signed-in profile",
+);
+console.log(
+  `gnome_calendar_window_mapped_ms_median: ${Math.round(theirs.mapped)}`,
+);
+console.log(
+  `gnome_calendar_week_painted_ms_median: ${Math.round(theirs.painted)}`,
+);
+for (const [name, kib] of Object.entries(theirs.byName))
+  console.log(
+    `gnome_calendar_pss_${name.replace(/\W/g, "_")}_mib_median: ${mib(kib)}`,
+  );
+console.log(`gnome_calendar_pss_total_mib_median: ${mib(theirs.pss)}`);
+console.log(`gnome_calendar_pss_anon_total_mib_median: ${mib(theirs.anon)}`);
+// From an empty home (no caches yet): context, not part of the ratios.
+console.log(
+  `gnome_calendar_first_launch_week_painted_ms: ${Math.round(theirs.firstPainted)}`,
+);
+const ratio = (a, b) => (a / b).toFixed(2);
+console.log(`signed_in_mapped_ratio: ${ratio(ours.mapped, theirs.mapped)}`);
+console.log(`signed_in_paint_ratio: ${ratio(ours.painted, theirs.painted)}`);
+console.log(`signed_in_pss_ratio: ${ratio(ours.pss, theirs.pss)}`);
+console.log(`signed_in_pss_anon_ratio: ${ratio(ours.anon, theirs.anon)}`);

@@ -20,11 +20,14 @@ for bin in "$FERROWIN_HOST_BIN" "$FERROWIN_CLOUD_BIN"; do
   [ -x "$bin" ] || { echo "bench/signed-in-start.sh: $bin is missing; run make build" >&2; exit 1; }
 done
 
+# shellcheck source=bench/need.sh
+source "$root/bench/need.sh"
+# The peer measured side by side; without it only the host's figures are printed.
+install_for_bench gnome-calendar gnome-calendar evolution-data-server || true
+
 xvfb_pid=""
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  # shellcheck source=bench/need.sh
-  source "$root/bench/need.sh"
   need Xvfb xvfb
   for n in $(seq 90 140); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue

@@ -1,20 +1,29 @@
 // Importing an .ics file through the settings dialog against a real
 // ferrowin-cloud: the preview before anything is written, the events drawn in
-// the week, and "Undo import" taking them away again.
+// the week, and "Undo import" taking them away again, offered after the dialog
+// is closed until the window's next change.
 import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { seedLocalStorage, setupBrowser } from "./support/browser";
+import { installClock, seedLocalStorage, setupBrowser, steadyNow } from "./support/browser";
 import { DEMO_EMAIL, demoCloudForFile } from "./support/cloud";
 
 const suite = setupBrowser();
 const cloud = demoCloudForFile();
 const SHOTS = process.env.FERROWIN_SHOTS_DIR;
 
-async function signedInPage(prefs: Record<string, string> = {}): Promise<Page> {
+async function signedInPage(
+  prefs: Record<string, string> = {},
+  { clockStill = false } = {},
+): Promise<Page> {
   const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
   const { page, context } = await suite.open();
   await seedLocalStorage(context, { "desktop-token": token, view: "week", ...prefs });
+  if (clockStill) {
+    // Timers wait for the test: a toast stays until the test closes it.
+    await installClock(page);
+    await page.clock.pauseAt(steadyNow());
+  }
   await page.goto(cloud.url);
   await page.waitForSelector(".app .sidebar");
   return page;
@@ -64,6 +73,94 @@ async function openCalendarsTab(page: Page) {
   await page.locator('.settings-tab[data-tab="calendars"]').click();
   await page.waitForSelector(".calendar-files");
 }
+
+const EN = { import: "Import", finished: "Import finished", close: "Close" };
+
+async function importAndClose(page: Page, tag: string, words = EN) {
+  if ((await page.locator(".calendar-files").count()) === 0) await openCalendarsTab(page);
+  await page.locator('[data-testid="import-file"]').setInputFiles({
+    name: "invite.ics",
+    mimeType: "text/calendar",
+    buffer: invite(await today(page), tag),
+  });
+  const dialog = page.locator(".import-dialog");
+  await dialog.getByRole("button", { name: words.import, exact: true }).click();
+  await expect.poll(() => dialog.locator("h3").textContent()).toBe(words.finished);
+  await dialog.getByRole("button", { name: words.close }).click();
+  await expect.poll(() => page.locator(".import-dialog").count()).toBe(0);
+  await expect.poll(() => drawn(page, tag)).toBe(2);
+}
+
+/** The palette's commands matching a query, as their titles. */
+async function paletteFinds(page: Page, query: string): Promise<string[]> {
+  await page.keyboard.press("Control+k");
+  await page.waitForSelector(".quickadd-panel");
+  await page.locator(".palette-input").fill(query);
+  return page.locator(".quickadd-panel [role=option] .palette-title").allTextContents();
+}
+
+describe("undoing an import after its dialog is closed", () => {
+  it("offers the undo in a toast and the palette until the window's next change", async () => {
+    const page = await signedInPage({}, { clockStill: true });
+    await openCalendarsTab(page);
+
+    // The toast's Undo.
+    await importAndClose(page, "Kestrel");
+    const toast = page.locator(".toast");
+    expect(await toast.locator(".toast-text").textContent()).toBe("2 events added, 0 updated");
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/import-undo-toast-en-light.png` });
+    await toast.getByRole("button", { name: "Undo", exact: true }).click();
+    await expect.poll(() => drawn(page, "Kestrel")).toBe(0);
+    await expect.poll(() => toast.textContent()).toContain("The import was undone");
+
+    // The palette's command, after the toast is dismissed and the settings closed.
+    await importAndClose(page, "Plover");
+    await toast.getByRole("button", { name: "Dismiss" }).click();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".settings-tab").count()).toBe(0);
+    expect(await paletteFinds(page, "undo import")).toContain("Undo import");
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/import-undo-palette-en-light.png` });
+    await page.getByRole("option", { name: "Undo import", exact: true }).click();
+    await expect.poll(() => drawn(page, "Plover")).toBe(0);
+    // Undone once: no longer offered.
+    expect(await paletteFinds(page, "undo import")).not.toContain("Undo import");
+    await page.keyboard.press("Escape");
+
+    // Another change ends the offer.
+    await importAndClose(page, "Avocet");
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".settings-tab").count()).toBe(0);
+    // Near the top-left corner: a demo meeting may overlap the rest.
+    await page
+      .locator(".timed-event", { hasText: "Avocet planning" })
+      .first()
+      .click({ position: { x: 6, y: 12 } });
+    await page.waitForSelector(".event-popover");
+    await page.getByRole("button", { name: "Delete event" }).click();
+    await expect.poll(() => drawn(page, "Avocet")).toBe(1);
+    expect(await paletteFinds(page, "undo import")).not.toContain("Undo import");
+  });
+
+  it("offers it in Japanese too, found by a Japanese word, in the dark theme", async () => {
+    const page = await signedInPage({ lang: "ja", theme: "dark" }, { clockStill: true });
+    await openCalendarsTab(page);
+    await importAndClose(page, "Ibis", {
+      import: "読み込む",
+      finished: "読み込みが完了しました",
+      close: "閉じる",
+    });
+    const toast = page.locator(".toast");
+    expect(await toast.locator(".toast-text").textContent()).toBe("2 件を追加、0 件を更新しました");
+    expect(await toast.getByRole("button", { name: "元に戻す" }).count()).toBe(1);
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/import-undo-toast-ja-dark.png` });
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".settings-tab").count()).toBe(0);
+    expect(await paletteFinds(page, "取り消し")).toContain("読み込みを取り消す");
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/import-undo-palette-ja-dark.png` });
+    await page.getByRole("option", { name: "読み込みを取り消す", exact: true }).click();
+    await expect.poll(() => drawn(page, "Ibis")).toBe(0);
+  });
+});
 
 describe("importing a calendar file", () => {
   it("previews, imports, draws the events and undoes the import", async () => {

@@ -118,6 +118,7 @@ import {
 import type { GridGutter } from "./calendar/grid/TimeGrid";
 import { useFindEvents } from "./calendar/search";
 import { isCalendarFile } from "./accounts/calendarFiles";
+import { runImportUndo, useImportUndo } from "./accounts/importUndo";
 import { OPEN_CALENDAR_FILE_EVENT } from "./foundation/bridge/calendar-file-link";
 import "./App.css";
 
@@ -143,6 +144,7 @@ const FEATURES: ReadonlySet<ShortcutFeature> = new Set<ShortcutFeature>([
 export function App() {
   const inShell = shellBridge() !== null;
   const [toast, showToast] = useToast();
+  const [importUndo, importUndoOffer] = useImportUndo();
   const [theme, setTheme] = useState(storedTheme);
   const [langPref, setLangPref] = useState(languagePreference);
   const locale = resolveLocale(langPref);
@@ -394,6 +396,15 @@ export function App() {
     [displayZone],
   );
 
+  // What undoing an import from the toast or the palette reloads and says.
+  const importUndoDeps = {
+    onChanged: () => {
+      calendar.reload();
+      void refreshProfile(sessionStore);
+    },
+    showToast,
+    t,
+  };
   const runPaletteAction = (action: PaletteAction) => {
     if (action.kind === "newEvent") form.openNew(today, minutesInZone(now, displayZone));
     else if (action.kind === "tzOverride") setOverridePickerOpen(true);
@@ -406,6 +417,7 @@ export function App() {
     else if (action.kind === "tasks") layout.toggleTasks();
     else if (action.kind === "sidebar") layout.toggleSidebar();
     else if (action.kind === "settings") openSettings(action.tab);
+    else if (action.kind === "undoImport") void runImportUndo(importUndo, importUndoDeps);
   };
   const quickAddAvailable =
     FEATURES.has("palette") && settings.premiumQuickadd && defaultCal !== undefined;
@@ -754,11 +766,9 @@ export function App() {
                 displayZone,
                 pendingFile: pendingIcs,
                 onPendingTaken: () => setPendingIcs(null),
-                onChanged: () => {
-                  calendar.reload();
-                  void refreshProfile(sessionStore);
-                },
-                showToast: (text) => showToast(text),
+                onChanged: importUndoDeps.onChanged,
+                importUndo,
+                showToast: (message) => showToast(message),
               }}
               calendar={{
                 settings,
@@ -913,6 +923,7 @@ export function App() {
             hasWritableCalendar: defaultCal !== undefined,
             overrideActive: zones.override !== null,
             settingsTabs: settingsTabs(DEVELOPER_MODE),
+            importUndoOffered: importUndoOffer !== null,
           })}
           seen={cmdSeen}
           quickAddAvailable={quickAddAvailable}

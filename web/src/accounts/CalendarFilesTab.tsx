@@ -9,6 +9,8 @@ import {
   type Subscription,
 } from "./calendarFiles";
 import { ImportDialog } from "./ImportDialog";
+import type { ImportUndo } from "./importUndo";
+import type { ToastMessage } from "../foundation/shell/toast";
 import { Chooser, SettingsBlock } from "./SettingsBlock";
 
 export interface FileCalendar {
@@ -25,7 +27,9 @@ export interface CalendarFilesTabProps {
   onPendingTaken(): void;
   /** Events or calendars changed: the shell reloads what it shows. */
   onChanged(): void;
-  showToast(text: string): void;
+  /** The window's offer to undo its last import. */
+  importUndo: ImportUndo;
+  showToast(message: string | ToastMessage): void;
   t: Translate;
 }
 
@@ -113,12 +117,18 @@ export function CalendarFilesTab(p: CalendarFilesTabProps) {
           </div>
         )}
       </SettingsBlock>
-      <Subscriptions onChanged={p.onChanged} showToast={p.showToast} t={t} />
+      <Subscriptions
+        displayZone={p.displayZone}
+        onChanged={p.onChanged}
+        showToast={p.showToast}
+        t={t}
+      />
       {file && target && (
         <ImportDialog
           file={file}
           calendarId={target}
           displayZone={p.displayZone}
+          importUndo={p.importUndo}
           onChanged={p.onChanged}
           onClose={() => setFile(null)}
           showToast={p.showToast}
@@ -129,7 +139,12 @@ export function CalendarFilesTab(p: CalendarFilesTabProps) {
   );
 }
 
-function Subscriptions(p: { onChanged(): void; showToast(text: string): void; t: Translate }) {
+function Subscriptions(p: {
+  displayZone: string;
+  onChanged(): void;
+  showToast(text: string): void;
+  t: Translate;
+}) {
   const { t } = p;
   const [list, setList] = useState<Subscription[]>([]);
   const [url, setUrl] = useState("");
@@ -140,7 +155,7 @@ function Subscriptions(p: { onChanged(): void; showToast(text: string): void; t:
   const add = async () => {
     setBusy(true);
     try {
-      await subscribe(url.trim());
+      await subscribe(url.trim(), p.displayZone);
       setUrl("");
       load();
       p.onChanged();

@@ -1,6 +1,8 @@
 import { useEffect, useState } from "react";
+import type { ToastMessage } from "../foundation/shell/toast";
 import type { Translate } from "../foundation/shell/translate";
-import { sendImport, undoImport, type ImportSummary } from "./calendarFiles";
+import { sendImport, type ImportSummary } from "./calendarFiles";
+import { runImportUndo, type ImportUndo } from "./importUndo";
 
 type Stage =
   | { kind: "reading" }
@@ -11,15 +13,17 @@ type Stage =
 
 /**
  * The preview of an import (nothing is written yet), then the result with
- * "Undo import", which stays offered until the dialog is closed.
+ * "Undo import". The window keeps offering the undo after the dialog closes
+ * (a toast, the palette) until its next change.
  */
 export function ImportDialog(p: {
   file: File;
   calendarId: string;
   displayZone: string;
+  importUndo: ImportUndo;
   onChanged(): void;
   onClose(): void;
-  showToast(text: string): void;
+  showToast(message: string | ToastMessage): void;
   t: Translate;
 }) {
   const { t } = p;
@@ -47,21 +51,22 @@ export function ImportDialog(p: {
     try {
       const summary = await sendImport(p.calendarId, p.file, p.displayZone, false);
       setStage({ kind: "done", summary });
+      if (summary.importId) {
+        p.importUndo.offerUndo({ importId: summary.importId });
+        p.showToast({
+          text: t("files.done.count", summary.imported, summary.updated),
+          undo: () => void runImportUndo(p.importUndo, p),
+        });
+      }
       p.onChanged();
     } catch (e) {
       p.showToast(t("err.import", (e as Error).message));
       p.onClose();
     }
   };
-  const undo = async (importId: string) => {
+  const undo = async () => {
     setStage({ kind: "undoing" });
-    try {
-      await undoImport(importId);
-      p.showToast(t("files.undone"));
-      p.onChanged();
-    } catch (e) {
-      p.showToast(t("err.import", (e as Error).message));
-    }
+    await runImportUndo(p.importUndo, p);
     p.onClose();
   };
 
@@ -119,11 +124,7 @@ export function ImportDialog(p: {
           )}
           {stage.kind === "done" && stage.summary.importId && (
             <>
-              <button
-                type="button"
-                className="files-button"
-                onClick={() => void undo(stage.summary.importId as string)}
-              >
+              <button type="button" className="files-button" onClick={() => void undo()}>
                 {t("files.undo")}
               </button>
               <button type="button" className="files-button primary" onClick={p.onClose}>

@@ -81,8 +81,9 @@ export async function listSubscriptions(): Promise<Subscription[]> {
   return ((await reply.json()) as { subscriptions: Subscription[] }).subscriptions;
 }
 
-export async function subscribe(url: string): Promise<Subscription> {
-  const reply = await fetch("/api/subscriptions", jsonInit("POST", { url }));
+/** Subscribes; the feed's floating times are read in the display zone, on every refresh. */
+export async function subscribe(url: string, displayZone: string): Promise<Subscription> {
+  const reply = await fetch("/api/subscriptions", jsonInit("POST", { url, tz: displayZone }));
   if (!reply.ok) throw await failure(reply);
   return (await reply.json()) as Subscription;
 }

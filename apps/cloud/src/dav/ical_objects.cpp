@@ -49,7 +49,11 @@ ical::Component component_of(const EventRow& row) {
   c.uid = row.ical_uid;
   c.title = row.title;
   c.timing = row.timing;
-  c.rrule = row.rrule;
+  if (row.rrule) {
+    auto set = events::split_recurrence(*row.rrule);
+    c.rrule = std::move(set.rule);
+    c.rdates = std::move(set.added);
+  }
   c.status = row.status;
   c.busy = row.busy;
   c.location = row.location;
@@ -89,7 +93,7 @@ std::optional<EventRow> stored_row(const store::Database& db, std::string_view c
 void fill_row(EventRow& row, const ical::Component& c, const std::string& now) {
   row.title = c.title.empty() ? "(no title)" : c.title;
   row.timing = c.timing;
-  row.rrule = c.rrule;
+  row.rrule = events::join_recurrence(c.rrule, c.rdates);
   row.status = c.status;
   row.busy = c.busy;
   row.location = c.location;

@@ -12,6 +12,7 @@
 #include "events/event_store.hpp"
 #include "events/guest_copies.hpp"
 #include "events/guests.hpp"
+#include "events/recurrence.hpp"
 #include "events/time_forms.hpp"
 
 namespace ferrowin::cloud::events {
@@ -55,6 +56,15 @@ std::string* find_part(Parts& parts, std::string_view key) {
     if (k == key) return &v;
   }
   return nullptr;
+}
+
+// A stored rule again from its rule parts (none when the series has no rule)
+// and its added dates; a series left with neither keeps just its first
+// occurrence.
+std::string rejoined(const RecurrenceSet& set, const Parts& parts,
+                     const std::vector<std::string>& added) {
+  return join_recurrence(set.rule ? std::optional(join_parts(parts)) : std::nullopt, added)
+      .value_or("");
 }
 
 // Weekdays of BYDAY moved by whole days, so that a series moved to another day
@@ -134,7 +144,8 @@ std::string shifted_key(const std::string& key, bool all_day, const Shift& s) {
 // The rule after the series' first occurrence moved by the shift.
 std::string shifted_rule(const std::string& rule, LocalSeconds old_first, LocalSeconds new_first,
                          bool all_day, const Shift& s) {
-  Parts parts = rule_parts(rule);
+  const RecurrenceSet set = split_recurrence(rule);
+  Parts parts = rule_parts(set.rule.value_or(""));
   const auto day_delta =
       (date::floor<date::days>(new_first) - date::floor<date::days>(old_first)).count();
   shift_weekdays(parts, static_cast<int>(day_delta));
@@ -145,7 +156,12 @@ std::string shifted_rule(const std::string& rule, LocalSeconds old_first, LocalS
       *until = compact_instant(wall_to_instant(instant_to_wall(*i, *s.from) + s.offset, *s.to));
     }
   }
-  return join_parts(parts);
+  // Added dates move with the series, as override keys do.
+  std::vector<std::string> added = set.added;
+  if (!s.none()) {
+    for (std::string& key : added) key = shifted_key(key, all_day, s);
+  }
+  return rejoined(set, parts, added);
 }
 
 bool key_before(const std::string& a, const std::string& b) {
@@ -209,7 +225,8 @@ bool EventService::is_first_occurrence(const Target& target) {
 
 void EventService::end_series_before(Target& target) {
   EventRow& row = target.row;
-  Parts parts = rule_parts(*row.rrule);
+  const RecurrenceSet set = split_recurrence(*row.rrule);
+  Parts parts = rule_parts(set.rule.value_or(""));
   drop_part(parts, "COUNT");
   drop_part(parts, "UNTIL");
   const auto day = date::year_month_day{date::floor<date::days>(target.occ->wall)};
@@ -224,7 +241,11 @@ void EventService::end_series_before(Target& target) {
             .time_since_epoch()};
     parts.emplace_back("UNTIL", compact_instant(wall_to_instant(last, *series_zone(row))));
   }
-  row.rrule = join_parts(parts);
+  std::vector<std::string> earlier;
+  for (const std::string& key : set.added) {
+    if (key_before(key, target.occurrence)) earlier.push_back(key);
+  }
+  row.rrule = rejoined(set, parts, earlier);
   for (const ExceptionRow& ex : load_exceptions(db_, row.id)) {
     if (!key_before(ex.original_start, target.occurrence)) {
       delete_exception(db_, row.id, ex.original_start);
@@ -298,14 +319,18 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
   if (scope == Scope::kFollowing) {
     // Occurrences before this one stay with the old series; a count goes on
     // with what is left of it.
+    // The count is the rule's own: added dates are not counted.
+    const RecurrenceSet set = split_recurrence(*series.rrule);
     int before = 0;
-    expander_.each(*series.rrule, old_first, series.timing.all_day, series_zone(series),
-                   [&](const Occurrence& o) {
-                     if (o.wall >= target.occ->wall) return false;
-                     ++before;
-                     return true;
-                   });
-    Parts parts = rule_parts(*series.rrule);
+    if (set.rule) {
+      expander_.each(*set.rule, old_first, series.timing.all_day, series_zone(series),
+                     [&](const Occurrence& o) {
+                       if (o.wall >= target.occ->wall) return false;
+                       ++before;
+                       return true;
+                     });
+    }
+    Parts parts = rule_parts(set.rule.value_or(""));
     if (std::string* count = find_part(parts, "COUNT")) {
       *count = std::to_string(std::max(1, std::stoi(*count) - before));
     }
@@ -317,7 +342,11 @@ Result<json> EventService::update_series(std::string_view user_id, Target target
     series.id = new_id();
     series.ical_uid = series.id + "@ferrowin";
     series.timing = original.timing;
-    series.rrule = join_parts(parts);
+    std::vector<std::string> later;
+    for (const std::string& key : set.added) {
+      if (!key_before(key, split_key)) later.push_back(key);
+    }
+    series.rrule = rejoined(set, parts, later);
     old_first = series_first_wall(series);
   } else {
     carried = load_exceptions(db_, series.id);

@@ -2,6 +2,7 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -125,48 +126,160 @@ bool month_days_never_match(const icalrecurrencetype& rec) {
 
 }  // namespace
 
-void for_each_occurrence(const std::string& rule, LocalSeconds first_wall, bool all_day,
-                         const date::time_zone* zone,
-                         const std::function<bool(const Occurrence&)>& visit,
-                         std::optional<LocalSeconds> from) {
-  auto parsed = parse(rule);
-  if (!parsed || month_days_never_match(parsed->rec)) return;
+RecurrenceSet split_recurrence(const std::string& stored) {
+  constexpr std::string_view kAdded = "RDATE:";
+  RecurrenceSet out;
+  std::size_t from = 0;
+  while (from <= stored.size()) {
+    std::size_t end = stored.find('\n', from);
+    if (end == std::string::npos) end = stored.size();
+    const std::string_view line = std::string_view(stored).substr(from, end - from);
+    if (line.substr(0, kAdded.size()) == kAdded) {
+      std::size_t at = kAdded.size();
+      while (at < line.size()) {
+        std::size_t comma = line.find(',', at);
+        if (comma == std::string_view::npos) comma = line.size();
+        if (comma > at) out.added.emplace_back(line.substr(at, comma - at));
+        at = comma + 1;
+      }
+    } else if (!line.empty()) {
+      out.rule = std::string(line);
+    }
+    from = end + 1;
+  }
+  return out;
+}
+
+std::optional<std::string> join_recurrence(const std::optional<std::string>& rule,
+                                           const std::vector<std::string>& added) {
+  if (added.empty()) return rule;
+  std::string out = rule ? *rule + "\n" : std::string();
+  out += "RDATE:";
+  for (std::size_t i = 0; i < added.size(); ++i) out += (i ? "," : "") + added[i];
+  return out;
+}
+
+namespace {
+
+// The added dates as occurrences, with the series' first one (a series without a
+// rule starts there), in order and without repeats.
+std::vector<Occurrence> added_occurrences(const std::vector<std::string>& keys,
+                                          LocalSeconds first_wall, bool all_day,
+                                          const date::time_zone* zone, bool with_first) {
+  const auto at_wall = [&](LocalSeconds wall) {
+    return Occurrence{wall, (all_day || zone == nullptr) ? Seconds{wall.time_since_epoch()}
+                                                         : wall_to_instant(wall, *zone)};
+  };
+  std::vector<Occurrence> out;
+  if (with_first) out.push_back(at_wall(first_wall));
+  for (const std::string& key : keys) {
+    if (all_day) {
+      // A date-time added to an all-day series counts for its date.
+      auto d = parse_date(std::string_view(key).substr(0, 10));
+      if (d) out.push_back(at_wall(LocalSeconds{date::local_days{*d}.time_since_epoch()}));
+      continue;
+    }
+    if (auto instant = parse_instant(key)) {
+      const LocalSeconds wall =
+          zone ? instant_to_wall(*instant, *zone) : LocalSeconds{instant->time_since_epoch()};
+      out.push_back({wall, *instant});
+    } else if (auto d = parse_date(key)) {
+      // A date added to a timed series starts at the series' time of day.
+      const auto day = date::floor<date::days>(first_wall);
+      out.push_back(
+          at_wall(LocalSeconds{date::local_days{*d}.time_since_epoch()} + (first_wall - day)));
+    }
+  }
+  std::sort(out.begin(), out.end(),
+            [](const Occurrence& a, const Occurrence& b) { return a.wall < b.wall; });
+  out.erase(std::unique(out.begin(), out.end(),
+                        [](const Occurrence& a, const Occurrence& b) { return a.wall == b.wall; }),
+            out.end());
+  std::erase_if(out, [](const Occurrence& o) {
+    return !in_supported_years(o.wall) || !in_supported_years(o.instant);
+  });
+  return out;
+}
+
+// Walks the rule alone; returns false when `visit` stopped the walk.
+bool walk_rule(const ParsedRule& parsed, LocalSeconds first_wall, bool all_day,
+               const date::time_zone* zone, const std::function<bool(const Occurrence&)>& visit,
+               std::optional<LocalSeconds> from) {
+  if (month_days_never_match(parsed.rec)) return true;
   std::unique_ptr<icalrecur_iterator, IterDeleter> it(
-      icalrecur_iterator_new(parsed->rec, to_ical(first_wall, all_day)));
-  if (!it) return;
+      icalrecur_iterator_new(parsed.rec, to_ical(first_wall, all_day)));
+  if (!it) return true;
   // Jumping ahead keeps a window years after the first occurrence cheap. A jump
   // restarts an hourly or minutely interval's count at the new start, losing
   // its phase: those walk from the first occurrence.
-  const bool keeps_phase = parsed->rec.freq > ICAL_HOURLY_RECURRENCE || parsed->rec.interval <= 1;
-  if (from && *from > first_wall && parsed->rec.count == 0 && keeps_phase) {
+  const bool keeps_phase = parsed.rec.freq > ICAL_HOURLY_RECURRENCE || parsed.rec.interval <= 1;
+  if (from && *from > first_wall && parsed.rec.count == 0 && keeps_phase) {
     icalrecur_iterator_set_start(it.get(), to_ical(*from, all_day));
   }
   for (int step = 0; step < kMaxSteps; ++step) {
     const icaltimetype next = icalrecur_iterator_next(it.get());
-    if (icaltime_is_null_time(next)) return;
+    if (icaltime_is_null_time(next)) return true;
     const LocalSeconds wall = from_ical(next);
     const Seconds instant = (all_day || zone == nullptr) ? Seconds{wall.time_since_epoch()}
                                                          : wall_to_instant(wall, *zone);
     // Nothing past the year 9999 has a stored form; such a series just ends there.
-    if (!in_supported_years(wall) || !in_supported_years(instant)) return;
-    if (parsed->until_instant) {
+    if (!in_supported_years(wall) || !in_supported_years(instant)) return true;
+    if (parsed.until_instant) {
       // An all-day series compares dates: UNTIL's UTC date still counts.
       if (all_day
-              ? date::floor<date::days>(instant) > date::floor<date::days>(*parsed->until_instant)
-              : instant > *parsed->until_instant) {
-        return;
+              ? date::floor<date::days>(instant) > date::floor<date::days>(*parsed.until_instant)
+              : instant > *parsed.until_instant) {
+        return true;
       }
     }
-    if (parsed->until_date &&
-        date::year_month_day{date::floor<date::days>(wall)} > *parsed->until_date) {
-      return;
+    if (parsed.until_date &&
+        date::year_month_day{date::floor<date::days>(wall)} > *parsed.until_date) {
+      return true;
     }
-    if (!visit({wall, instant})) return;
+    if (!visit({wall, instant})) return false;
   }
+  return true;
 }
 
-std::string check_rule_load(const std::string& rule, LocalSeconds first_wall, bool all_day,
+}  // namespace
+
+void for_each_occurrence(const std::string& stored, LocalSeconds first_wall, bool all_day,
+                         const date::time_zone* zone,
+                         const std::function<bool(const Occurrence&)>& visit,
+                         std::optional<LocalSeconds> from) {
+  const RecurrenceSet set = split_recurrence(stored);
+  std::optional<ParsedRule> parsed;
+  if (set.rule) {
+    parsed = parse(*set.rule);
+    if (!parsed) return;
+  }
+  const std::vector<Occurrence> added =
+      added_occurrences(set.added, first_wall, all_day, zone, !parsed);
+  std::size_t next = 0;
+  // Added occurrences before `before` (all that are left when null) go first; one
+  // on the same wall as the rule's is that occurrence.
+  const auto flush = [&](const Occurrence* before) {
+    while (next < added.size() && (before == nullptr || added[next].wall < before->wall)) {
+      if (!visit(added[next++])) return false;
+    }
+    if (before != nullptr && next < added.size() && added[next].wall == before->wall) ++next;
+    return true;
+  };
+  if (parsed) {
+    const bool went_on = walk_rule(
+        *parsed, first_wall, all_day, zone,
+        [&](const Occurrence& o) { return flush(&o) && visit(o); }, from);
+    if (!went_on) return;
+  }
+  flush(nullptr);
+}
+
+std::string check_rule_load(const std::string& stored, LocalSeconds first_wall, bool all_day,
                             const date::time_zone* zone) {
+  // Added dates are a list the file spelled out: only the rule can run away.
+  const std::optional<std::string> only_rule = split_recurrence(stored).rule;
+  if (!only_rule) return {};
+  const std::string& rule = *only_rule;
   auto parsed = parse(rule);
   if (!parsed) return "The repeat rule could not be understood.";
   if (month_days_never_match(parsed->rec)) {
@@ -205,8 +318,11 @@ std::string check_rule_load(const std::string& rule, LocalSeconds first_wall, bo
   return {};
 }
 
-bool has_count(const std::string& rule) {
-  auto parsed = parse(rule);
+bool has_count(const std::string& stored) {
+  // A series of added dates alone ends after them.
+  const std::optional<std::string> rule = split_recurrence(stored).rule;
+  if (!rule) return true;
+  auto parsed = parse(*rule);
   return parsed && parsed->rec.count > 0;
 }
 
@@ -338,9 +454,13 @@ std::size_t SeriesExpander::spared_walks() const {
 
 std::optional<Occurrence> last_occurrence(const std::string& rule, LocalSeconds first_wall,
                                           bool all_day, const date::time_zone* zone) {
-  auto parsed = parse(rule);
-  if (!parsed) return std::nullopt;
-  if (parsed->rec.count == 0 && !parsed->until_instant && !parsed->until_date) return std::nullopt;
+  if (const auto only_rule = split_recurrence(rule).rule) {
+    auto parsed = parse(*only_rule);
+    if (!parsed) return std::nullopt;
+    if (parsed->rec.count == 0 && !parsed->until_instant && !parsed->until_date) {
+      return std::nullopt;
+    }
+  }
   std::optional<Occurrence> last;
   int seen = 0;
   for_each_occurrence(rule, first_wall, all_day, zone, [&](const Occurrence& o) {

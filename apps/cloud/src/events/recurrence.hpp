@@ -2,6 +2,11 @@
 // Repeat rules: one RFC 5545 RRULE per series, expanded in the series' own zone.
 // libical walks the rule over floating wall times; each wall is then placed in the
 // zone, so a 09:00 meeting stays at 09:00 across daylight-saving changes.
+//
+// A series' stored rule may also add dates of its own (RDATE, from calendar
+// files): a line "RDATE:" with occurrence keys separated by commas, after the
+// rule's line or alone when the series has no rule. Every function here taking a
+// `rule` takes that whole text, so added dates appear wherever occurrences do.
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +27,17 @@ struct RuleCheck {
   std::string error;
 };
 RuleCheck check_rule_line(std::string_view line);
+
+// A stored rule taken apart: the RRULE value (without "RRULE:") and the added
+// occurrence keys ("2026-03-07T08:00:00Z", or "2026-03-07" for all-day series).
+struct RecurrenceSet {
+  std::optional<std::string> rule;
+  std::vector<std::string> added;
+};
+RecurrenceSet split_recurrence(const std::string& stored);
+// Null when there is neither a rule nor an added date.
+std::optional<std::string> join_recurrence(const std::optional<std::string>& rule,
+                                           const std::vector<std::string>& added);
 
 // One occurrence as the rule produces it: its wall (all-day: local midnight of
 // its date) and, for timed series, the instant of that wall in the zone.

@@ -1,7 +1,10 @@
 #include "exchange/records.hpp"
 
+#include <algorithm>
+
 #include "events/event_write.hpp"
 #include "events/reminders.hpp"
+#include "events/recurrence.hpp"
 #include "events/time_forms.hpp"
 
 namespace ferrowin::cloud::exchange {
@@ -37,12 +40,26 @@ std::vector<Guest> guests_of(const std::vector<ical::Attendee>& attendees) {
   return out;
 }
 
+// The suffix that keeps a UID held by another calendar apart in this one.
+std::string calendar_suffix(const std::string& calendar_id) { return "~" + calendar_id; }
+
+std::string uid_to_store(const store::Database& db, const std::string& uid,
+                         const std::string& calendar_id) {
+  Statement elsewhere(db, "SELECT 1 FROM events WHERE ical_uid = ?1 AND calendar_id <> ?2");
+  elsewhere.bind(1, uid).bind(2, calendar_id);
+  return elsewhere.step() ? uid + calendar_suffix(calendar_id) : uid;
+}
+
 ical::Component component_of(const EventRow& row) {
   ical::Component c;
-  c.uid = row.ical_uid;
+  c.uid = file_uid(row.ical_uid, row.calendar_id);
   c.title = row.title;
   c.timing = row.timing;
-  c.rrule = row.rrule;
+  if (row.rrule) {
+    auto set = events::split_recurrence(*row.rrule);
+    c.rrule = std::move(set.rule);
+    c.rdates = std::move(set.added);
+  }
   c.status = row.status;
   c.busy = row.busy;
   c.location = row.location;
@@ -133,6 +150,14 @@ void keep_alarms(store::Database& db, const std::string& event_id,
       .run();
 }
 
+std::string file_uid(const std::string& stored_uid, const std::string& calendar_id) {
+  const std::string suffix = calendar_suffix(calendar_id);
+  if (stored_uid.size() > suffix.size() && stored_uid.ends_with(suffix)) {
+    return stored_uid.substr(0, stored_uid.size() - suffix.size());
+  }
+  return stored_uid;
+}
+
 ical::Event read_record(const store::Database& db, const EventRow& row) {
   ical::Event e;
   e.main = component_of(row);
@@ -143,7 +168,12 @@ ical::Event read_record(const store::Database& db, const EventRow& row) {
     st.bind(1, row.id);
     if (st.step()) {
       if (auto url = st.opt_text(0)) e.main.url = url;
-      e.main.rdates = split(st.text(1), ',');
+      // Added dates kept here by earlier versions; the rule holds them now.
+      for (auto& key : split(st.text(1), ',')) {
+        if (std::find(e.main.rdates.begin(), e.main.rdates.end(), key) == e.main.rdates.end()) {
+          e.main.rdates.push_back(std::move(key));
+        }
+      }
       e.main.alarms = split_alarms(st.text(2));
       e.main.sequence = static_cast<int>(st.int64(3));
     }
@@ -159,7 +189,7 @@ ical::Event read_record(const store::Database& db, const EventRow& row) {
     events::apply_exception(one, ex);
     one.rrule.reset();
     ical::Component c = component_of(one);
-    c.uid = row.ical_uid;
+    c.uid = e.main.uid;
     c.recurrence_id = ex.original_start;
     c.updated = ex.updated_at;
     c.attendees = attendees_of(events::load_guests(db, row.ical_uid, ex.original_start));
@@ -177,10 +207,11 @@ void write_record(store::Database& db, const ical::Event& record, const std::str
   EventRow row;
   row.id = event_id;
   row.calendar_id = calendar_id;
-  row.ical_uid = m.uid;
+  row.ical_uid = uid_to_store(db, m.uid, calendar_id);
   row.title = cut_title(m.title);
   row.timing = m.timing;
-  row.rrule = m.rrule;
+  // The added dates ride with the rule, so every listing expands them.
+  row.rrule = events::join_recurrence(m.rrule, m.rdates);
   row.status = m.status;
   row.busy = m.busy;
   row.location = m.location;
@@ -189,9 +220,9 @@ void write_record(store::Database& db, const ical::Event& record, const std::str
   row.reminders = reminders_column(m);
   row.updated_at = now;
   events::insert_event(db, row);
-  if (m.url || !m.rdates.empty() || !m.alarms.empty() || m.sequence != 0) {
-    std::string rdates, alarms;
-    for (const auto& k : m.rdates) rdates += (rdates.empty() ? "" : ",") + k;
+  if (m.url || !m.alarms.empty() || m.sequence != 0) {
+    const std::string rdates;
+    std::string alarms;
     for (const auto& a : m.alarms) alarms += a;
     Statement(db,
               "INSERT INTO event_ical (event_id, url, rdates, alarms, sequence) "
@@ -204,7 +235,7 @@ void write_record(store::Database& db, const ical::Event& record, const std::str
         .run();
   }
   if (!m.attendees.empty()) {
-    events::replace_guests(db, m.uid, events::kAllOccurrences, guests_of(m.attendees));
+    events::replace_guests(db, row.ical_uid, events::kAllOccurrences, guests_of(m.attendees));
   }
   for (const auto& key : m.exdates) {
     ExceptionRow ex;
@@ -227,7 +258,7 @@ void write_record(store::Database& db, const ical::Event& record, const std::str
     ex.updated_at = now;
     events::save_exception(db, ex);
     if (!o.attendees.empty()) {
-      events::replace_guests(db, m.uid, *o.recurrence_id, guests_of(o.attendees));
+      events::replace_guests(db, row.ical_uid, *o.recurrence_id, guests_of(o.attendees));
     }
   }
   // Keeps the series' span covering overrides moved beyond its rule.

@@ -26,9 +26,16 @@ void keep_alarms(store::Database& db, const std::string& event_id,
 ical::Event read_record(const store::Database& db, const events::EventRow& row);
 
 // Writes a record as the event `event_id` of a calendar; the id must be free.
-// `now` is the instant text written as the rows' update time.
+// `now` is the instant text written as the rows' update time. A stored UID names
+// one meeting wherever it is (its copies share one guest list), so a record whose
+// UID another calendar already holds is kept under a UID of its own calendar
+// (see file_uid): what a file brings never joins or changes another calendar's
+// event.
 void write_record(store::Database& db, const ical::Event& record, const std::string& calendar_id,
                   const std::string& event_id, const std::string& now);
+
+// The UID a file gave an event, from the UID it is stored under.
+std::string file_uid(const std::string& stored_uid, const std::string& calendar_id);
 
 // Removes a stored event with its exceptions, extras and, when no other copy
 // of the meeting is left, its guests.

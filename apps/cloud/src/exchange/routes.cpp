@@ -22,9 +22,11 @@ void add_routes(http::Router& router, ExchangeService& exchange) {
                 const bool preview = q["preview"] == "1" || q["preview"] == "true";
                 auto result =
                     exchange.import(c.user, c.param("id"), c.request.body, preview, q["tz"]);
+                // A preview writes nothing, so open windows have nothing to fetch.
+                if (!preview && result.ok()) c.changed.push_back(c.user);
                 return http::from_result(std::move(result), preview ? 200 : 201);
               },
-              http::Body::kIgnored, http::Notice::kOnSuccess});
+              http::Body::kIgnored});
   router.add({"DELETE", "/api/imports/:id",
               [&exchange](http::Call& c) {
                 return http::from_status(exchange.undo(c.user, c.param("id")));

@@ -59,4 +59,11 @@ CREATE INDEX subscriptions_user ON subscriptions(user_id);
   return sql;
 }
 
+// A subscription keeps the zone its feed's floating times are read in.
+const std::string& schema_v22() {
+  static const std::string sql =
+      "ALTER TABLE subscriptions ADD COLUMN tz TEXT NOT NULL DEFAULT '';\n";
+  return sql;
+}
+
 }  // namespace ferrowin::cloud::exchange

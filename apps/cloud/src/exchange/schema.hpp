@@ -12,5 +12,6 @@ namespace ferrowin::cloud::exchange {
 
 // Calendars that mirror a published feed.
 const std::string& schema_v21();
+const std::string& schema_v22();
 
 }  // namespace ferrowin::cloud::exchange

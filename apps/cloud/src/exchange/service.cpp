@@ -96,7 +96,7 @@ Result<json> ExchangeService::import(std::string_view user_id, std::string_view 
   {
     Statement st(db_, "SELECT ical_uid, id FROM events WHERE calendar_id = ?1");
     st.bind(1, cal->id);
-    while (st.step()) known.emplace(st.text(0), st.text(1));
+    while (st.step()) known.emplace(file_uid(st.text(0), cal->id), st.text(1));
   }
   int imported = 0, updated = 0;
   std::string first, last;

@@ -15,7 +15,13 @@ using nlohmann::json;
 using store::Statement;
 
 constexpr const char* kColumns =
-    "calendar_id, user_id, url, etag, last_modified, refreshed_at, good_at, error";
+    "calendar_id, user_id, url, etag, last_modified, refreshed_at, good_at, error, tz";
+
+// Floating times of a feed are the subscriber's wall clock.
+const date::time_zone& floating_zone(const std::string& tz) {
+  const date::time_zone* zone = tz.empty() ? nullptr : events::find_zone(tz);
+  return zone != nullptr ? *zone : *events::find_zone("UTC");
+}
 
 std::string host_of(const std::string& url) {
   const std::size_t from = url.find("://");
@@ -74,10 +80,7 @@ void SubscriptionService::refresh_due() {
     Statement st(db_, std::string("SELECT ") + kColumns +
                           " FROM subscriptions WHERE refreshed_at <= ?1 ORDER BY refreshed_at");
     st.bind(1, clock_.now_ms() - kRefreshEveryMs);
-    while (st.step()) {
-      due.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.int64(5),
-                     st.int64(6), st.opt_text(7)});
-    }
+    while (st.step()) due.push_back(read_row(st));
   }
   for (Row& row : due) {
     {
@@ -103,18 +106,24 @@ json SubscriptionService::to_json(const Row& row, const std::string& name) {
               {"error", row.error ? json(*row.error) : json()}};
 }
 
+SubscriptionService::Row SubscriptionService::read_row(const Statement& st) {
+  Row row{st.text(0),  st.text(1),  st.text(2),     st.text(3), st.text(4),
+          st.int64(5), st.int64(6), st.opt_text(7), st.text(8)};
+  return row;
+}
+
 std::optional<SubscriptionService::Row> SubscriptionService::load(std::string_view user_id,
                                                                   std::string_view calendar_id) {
   Statement st(db_, std::string("SELECT ") + kColumns +
                         " FROM subscriptions WHERE calendar_id = ?1 AND user_id = ?2");
   st.bind(1, calendar_id).bind(2, user_id);
   if (!st.step()) return std::nullopt;
-  return Row{st.text(0), st.text(1),  st.text(2),  st.text(3),
-             st.text(4), st.int64(5), st.int64(6), st.opt_text(7)};
+  return read_row(st);
 }
 
-void SubscriptionService::store_feed(const std::string& calendar_id, const std::string& body) {
-  ical::Parsed parsed = ical::parse_calendar(body, *events::find_zone("UTC"));
+void SubscriptionService::store_feed(const std::string& calendar_id, const std::string& body,
+                                     const date::time_zone& floating) {
+  ical::Parsed parsed = ical::parse_calendar(body, floating);
   store::Transaction tx(db_);
   std::vector<events::EventRow> old;
   {
@@ -140,7 +149,7 @@ SubscriptionService::Row SubscriptionService::refresh_row(Row row) {
   row.refreshed_at = now;
   if (fetched.ok()) {
     if (!fetched->not_modified) {
-      store_feed(row.calendar_id, fetched->body);
+      store_feed(row.calendar_id, fetched->body, floating_zone(row.tz));
       row.etag = fetched->etag;
       row.last_modified = fetched->last_modified;
     }
@@ -173,6 +182,13 @@ Result<json> SubscriptionService::subscribe(std::string_view user_id, const json
     if (!body["name"].is_string()) return bad_request("The name must be text.");
     name = text::trim(body["name"].get<std::string>());
   }
+  std::string tz;
+  if (body.contains("tz") && !body["tz"].is_null()) {
+    if (!body["tz"].is_string() || events::find_zone(body["tz"].get<std::string>()) == nullptr) {
+      return bad_request("The time zone is not a known time zone.");
+    }
+    tz = body["tz"].get<std::string>();
+  }
   FW_TRY(url, normalise_feed_url(body["url"].get<std::string>(), policy_));
   std::string account_id;
   {
@@ -185,7 +201,7 @@ Result<json> SubscriptionService::subscribe(std::string_view user_id, const json
   }
   // The first copy decides whether there is a calendar at all.
   FW_TRY(first, fetch_feed({url, "", ""}, policy_));
-  ical::Parsed parsed = ical::parse_calendar(first.body, *events::find_zone("UTC"));
+  ical::Parsed parsed = ical::parse_calendar(first.body, floating_zone(tz));
   if (parsed.events.empty() && first.body.find("BEGIN:VCALENDAR") == std::string::npos) {
     return bad_request("The address does not lead to a calendar feed.");
   }
@@ -204,17 +220,18 @@ Result<json> SubscriptionService::subscribe(std::string_view user_id, const json
         .run();
     Statement(db_,
               "INSERT INTO subscriptions (calendar_id, user_id, url, etag, last_modified, "
-              "refreshed_at, good_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)")
+              "refreshed_at, good_at, tz) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7)")
         .bind(1, calendar_id)
         .bind(2, user_id)
         .bind(3, url)
         .bind(4, first.etag)
         .bind(5, first.last_modified)
         .bind(6, now)
+        .bind(7, tz)
         .run();
     tx.commit();
   }
-  store_feed(calendar_id, first.body);
+  store_feed(calendar_id, first.body, floating_zone(tz));
   auto row = load(user_id, calendar_id);
   json out = to_json(*row, name);
   out["events"] = parsed.events.size();
@@ -234,14 +251,10 @@ json SubscriptionService::list(std::string_view user_id) {
   json out = json::array();
   Statement st(db_,
                "SELECT s.calendar_id, s.user_id, s.url, s.etag, s.last_modified, s.refreshed_at, "
-               "s.good_at, s.error, c.summary FROM subscriptions s JOIN calendars c ON c.id = "
-               "s.calendar_id WHERE s.user_id = ?1 ORDER BY c.summary, s.calendar_id");
+               "s.good_at, s.error, s.tz, c.summary FROM subscriptions s JOIN calendars c ON "
+               "c.id = s.calendar_id WHERE s.user_id = ?1 ORDER BY c.summary, s.calendar_id");
   st.bind(1, user_id);
-  while (st.step()) {
-    Row row{st.text(0), st.text(1),  st.text(2),  st.text(3),
-            st.text(4), st.int64(5), st.int64(6), st.opt_text(7)};
-    out.push_back(to_json(row, st.text(8)));
-  }
+  while (st.step()) out.push_back(to_json(read_row(st), st.text(9)));
   return json{{"subscriptions", out}};
 }
 

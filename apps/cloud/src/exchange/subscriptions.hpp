@@ -11,6 +11,7 @@
 
 #include "core/clock.hpp"
 #include "core/result.hpp"
+#include "events/time_forms.hpp"
 #include "exchange/feed_fetch.hpp"
 #include "store/sqlite.hpp"
 
@@ -45,12 +46,17 @@ class SubscriptionService {
     std::string calendar_id, user_id, url, etag, last_modified;
     std::int64_t refreshed_at = 0, good_at = 0;
     std::optional<std::string> error;
+    // The zone the feed's floating times are read in: the subscriber's display
+    // zone when subscribing; empty (UTC) for rows from before it was kept.
+    std::string tz;
   };
   static nlohmann::json to_json(const Row& row, const std::string& name);
+  static Row read_row(const store::Statement& st);
   std::optional<Row> load(std::string_view user_id, std::string_view calendar_id);
   // Fetches and stores; records the outcome either way.
   Row refresh_row(Row row);
-  void store_feed(const std::string& calendar_id, const std::string& body);
+  void store_feed(const std::string& calendar_id, const std::string& body,
+                  const date::time_zone& floating);
   void refresh_due();
 
   store::Database& db_;

@@ -349,6 +349,11 @@ const std::uint32_t* Gazetteer::gram_begin(std::string_view q, const std::uint32
 }
 
 std::shared_ptr<const Gazetteer> Gazetteer::open(store::Database& db) {
+  store_builtin(db);
+  return load(db);
+}
+
+void Gazetteer::store_builtin(store::Database& db) {
   const std::size_t builtin = builtin_place_count();
   store::Statement count(db, kSchemaCheck);
   const std::int64_t stored = count.step() ? count.int64(0) : 0;
@@ -386,8 +391,18 @@ std::shared_ptr<const Gazetteer> Gazetteer::open(store::Database& db) {
     }
     tx.commit();
   }
+}
+
+std::shared_ptr<const Gazetteer> Gazetteer::builtin() {
+  std::vector<Place> rows = builtin_places();
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Place& a, const Place& b) { return a.rank < b.rank; });
+  return std::make_shared<const Gazetteer>(std::move(rows));
+}
+
+std::shared_ptr<const Gazetteer> Gazetteer::load(store::Database& db) {
   std::vector<Place> rows;
-  rows.reserve(builtin);
+  rows.reserve(builtin_place_count());
   store::Statement read(
       db, "SELECT id, name, address, lat, lng, rank, city, aliases FROM places ORDER BY rank");
   while (read.step()) {

@@ -38,6 +38,12 @@ class Gazetteer {
   // Fills the `places` table when it does not hold the built-in rows yet, then
   // indexes what the table holds.
   static std::shared_ptr<const Gazetteer> open(store::Database& db);
+  // The two halves of open(): the table's rows, and the index made from them.
+  static void store_builtin(store::Database& db);
+  static std::shared_ptr<const Gazetteer> load(store::Database& db);
+  // What load() makes once store_builtin() has run, without the table: the
+  // built-in rows in rank order.
+  static std::shared_ptr<const Gazetteer> builtin();
   explicit Gazetteer(std::vector<Place> places);
 
   // Best matches of the typed text, at most `limit`. Ranking: a city whose name

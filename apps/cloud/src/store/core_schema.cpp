@@ -158,6 +158,7 @@ std::vector<Migration> all_migrations() {
 #if FERROWIN_WITH_EXCHANGE
   list.push_back({20, "ical-exchange", exchange::schema_v20()});
   list.push_back({21, "calendar-subscriptions", exchange::schema_v21()});
+  list.push_back({22, "subscription-zone", exchange::schema_v22()});
 #endif
   list.push_back({30, "app-passwords", app_passwords::schema_v30()});
 #if FERROWIN_WITH_EVENTS

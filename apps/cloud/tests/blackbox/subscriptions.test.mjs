@@ -166,3 +166,46 @@ test("feeds the service refuses", async () => {
   const subs = await strict.call("GET", "/api/subscriptions", { token: strictAlex });
   assert.deepEqual(subs.json.subscriptions, []);
 });
+
+test("floating times of a feed are the subscriber's wall clock, refresh after refresh", async () => {
+  const startsIn = async (calendarId) => {
+    const r = await svc.call("GET", "/api/events?start=2026-03-02&days=7&tz=UTC", { token: alex });
+    return r.json.events
+      .filter((e) => e.calendarId === calendarId)
+      .map((e) => [e.title, e.startWall, e.startTz, e.startUtc]);
+  };
+  feed.status = 200;
+  feed.etag = '"f1"';
+  feed.body = calendar(
+    "Local club",
+    ["float@feed", "20260303T090000", "Practice"],
+    ["fixed@feed", "20260304T090000Z", "Match"],
+  );
+  const r = await svc.call("POST", "/api/subscriptions", {
+    token: alex,
+    body: { url: `${feedBase}/feed.ics`, tz: "Asia/Tokyo" },
+  });
+  assert.equal(r.status, 201, r.text);
+  const id = r.json.calendarId;
+  assert.deepEqual(await startsIn(id), [
+    ["Practice", "2026-03-03T09:00:00", "Asia/Tokyo", "2026-03-03T00:00:00Z"],
+    // A time given in UTC stays one.
+    ["Match", "2026-03-04T09:00:00", "UTC", "2026-03-04T09:00:00Z"],
+  ]);
+  // A later copy, fetched without the subscriber present, reads the same way.
+  feed.etag = '"f2"';
+  feed.body = calendar("Local club", ["float@feed", "20260305T190000", "Practice"]);
+  const refreshed = await svc.call("POST", `/api/subscriptions/${id}/refresh`, { token: alex });
+  assert.equal(refreshed.status, 200, refreshed.text);
+  assert.deepEqual(await startsIn(id), [
+    ["Practice", "2026-03-05T19:00:00", "Asia/Tokyo", "2026-03-05T10:00:00Z"],
+  ]);
+  assert.equal((await svc.call("DELETE", `/api/subscriptions/${id}`, { token: alex })).status, 200);
+
+  const unknown = await svc.call("POST", "/api/subscriptions", {
+    token: alex,
+    body: { url: `${feedBase}/feed.ics`, tz: "Mars/Olympus" },
+  });
+  assert.equal(unknown.status, 400);
+  assert.equal(unknown.json.error, "The time zone is not a known time zone.");
+});

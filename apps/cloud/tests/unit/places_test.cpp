@@ -9,6 +9,8 @@
 #include "places/gazetteer.hpp"
 #include "places/geo.hpp"
 #include "places/travel.hpp"
+#include "store/core_schema.hpp"
+#include "store/migrations.hpp"
 
 namespace ferrowin::cloud::places {
 namespace {
@@ -120,6 +122,34 @@ TEST(PlacesGazetteer, HoldsEveryBuiltInRowOnceWithDistinctIds) {
 
 TEST(PlacesGazetteer, CountsItsRowsWithoutMakingThem) {
   EXPECT_EQ(builtin_place_count(), builtin_places().size());
+}
+
+// The service builds its index from the built-in rows when a place is first
+// looked up: it must answer as the index read back from the stored table does,
+// ties (the order of the rows) included.
+TEST(PlacesGazetteer, BuiltInIndexAnswersAsTheStoredTable) {
+  store::Database db(":memory:");
+  store::migrate(db, store::all_migrations());
+  const auto stored = Gazetteer::open(db);
+  const auto built = Gazetteer::builtin();
+  ASSERT_EQ(built->size(), stored->size());
+  const std::optional<LatLng> tokyo = LatLng{35.68, 139.76};
+  for (const char* q : {"a", "St", "Station", "Tokyo", "東京", "san", "Lodnon", "park", "1"}) {
+    for (const auto& near : {std::optional<LatLng>{}, tokyo}) {
+      std::vector<std::string> want, got;
+      for (const Place* p : stored->search(q, near, 40)) want.push_back(p->id);
+      for (const Place* p : built->search(q, near, 40)) got.push_back(p->id);
+      EXPECT_EQ(got, want) << "query \"" << q << "\"" << (near ? " near Tokyo" : "");
+    }
+  }
+  for (const LatLng at : {LatLng{35.681, 139.767}, LatLng{51.53, -0.12}, LatLng{40.7, -74.0}}) {
+    const Place* want = stored->nearest_city(at, 25.0);
+    const Place* got = built->nearest_city(at, 25.0);
+    ASSERT_EQ(got == nullptr, want == nullptr);
+    if (want != nullptr) {
+      EXPECT_EQ(got->id, want->id);
+    }
+  }
 }
 
 std::u32string points_of(std::string_view s) {

@@ -82,6 +82,12 @@ int run(int argc, char** argv) {
   // The self-test checks what ships: always the embedded page.
   if (options.mode == LaunchMode::kSelfTest) built.config->dev_url.reset();
 
+  // The page is interface code that runs in short bursts: JavaScriptCore's
+  // optimising tiers (DFG, and FTL above it) held about 14 MiB of the web
+  // process and did not shorten the first paint. Set while no other thread
+  // runs, for the web process to inherit; a value already set is kept.
+  g_setenv("JSC_useDFGJIT", "false", FALSE);
+
   ShellHooks hooks = make_shell_hooks();
   if (hooks.before_start) {
     if (auto status = hooks.before_start(launch)) return *status;

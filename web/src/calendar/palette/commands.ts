@@ -16,7 +16,8 @@ export type PaletteAction =
   | { kind: "today" }
   | { kind: "tasks" }
   | { kind: "sidebar" }
-  | { kind: "settings"; tab: string };
+  | { kind: "settings"; tab: string }
+  | { kind: "undoImport" };
 
 export interface PaletteCommand {
   id: string;
@@ -35,6 +36,8 @@ export interface CommandConditions {
   overrideActive: boolean;
   /** Settings tabs in the dialog's order; "developer" only in developer mode. */
   settingsTabs: readonly string[];
+  /** This window's last import can still be undone (until its next change). */
+  importUndoOffered?: boolean;
 }
 
 const VIEW_COMMANDS: readonly [ViewKind, MessageKey, string][] = [
@@ -168,6 +171,15 @@ export function paletteCommands(c: CommandConditions): PaletteCommand[] {
       keywords: "import ics ical file calendar open 読み込み インポート ファイル",
       section: "Actions",
       action: files,
+    });
+  }
+  if (c.importUndoOffered) {
+    list.push({
+      id: "undo-import",
+      titleKey: "files.undo",
+      keywords: "undo import revert ics 取り消し 読み込み 元に戻す",
+      section: "Actions",
+      action: { kind: "undoImport" },
     });
   }
   list.push(

@@ -62,6 +62,54 @@ TEST(EventsRecurrence, CountAndUntilEndTheSeries) {
             (std::vector<std::string>{"2026-03-02", "2026-03-04", "2026-03-16", "2026-03-18"}));
 }
 
+TEST(EventsRecurrence, AddedDatesJoinTheRuleInOrderOnce) {
+  // One added before the first, one on a rule occurrence, one after the count.
+  auto e = expand(
+      "FREQ=DAILY;COUNT=3\nRDATE:2026-03-07T09:00:00Z,2026-03-03T09:00:00Z,2026-03-01T12:00:00Z",
+      "2026-03-02T09:00", false, "UTC");
+  EXPECT_EQ(e.walls, (std::vector<std::string>{"2026-03-01T12:00:00", "2026-03-02T09:00:00",
+                                               "2026-03-03T09:00:00", "2026-03-04T09:00:00",
+                                               "2026-03-07T09:00:00"}));
+  // Without a rule the series is its first date and the added ones; an added
+  // instant takes its wall in the series' zone.
+  auto alone = expand("RDATE:2026-03-30T07:00:00Z", "2026-03-02T09:00", false, "Europe/Berlin");
+  EXPECT_EQ(alone.walls, (std::vector<std::string>{"2026-03-02T09:00:00", "2026-03-30T09:00:00"}));
+  auto days = expand("RDATE:2026-03-10,2026-03-04", "2026-03-04", true, nullptr);
+  EXPECT_EQ(days.walls, (std::vector<std::string>{"2026-03-04", "2026-03-10"}));
+  // A walk stopped among the added dates stops.
+  EXPECT_EQ(expand("FREQ=DAILY;COUNT=2\nRDATE:2026-03-05T09:00:00Z,2026-03-06T09:00:00Z",
+                   "2026-03-02T09:00", false, "UTC", 3)
+                .walls.size(),
+            3u);
+
+  const LocalSeconds first = *parse_wall("2026-03-02T09:00");
+  const auto* utc = find_zone("UTC");
+  auto last = last_occurrence("FREQ=DAILY;COUNT=2\nRDATE:2026-04-01T09:00:00Z", first, false, utc);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(format_instant(last->instant), "2026-04-01T09:00:00Z");
+  EXPECT_FALSE(last_occurrence("FREQ=DAILY\nRDATE:2026-04-01T09:00:00Z", first, false, utc));
+  EXPECT_TRUE(has_count("RDATE:2026-04-01T09:00:00Z"));
+  EXPECT_EQ(check_rule_load("RDATE:2026-04-01T09:00:00Z", first, false, utc), "");
+}
+
+TEST(EventsRecurrence, StoredRuleSplitsIntoRuleAndAddedDates) {
+  const std::vector<std::string> keys{"2026-03-07T08:00:00Z", "2026-03-10T08:00:00Z"};
+  struct Case {
+    std::optional<std::string> rule;
+    std::vector<std::string> added;
+  };
+  for (const Case& c :
+       {Case{"FREQ=WEEKLY;COUNT=4", keys}, Case{std::nullopt, keys}, Case{"FREQ=DAILY", {}}}) {
+    auto joined = join_recurrence(c.rule, c.added);
+    ASSERT_TRUE(joined);
+    auto back = split_recurrence(*joined);
+    EXPECT_EQ(back.rule, c.rule) << *joined;
+    EXPECT_EQ(back.added, c.added) << *joined;
+  }
+  EXPECT_EQ(join_recurrence("FREQ=DAILY", {}), "FREQ=DAILY");
+  EXPECT_FALSE(join_recurrence(std::nullopt, {}));
+}
+
 TEST(EventsRecurrence, ChecksTheRuleLine) {
   EXPECT_EQ(check_rule_line("RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;UNTIL=20260630T145959Z").rule,
             "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;UNTIL=20260630T145959Z");
@@ -97,6 +145,14 @@ TEST(EventsRecurrence, ExpanderVisitsWhatAWalkFromTheStartVisits) {
       {"FREQ=MONTHLY;INTERVAL=3;BYMONTHDAY=15", "2025-11-15T12:00", false, "Europe/Paris"},
       {"FREQ=YEARLY;INTERVAL=2", "2019-03-08", true, nullptr},
       {"FREQ=DAILY;INTERVAL=9", "2026-01-01T06:00", false, "America/Los_Angeles"},
+      // Added dates: near the rule, in its gaps, years on, and alone.
+      {"FREQ=WEEKLY;BYDAY=MO\nRDATE:2026-03-11T10:00:00Z,2029-01-01T00:00:00Z,2031-06-20T08:00:00Z",
+       "2026-03-02T09:00", false, "Europe/London"},
+      {"FREQ=MONTHLY;UNTIL=20261231T235959Z\nRDATE:2027-02-27T12:00:00Z", "2026-01-15T12:00", false,
+       "UTC"},
+      {"RDATE:2026-03-09T09:00:00Z,2027-02-28T09:00:00Z,2031-07-01T09:00:00Z", "2026-03-01T09:00",
+       false, "Asia/Tokyo"},
+      {"FREQ=YEARLY\nRDATE:2026-10-19,2031-06-16", "2019-03-08", true, nullptr},
   };
   const char* starts[] = {"2020-01-01T00:00", "2026-03-08T00:30", "2026-03-29T01:00",
                           "2026-10-19T12:00", "2027-02-27T00:00", "2031-06-15T09:00"};
