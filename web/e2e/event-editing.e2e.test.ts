@@ -193,6 +193,12 @@ describe("the event popover", () => {
     // The card leaves before the request goes out.
     await answerHandled(target.id);
     expect((await weekEvents(token)).some((e) => e.id === target.id)).toBe(false);
+    // A delete of the user's own says so, with Undo; dismissed here so the next
+    // part can see that a delete made elsewhere adds no message.
+    const toast = page.locator(".toast");
+    await expect.poll(() => toast.textContent()).toContain("Deleted “Quick check-in”");
+    await toast.getByRole("button", { name: "Dismiss" }).click();
+    await expect.poll(() => toast.count()).toBe(0);
 
     // Deleted on another device while the popover is open: a 404, no message.
     const other = await byTitle(token, "Read the brief");

@@ -147,6 +147,8 @@ describe("moving events in the week grid", () => {
     // Dropped at 17:00 UTC (the page's zone), stored as that instant's wall
     // clock in New York: 12:00 in winter, 13:00 in summer.
     await dragCard(page, "Weekly planning", await pointAt(page, to, 17 * 60));
+    // An occurrence of a series: only this one moves.
+    await page.locator(".scope-prompt").getByRole("button", { name: "This event" }).click();
     await expect
       .poll(async () => {
         const e = await stored(token, "Weekly planning", to);

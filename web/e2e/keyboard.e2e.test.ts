@@ -171,7 +171,7 @@ describe("the keyboard alone", () => {
       .poll(async () => (await stored(token, demo.id!)).startWall)
       .toContain(wall("14:45"));
     // The undo is said too, through the same polite region.
-    await expect.poll(toast).toBe("Move undone");
+    await expect.poll(toast).toContain("Undid the move");
     expect(await page.locator(".toast-region").getAttribute("aria-live")).toBe("polite");
 
     // N on the focused event opens the form at its end; Enter saves it.

@@ -1,15 +1,7 @@
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
-import { SettingsDialog } from "./accounts/SettingsDialog";
-import { taskListsOf } from "./accounts/ConnectionsTab";
-import { isDeveloperBase, switchNudges } from "./accounts/dialogModel";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useAccountActions } from "./accounts/useAccountActions";
-import { CalendarLookList } from "./accounts/CalendarLook";
-import { useCalendarLooks } from "./accounts/useCalendarLooks";
-import type { CalendarViewInput } from "./calendar/grid/CalendarView";
 import { useHourHeight } from "./calendar/grid/useHourHeight";
-import { useMoveEvent } from "./calendar/grid/useMoveEvent";
 import { useCloudSettings } from "./accounts/useCloudSettings";
-import { savedPlacesWith } from "./accounts/settings";
 import {
   displayList as prepareDisplayList,
   useCalendarData,
@@ -21,65 +13,35 @@ import {
   minutesInZone,
   stepAnchor,
   viewRange,
-  zoneLabel,
   type IsoDate,
   type ViewKind,
 } from "./calendar/time";
 import { identifyUser, track } from "./foundation/analytics";
 import {
   checkForUpdate,
-  requestNotificationPermission,
   routeExternalLinks,
   sendNotification,
   shellBridge,
 } from "./foundation/bridge";
 import { MainLayout } from "./foundation/layout/MainLayout";
 import { useLayoutState } from "./foundation/layout/useLayoutState";
-import {
-  readCaptureHintSeen,
-  readDevBias,
-  readView,
-  removePreference,
-  writePreference,
-} from "./foundation/preferences";
+import { readView, writePreference } from "./foundation/preferences";
 import { sessionScreen } from "./foundation/session/profile";
-import {
-  LinkedScreen,
-  ServiceDownScreen,
-  SignInScreen,
-  Splash,
-} from "./foundation/session/screens";
-import {
-  acceptMoveOffer,
-  loadProfile,
-  refreshProfile,
-  setLocalProfile,
-  signOut,
-} from "./foundation/session/session";
+import { loadProfile, refreshProfile, setLocalProfile } from "./foundation/session/session";
 import { useSession } from "./foundation/session/useSession";
 import {
   calendarIdsFlagged,
   defaultCalendar,
-  reorderedGutters,
   writableCalendars,
   zoneGutters,
 } from "./foundation/shell/derive";
-import type { ShortcutFeature } from "./foundation/shell/shortcuts";
 import { Toast, useToast } from "./foundation/shell/toast";
 import { OpenFailedNotice } from "./foundation/session/OpenFailedNotice";
-import { useShellKeyboard } from "./foundation/shell/useShellKeyboard";
 import { useZones } from "./foundation/shell/useZones";
-import { TaskRail } from "./tasks/TaskRail";
-import { Switch } from "./accounts/SettingsBlock";
-import { EventPopover } from "./calendar/popover/EventPopover";
 import { nudgeEligible } from "./places/nudges/nudges";
-import { ReminderSettingsSection } from "./reminders/ReminderSettingsSection";
 import { useReminderFeature } from "./reminders/useReminderFeature";
 import { useTasks } from "./tasks/useTasks";
-import { API_BASE, DEVELOPER_MODE } from "./foundation/config";
-import { requestLinkToken } from "./foundation/transport";
-import { isLoopbackService, syncAgoText } from "./foundation/sync/syncText";
-import { useLiveSync } from "./foundation/sync/useLiveSync";
+import { DEVELOPER_MODE } from "./foundation/config";
 import {
   applyLanguage,
   languagePreference,
@@ -87,64 +49,32 @@ import {
   resolveLocale,
   translatorFor,
 } from "./lang";
-import {
-  positionSource,
-  useLeaveNudges,
-  usePlaceLookups,
-  useRenewOnClose,
-  useTravelSlot,
-  SavedPlaceField,
-} from "./places";
+import { useLeaveNudges } from "./places";
 import { applyTheme, storedTheme } from "./theme";
-import { useEventForm } from "./calendar/form/useEventForm";
-import { useEventActions } from "./calendar/popover/useEventActions";
 import { useJournalFeature } from "./tasks/journal";
-import {
-  captureHint,
-  formDraftFromCapture,
-  markSeen,
-  Palette,
-  paletteCommands,
-  readCmdSeen,
-  settingsTabs,
-  type PaletteAction,
-} from "./calendar/palette";
-import {
-  OverridePicker,
-  OverrideStrip,
-  PromoteConfirm,
-  ZoneSettingsSection,
-} from "./calendar/zones";
-import type { GridGutter } from "./calendar/grid/TimeGrid";
+import { paletteCommands, settingsTabs } from "./calendar/palette";
+import { OverrideStrip } from "./calendar/zones";
+import { undoPaletteCommands } from "./undo/paletteCommands";
+import { useUndo } from "./undo/useUndo";
+import { settingsDialogElement, useSettingsFeature } from "./accounts/useSettingsFeature";
+import { paletteElement, usePaletteFeature } from "./calendar/palette/usePaletteFeature";
+import { useZoneOverlays } from "./calendar/zones/useZoneOverlays";
+import { useEventFeature } from "./calendar/useEventFeature";
+import { stageInput } from "./calendar/grid/stageInput";
+import { taskRailSlot } from "./tasks/taskRailSlot";
+import { useShellCommands } from "./foundation/shell/useShellCommands";
+import { shellBanners } from "./foundation/session/shellBanners";
 import { useFindEvents } from "./calendar/search";
-import { isCalendarFile } from "./accounts/calendarFiles";
-import { runImportUndo, useImportUndo } from "./accounts/importUndo";
-import { OPEN_CALENDAR_FILE_EVENT } from "./foundation/bridge/calendar-file-link";
+import { useShellSync } from "./foundation/sync/useShellSync";
+import { sessionScreenElement } from "./foundation/session/sessionScreenElement";
+import { FEATURES } from "./foundation/shell/features";
 import "./App.css";
 
-const OPEN_SETTINGS_EVENT = "app:open-settings";
-// The host's global shortcut and its palette link bring the window forward with this.
-const OPEN_PALETTE_EVENT = "app:open-palette";
 const deviceZoneNow = () => Intl.DateTimeFormat().resolvedOptions().timeZone;
-
-/**
- * The surfaces this client draws. Shortcuts and triggers for any other are not
- * offered, so no key sets state that nothing shows; a surface joins the set
- * when it is rendered.
- */
-const FEATURES: ReadonlySet<ShortcutFeature> = new Set<ShortcutFeature>([
-  "eventEditor",
-  "hourZoom",
-  "dayLog",
-  "weeklyReview",
-  "palette",
-  "zonePicker",
-]);
 
 export function App() {
   const inShell = shellBridge() !== null;
   const [toast, showToast] = useToast();
-  const [importUndo, importUndoOffer] = useImportUndo();
   const [theme, setTheme] = useState(storedTheme);
   const [langPref, setLangPref] = useState(languagePreference);
   const locale = resolveLocale(langPref);
@@ -215,19 +145,18 @@ export function App() {
     days: range.days,
     zone: displayZone,
   });
-  const looks = useCalendarLooks({
-    getProfile: () => sessionStore.get().profile,
-    setProfile: (p) => setLocalProfile(sessionStore, p),
-    refreshProfile: () => refreshProfile(sessionStore),
-    setEvents: calendar.setEvents,
-    reloadEvents: calendar.reload,
-    toast: (key) => showToast(tRef.current(key)),
-  });
   const hiddenIds = useMemo(() => calendarIdsFlagged(profile, "hidden"), [profile]);
   const shownEvents = useMemo(
     () => prepareDisplayList(calendar.events, hiddenIds),
     [calendar.events, hiddenIds],
   );
+  const history = useUndo({
+    signedIn,
+    events: calendar.events,
+    reload: calendar.reload,
+    showToast,
+    t,
+  });
   const writable = useMemo(() => writableCalendars(profile), [profile]);
   const defaultCal = defaultCalendar(writable);
   const gutters = zoneGutters(settings, zones);
@@ -238,11 +167,7 @@ export function App() {
     () => new Set([...hiddenIds, ...informationalIds]),
     [hiddenIds, informationalIds],
   );
-  const [cmdSeen, setCmdSeen] = useState(readCmdSeen);
-  const markCommandSeen = useCallback(
-    (id: string) => setCmdSeen((seen) => (seen.has(id) ? seen : markSeen(seen, id))),
-    [],
-  );
+  const palette = usePaletteFeature();
   const journal = useJournalFeature({
     signedIn,
     view,
@@ -260,22 +185,17 @@ export function App() {
     settings,
     saveSettings,
     toast: showToast,
-    onOpened: markCommandSeen,
+    onOpened: palette.markCommandSeen,
     t,
   });
 
-  const [lastSyncSignal, setLastSyncSignal] = useState<number | null>(null);
-  // Every live-sync notice also asks for the reminders again.
-  const [alertSignal, bumpAlerts] = useReducer((n: number) => n + 1, 0);
-  useLiveSync(signedIn, profile?.push ?? true, {
-    reloadEvents: () => {
-      calendar.reload();
-      bumpAlerts();
-    },
+  const { lastSyncSignal, alertSignal } = useShellSync({
+    signedIn,
+    push: profile?.push ?? true,
+    reloadEvents: () => void calendar.reload(),
     reloadAnnotations: journal.reloadAnnotations,
     reloadTasksIfRequested: tasks.reloadIfRequested,
-    refreshProfile: () => refreshProfile(sessionStore),
-    onSyncSignal: setLastSyncSignal,
+    refreshProfile: () => void refreshProfile(sessionStore),
     onTaskCreateFailed: (pendingId) => {
       tasks.dropPending(pendingId);
       showToast(t("err.taskCreate"));
@@ -284,107 +204,32 @@ export function App() {
 
   // Overlays and feature surfaces.
   const [helpOpen, setHelpOpen] = useState(false);
-  const [settingsTab, setSettingsTab] = useState<string | null>(null);
-  const [paletteOpen, setPaletteOpen] = useState(false);
-  const [capturing, setCapturing] = useState(false);
-  const [captureHintSeen, setCaptureHintSeen] = useState(readCaptureHintSeen);
-  const [overridePickerOpen, setOverridePickerOpen] = useState(false);
-  const [pickerAnchor, setPickerAnchor] = useState<DOMRect | null>(null);
-  const [promote, setPromote] = useState<{ gutter: GridGutter; rect: DOMRect } | null>(null);
+  const zoneOverlays = useZoneOverlays();
 
-  const openSettings = useCallback((tab = "accounts") => {
-    setSettingsTab(tab);
-    track("settings_opened", { tab });
-  }, []);
-  // A calendar file dropped on the window opens the import preview.
-  const [pendingIcs, setPendingIcs] = useState<File | null>(null);
-  useEffect(() => {
-    const calendarFile = (e: DragEvent) =>
-      Array.from(e.dataTransfer?.files ?? []).find((f) => isCalendarFile(f));
-    const onOver = (e: DragEvent) => {
-      if (e.dataTransfer?.types.includes("Files")) e.preventDefault();
-    };
-    const onDrop = (e: DragEvent) => {
-      const file = calendarFile(e);
-      if (!file) return;
-      e.preventDefault();
-      setPendingIcs(file);
-      openSettings("calendars");
-    };
-    // A file opened with the application (the host hands it over as a link).
-    const onOpened = (e: Event) => {
-      const file = (e as CustomEvent<unknown>).detail;
-      if (!(file instanceof File)) return;
-      setPendingIcs(file);
-      openSettings("calendars");
-    };
-    window.addEventListener("dragover", onOver);
-    window.addEventListener("drop", onDrop);
-    window.addEventListener(OPEN_CALENDAR_FILE_EVENT, onOpened);
-    return () => {
-      window.removeEventListener("dragover", onOver);
-      window.removeEventListener("drop", onDrop);
-      window.removeEventListener(OPEN_CALENDAR_FILE_EVENT, onOpened);
-    };
-  }, [openSettings]);
-  const markCaptureHintSeen = useCallback(() => {
-    writePreference("capture-hint", "1");
-    setCaptureHintSeen(true);
-  }, []);
-  // Places and travel: look-ups for the form and the popover, leave nudges.
-  const places = usePlaceLookups({ maps: profile?.maps ?? false, developerMode: DEVELOPER_MODE });
-  const [locate] = useState(() => positionSource(inShell));
-  // The event form and the popover's actions.
-  const form = useEventForm({
-    placeLookups: places.lookups,
+  const settingsFeature = useSettingsFeature({ sessionStore, calendar, showToast, t });
+  const openSettings = settingsFeature.open;
+  const eventFeature = useEventFeature({
+    inShell,
+    profile,
+    settings,
     displayZone,
-    extraZones: gutters.map((g) => g.zone),
     deviceZone,
-    clockFormat: settings.timeFormat,
-    defaultEventMinutes: settings.defaultEventMinutes,
+    extraZones: gutters.map((g) => g.zone),
     writable,
-    defaultCalendarId: defaultCal?.id,
-    reload: calendar.reload,
-    showToast,
-    t,
+    defaultCalendar: defaultCal,
+    calendar,
+    shown: shownEvents,
+    history,
+    locale,
     quickAddIntro: {
       available: settings.premiumQuickadd && defaultCal !== undefined,
-      seen: captureHintSeen,
-      markSeen: markCaptureHintSeen,
+      seen: palette.captureHintSeen,
+      markSeen: palette.markCaptureHintSeen,
     },
-  });
-  useRenewOnClose(form.isOpen, places.renewSession);
-  const eventActions = useEventActions({
-    t,
     showToast,
-    reload: calendar.reload,
-    setEvents: calendar.setEvents,
-    openEdit: form.openEdit,
-    openCopy: defaultCal ? form.openCopy : undefined,
-  });
-  const renderTravel = useTravelSlot({
-    available: Boolean(profile?.maps) && settings.premiumTravel,
-    displayed: shownEvents,
-    savedPlaces: settings.savedPlaces,
-    defaultMode: settings.defaultTravelMode,
-    defaultBuffer: settings.defaultTravelBufferMinutes,
-    jpTransit: profile?.jpTransit ?? false,
-    displayZone,
-    lookups: places.lookups,
-    locate,
     t,
-    showToast,
-    reload: calendar.reload,
-    track,
   });
-  const popoverHandlers = useMemo(
-    () => ({ ...eventActions, renderTravel }),
-    [eventActions, renderTravel],
-  );
-  const togglePalette = useCallback(() => {
-    setPaletteOpen((open) => !open);
-    markCaptureHintSeen();
-  }, [markCaptureHintSeen]);
+  const { places, form, accountNames } = eventFeature;
   const switchView = useCallback((next: ViewKind) => {
     writePreference("view", next);
     setView(next);
@@ -396,97 +241,39 @@ export function App() {
     [displayZone],
   );
 
-  // What undoing an import from the toast or the palette reloads and says.
-  const importUndoDeps = {
-    onChanged: () => {
-      calendar.reload();
-      void refreshProfile(sessionStore);
-    },
-    showToast,
-    t,
-  };
-  const runPaletteAction = (action: PaletteAction) => {
-    if (action.kind === "newEvent") form.openNew(today, minutesInZone(now, displayZone));
-    else if (action.kind === "tzOverride") setOverridePickerOpen(true);
-    else if (action.kind === "tzRevert") setOverride(null);
-    else if (action.kind === "dayLog") journal.openDayLog();
-    else if (action.kind === "weeklyReview") journal.openWeeklyReview();
-    else if (action.kind === "help") setHelpOpen(true);
-    else if (action.kind === "view") switchView(action.view);
-    else if (action.kind === "today") goToday();
-    else if (action.kind === "tasks") layout.toggleTasks();
-    else if (action.kind === "sidebar") layout.toggleSidebar();
-    else if (action.kind === "settings") openSettings(action.tab);
-    else if (action.kind === "undoImport") void runImportUndo(importUndo, importUndoDeps);
-  };
   const quickAddAvailable =
     FEATURES.has("palette") && settings.premiumQuickadd && defaultCal !== undefined;
 
   useEffect(() => {
-    const onOpen = () => openSettings();
-    window.addEventListener(OPEN_SETTINGS_EVENT, onOpen);
-    if (!inShell) return () => window.removeEventListener(OPEN_SETTINGS_EVENT, onOpen);
+    if (!inShell) return;
     const stopRouting = routeExternalLinks();
     void checkForUpdate();
-    return () => {
-      window.removeEventListener(OPEN_SETTINGS_EVENT, onOpen);
-      stopRouting();
-    };
-  }, [inShell, openSettings]);
+    return stopRouting;
+  }, [inShell]);
 
-  useEffect(() => {
-    const onOpen = () => setPaletteOpen(true);
-    window.addEventListener(OPEN_PALETTE_EVENT, onOpen);
-    return () => window.removeEventListener(OPEN_PALETTE_EVENT, onOpen);
-  }, []);
-
-  useShellKeyboard(
-    {
-      features: FEATURES,
-      paletteOpen,
-      captureInProgress: capturing,
-      closePalette: () => setPaletteOpen(false),
-    },
-    signedIn
-      ? {
-          togglePalette,
-          newEvent: defaultCal
-            ? () => form.openNew(today, minutesInZone(now, displayZone))
-            : undefined,
-          setView: switchView,
-          today: goToday,
-          toggleTasks: layout.toggleTasks,
-          openDayLog: journal.openDayLog,
-          openWeeklyReview: journal.openWeeklyReview,
-          step,
-          toggleSidebar: layout.toggleSidebar,
-          timezone: () => (zones.override ? setOverride(null) : setOverridePickerOpen(true)),
-          openSettings: () => openSettings(),
-          toggleHelp: () => setHelpOpen((open) => !open),
-        }
-      : {},
-    {
-      helpOpen,
-      closeHelp: () => setHelpOpen(false),
-      overrideActive: zones.override !== null,
-      revertOverride: () => setOverride(null),
-      tasksOpen: layout.tasksOpen,
-      closeTasks: () => layout.setTasksOpen(false),
-      editorOpen: form.isOpen,
-      closeEditor: form.close,
-    },
-  );
-
-  // The views of the stage: grid, month and year.
-  const moves = useMoveEvent({
-    displayZone,
-    clockFormat: settings.timeFormat,
-    locale,
-    setEvents: calendar.setEvents,
-    reload: calendar.reload,
-    showToast,
-    t,
+  const runPaletteAction = useShellCommands({
+    features: FEATURES,
+    signedIn,
+    palette,
+    // The palette's new-event command is offered only with a writable calendar too.
+    newEvent: defaultCal ? () => form.openNew(today, minutesInZone(now, displayZone)) : undefined,
+    switchView,
+    goToday,
+    step,
+    layout,
+    journal,
+    overrideActive: zones.override !== null,
+    openZonePicker: () => zoneOverlays.openPicker(),
+    revertOverride: () => setOverride(null),
+    openSettings,
+    helpOpen,
+    setHelpOpen,
+    editor: form,
+    undo: history.undo,
+    redo: history.redo,
+    undoImport: settingsFeature.undoImport,
   });
+
   const nudgeCalendars = useMemo(
     () => ({ hidden: hiddenIds, informational: informationalIds }),
     [hiddenIds, informationalIds],
@@ -503,14 +290,10 @@ export function App() {
     noTitle: t("task.noTitle"),
     send: sendNotification,
   });
-  const accountNames = useMemo(
-    () => new Map((profile?.accounts ?? []).map((a) => [a.email, a.displayName || a.email])),
-    [profile],
-  );
   const find = useFindEvents({
     signedIn,
-    paletteOpen,
-    setPaletteOpen,
+    paletteOpen: palette.open,
+    setPaletteOpen: palette.setOpen,
     view,
     setAnchor,
     switchView,
@@ -521,7 +304,7 @@ export function App() {
     events: shownEvents,
     accountNames,
     extraZones: gutters.map((g) => g.zone),
-    handlers: popoverHandlers,
+    handlers: eventFeature.popoverHandlers,
   });
   const reminders = useReminderFeature({
     signedIn,
@@ -540,102 +323,35 @@ export function App() {
     refreshSignal: alertSignal,
     t,
     showDate: setAnchor,
-    renderPopover: (event, at, close) => (
-      <EventPopover
-        event={event}
-        anchor={at}
-        displayZone={displayZone}
-        clockFormat={settings.timeFormat}
-        accountNames={accountNames}
-        extraZones={[]}
-        handlers={popoverHandlers}
-        onClose={close}
-      />
-    ),
+    renderPopover: eventFeature.renderPopover,
   });
-  const calendarView: CalendarViewInput = {
+  const calendarView = stageInput({
     anchor,
-    completions: calendar.completions,
+    setAnchor,
+    switchView,
+    step,
+    calendar,
     gutters,
-    primaryLabel: zoneLabel(displayZone),
-    primaryCity: zones.override ? null : settings.primaryCity,
+    displayZone,
     overridden: zones.override !== null,
+    settings,
+    saveSettings: (next) => void saveSettings(next),
     informationalIds,
     hourHeight,
-    onHourHeight: setHourHeight,
-    draftColor: form.ghostColor ?? defaultCal?.color,
-    draftGhost: form.ghost.timed,
-    allDayDraftGhost: form.ghost.allDay,
+    setHourHeight,
+    defaultCalendar: defaultCal,
     accountNames,
-    popoverHandlers,
-    onCreateTimed: defaultCal ? form.openTimed : undefined,
-    onCreateAllDay: defaultCal ? form.openAllDay : undefined,
-    onMove: (event, date, start, end) => void moves.move(event, date, start, end),
-    onReadOnlyDrag: moves.readOnlyDrag,
-    onStep: step,
-    onSelectDay: (date) => {
-      setAnchor(date);
-      switchView("day");
-    },
-    onSelectWeek: (monday) => {
-      setAnchor(monday);
-      switchView("week");
-    },
-    onAnchor: setAnchor,
-    dayMark: journal.dayMark,
-    weekMark: journal.weekMark,
-    logChips: journal.logChips,
-    // Reordering the extra hour columns is not offered while a zone override is active.
-    onPrimaryLabel: (rect) => {
-      setPickerAnchor(rect);
-      setOverridePickerOpen(true);
-    },
-    onPromoteGutter: (gutter, rect) => setPromote({ gutter, rect }),
-    onReorderGutters: zones.override
-      ? undefined
-      : (shown) =>
-          saveSettings({ ...settings, gutters: reorderedGutters(settings.gutters, shown) }),
-  };
-
-  // Settings dialog helpers.
-  const produceConnectLink = useCallback(async () => {
-    const token = await requestLinkToken();
-    if (!token) throw new Error("no link token");
-    return `${API_BASE}/auth/google/start?link=${encodeURIComponent(token)}`;
-  }, []);
-  const [devBias, setDevBias] = useState(readDevBias);
-  const developerTools = {
-    bias: devBias,
-    onBias: (bias: string) => {
-      writePreference("dev-bias", bias);
-      setDevBias(bias);
-    },
-    onResetCapture: () => {
-      writePreference("capture-hint", "");
-      setCaptureHintSeen(false);
-      showToast(t("dev.captureReset"));
-    },
-    onResetBadges: () => {
-      removePreference("cmd-seen");
-      // The palette reads the set held here and the next command writes it
-      // back whole: it must forget too, not only the stored copy.
-      setCmdSeen(new Set());
-      showToast(t("dev.badgesReset"));
-    },
-  };
+    events: eventFeature,
+    journal,
+    zoneOverlays,
+  });
 
   const rootRef = useRef<HTMLDivElement>(null);
   const screen = sessionScreen(session);
   const localeValue = useMemo(() => ({ t, locale }), [t, locale]);
 
-  let body;
-  if (screen === "linked") body = <LinkedScreen t={t} email={session.linkedEmail ?? ""} />;
-  else if (screen === "splash") body = <Splash />;
-  else if (screen === "serviceDown")
-    body = <ServiceDownScreen t={t} onRetry={() => void loadProfile(sessionStore)} />;
-  else if (screen === "signIn" || !profile)
-    body = <SignInScreen t={t} authError={session.authError} />;
-  else
+  let body = sessionScreenElement(screen, session, () => void loadProfile(sessionStore), t);
+  if (!body && profile)
     body = (
       <MainLayout
         rootRef={rootRef}
@@ -660,7 +376,7 @@ export function App() {
         topBar={{
           anchor,
           quickAddAvailable,
-          captureHintSeen,
+          captureHintSeen: palette.captureHintSeen,
           onShowSidebar: layout.toggleSidebar,
           onMonthView: (date) => {
             setAnchor(date);
@@ -668,208 +384,65 @@ export function App() {
           },
           onToday: goToday,
           onView: switchView,
-          onOpenPalette: togglePalette,
-          onCaptureHintSeen: markCaptureHintSeen,
+          onOpenPalette: palette.toggle,
+          onCaptureHintSeen: palette.markCaptureHintSeen,
           onOpenSettings: () => openSettings(),
           onOpenTasks: () => layout.setTasksOpen(true),
           weekChip: journal.weekChip,
         }}
-        banners={{
-          offline: calendar.offline,
-          onRetryNow: calendar.retryNow,
-          onDismissAuthError: () => sessionStore.set({ authError: null }),
-          onAcceptMove: () =>
-            void acceptMoveOffer(sessionStore, () => showToast(t("err.moveOfferExpired"))),
-          onDismissMove: () => sessionStore.set({ moveOffer: null }),
-          onDismissWelcome: () => sessionStore.set({ welcome: false }),
-          onDismissContacts: () => sessionStore.set({ contacts: false }),
-          onOpenAccounts: () => openSettings("accounts"),
-        }}
-        tasks={{
-          canRefresh: (profile.connections ?? []).some((c) => !c.needsReauth),
-          refreshing: tasks.refreshing,
-          justSynced: tasks.justSynced,
-          lastSyncedText:
-            tasks.data.lastSyncedAt === null
-              ? null
-              : syncAgoText(t, tasks.data.lastSyncedAt, now, settings.timeFormat, locale),
-          onRefresh: tasks.refresh,
-          children: (
-            <TaskRail
-              data={tasks.data}
-              connections={profile.connections ?? []}
-              zone={displayZone}
-              now={now}
-              timeFormat={settings.timeFormat}
-              locale={locale}
-              failed={tasks.failed}
-              pending={tasks.pending}
-              justAdded={tasks.justAdded}
-              onRetry={() => void tasks.load()}
-              onOpenConnections={() => openSettings("connections")}
-              onComplete={tasks.complete}
-              onReopen={tasks.reopen}
-              onCheckin={tasks.checkin}
-              onAdd={tasks.add}
-              t={t}
-            />
-          ),
-        }}
+        banners={shellBanners({
+          sessionStore,
+          calendar,
+          openAccounts: () => openSettings("accounts"),
+          showToast,
+          t,
+        })}
+        tasks={taskRailSlot({
+          tasks,
+          profile,
+          zone: displayZone,
+          now,
+          clockFormat: settings.timeFormat,
+          locale,
+          openConnections: () => openSettings("connections"),
+          t,
+        })}
         onFlag={accountActions.setFlag}
-        onLook={looks.change}
+        onLook={settingsFeature.looks.change}
         onStep={step}
         calendarView={calendarView}
         onOpenSettings={() => openSettings()}
         features={FEATURES}
         helpOpen={helpOpen}
         onCloseHelp={() => setHelpOpen(false)}
-        settingsDialog={
-          settingsTab !== null && (
-            <SettingsDialog
-              tab={settingsTab}
-              onClose={() => setSettingsTab(null)}
-              onTabChange={setSettingsTab}
-              accounts={{
-                profile,
-                syncStatus: {
-                  push: profile.push,
-                  localService: isLoopbackService(API_BASE),
-                  degraded: profile.degraded,
-                  lastSync: lastSyncSignal,
-                },
-                now,
-                timeFormat: settings.timeFormat,
-                locale,
-                produceConnectLink: inShell ? undefined : produceConnectLink,
-                onRename: accountActions.rename,
-                onMakePrimary: accountActions.makePrimary,
-                onDisconnect: accountActions.disconnectAccount,
-                onSignOut: () => {
-                  // Signing out drops an open event editor with it; ask first.
-                  if (form.isOpen && !window.confirm(t("settings.accounts.signOutUnsaved"))) return;
-                  setSettingsTab(null);
-                  form.close();
-                  signOut(sessionStore);
-                },
-              }}
-              connections={{
-                accounts: profile.accounts,
-                connections: profile.connections ?? [],
-                lists: taskListsOf(tasks.data.lists),
-                nowMs: Date.parse(now),
-                onOpen: tasks.loadIfNeverRequested,
-                onToggleList: tasks.toggleListVisibility,
-                onDisconnect: accountActions.disconnectConnection,
-              }}
-              files={{
-                calendars: profile.accounts.flatMap((a) => a.calendars),
-                displayZone,
-                pendingFile: pendingIcs,
-                onPendingTaken: () => setPendingIcs(null),
-                onChanged: importUndoDeps.onChanged,
-                importUndo,
-                showToast: (message) => showToast(message),
-              }}
-              calendar={{
-                settings,
-                onChange: (field, value) => void saveSettings({ ...settings, [field]: value }),
-                onNudgeSwitch: (on) =>
-                  switchNudges(
-                    {
-                      settings,
-                      save: saveSettings,
-                      requestPermission: requestNotificationPermission,
-                      onDenied: () => showToast(tRef.current("err.notificationsDenied")),
-                    },
-                    on,
-                  ),
-                theme,
-                onTheme: setTheme,
-                language: langPref,
-                onLanguage: setLangPref,
-                deviceZone,
-                override: zones.override
-                  ? { label: zones.override.city ?? zoneLabel(zones.override.tz) }
-                  : null,
-                onRevertOverride: () => setOverride(null),
-                travelSettings: undefined,
-                savedPlaceFields: places.lookups
-                  ? (["home", "work"] as const).map((which) => {
-                      const label = t(
-                        which === "home" ? "settings.travel.home" : "settings.travel.work",
-                      );
-                      return (
-                        <div className="settings-row" key={which}>
-                          <span>{label}</span>
-                          <SavedPlaceField
-                            label={label}
-                            value={settings.savedPlaces[which]}
-                            searchPlaces={places.lookups?.searchPlaces}
-                            resolvePlace={places.lookups?.resolvePlace}
-                            onChange={(place) =>
-                              void saveSettings({
-                                ...settings,
-                                savedPlaces: savedPlacesWith(settings.savedPlaces, which, place),
-                              })
-                            }
-                          />
-                        </div>
-                      );
-                    })
-                  : undefined,
-                calendarLooks: <CalendarLookList profile={profile} onChange={looks.change} t={t} />,
-                reminderSettings: (
-                  <ReminderSettingsSection
-                    calendars={(profile?.accounts ?? [])
-                      .flatMap((a) => a.calendars)
-                      .filter((c) => !c.hidden && !c.informational)}
-                    onChange={accountActions.setReminders}
-                    browser={
-                      reminders.browser.available
-                        ? {
-                            on: reminders.browser.on,
-                            onSwitch: (on) =>
-                              void reminders.browser.switch(on).then((answer) => {
-                                if (answer === "denied") {
-                                  showToast(tRef.current("err.browserNotificationsDenied"));
-                                }
-                              }),
-                          }
-                        : undefined
-                    }
-                    renderSwitch={(checked, onChange, label) => (
-                      <Switch
-                        className="reminder-browser-switch"
-                        checked={checked}
-                        onChange={onChange}
-                        label={label}
-                      />
-                    )}
-                    t={t}
-                  />
-                ),
-                zoneSettings: (
-                  <ZoneSettingsSection
-                    settings={settings}
-                    primaryZone={zones.primaryZone}
-                    // The tab shows the override and its revert above the section.
-                    override={null}
-                    now={now}
-                    clockFormat={settings.timeFormat}
-                    locale={locale}
-                    t={t}
-                    onChange={(next) => void saveSettings({ ...settings, ...next })}
-                    onRevertOverride={() => setOverride(null)}
-                  />
-                ),
-              }}
-              onFeature={(field, on) => void saveSettings({ ...settings, [field]: on })}
-              features={FEATURES}
-              developer={isDeveloperBase(API_BASE) ? developerTools : undefined}
-              t={t}
-            />
-          )
-        }
+        settingsDialog={settingsDialogElement({
+          feature: settingsFeature,
+          profile,
+          sessionStore,
+          inShell,
+          now,
+          locale,
+          clockFormat: settings.timeFormat,
+          displayZone,
+          deviceZone,
+          cloud: { settings, save: saveSettings },
+          zones,
+          places,
+          accountActions,
+          tasks,
+          reminders,
+          lastSyncSignal,
+          theme,
+          setTheme,
+          language: langPref,
+          setLanguage: setLangPref,
+          features: FEATURES,
+          editor: form,
+          resetCaptureHint: () => palette.setCaptureHintSeen(false),
+          resetCommandsSeen: () => palette.setSeen(new Set()),
+          showToast,
+          t,
+        })}
         t={t}
       />
     );
@@ -880,70 +453,37 @@ export function App() {
       {signedIn && form.element}
       {signedIn && journal.elements}
       {signedIn && reminders.element}
-      {signedIn && overridePickerOpen && (
-        <OverridePicker
-          anchor={pickerAnchor}
-          now={now}
-          t={t}
-          onPick={(next) => {
-            setOverride(next);
-            setOverridePickerOpen(false);
-            setPickerAnchor(null);
-          }}
-          onClose={() => {
-            setOverridePickerOpen(false);
-            setPickerAnchor(null);
-          }}
-        />
-      )}
-      {signedIn && promote && (
-        <PromoteConfirm
-          zone={promote.gutter.zone}
-          city={promote.gutter.city}
-          anchor={promote.rect}
-          displayZone={displayZone}
-          now={now}
-          clockFormat={settings.timeFormat}
-          locale={locale}
-          t={t}
-          onConfirm={(next) => {
-            setOverride(next);
-            setPromote(null);
-          }}
-          onClose={() => setPromote(null)}
-        />
-      )}
-      {signedIn && (
-        <Palette
-          open={paletteOpen}
-          t={t}
-          locale={locale}
-          displayZone={displayZone}
-          commands={paletteCommands({
-            hasWritableCalendar: defaultCal !== undefined,
-            overrideActive: zones.override !== null,
-            settingsTabs: settingsTabs(DEVELOPER_MODE),
-            importUndoOffered: importUndoOffer !== null,
-          })}
-          seen={cmdSeen}
-          quickAddAvailable={quickAddAvailable}
-          onClose={() => setPaletteOpen(false)}
-          onRun={(command) => {
-            setPaletteOpen(false);
-            setCmdSeen((seen) => markSeen(seen, command.id));
-            track("palette_command", { id: command.id });
-            runPaletteAction(command.action);
-          }}
-          onCaptured={(reply) => {
-            if (!defaultCal) return;
-            showToast(null);
-            form.openDraft(formDraftFromCapture(reply.draft, defaultCal.id), captureHint(t, reply));
-          }}
-          onCapturingChange={setCapturing}
-          showToast={showToast}
-          eventSearch={find.paletteSearch}
-        />
-      )}
+      {signedIn &&
+        zoneOverlays.element({
+          now,
+          displayZone,
+          clockFormat: settings.timeFormat,
+          locale,
+          setOverride,
+          t,
+        })}
+      {signedIn &&
+        paletteElement({
+          palette,
+          commands: [
+            ...undoPaletteCommands(t, { undo: history.undoLabel, redo: history.redoLabel }),
+            ...paletteCommands({
+              hasWritableCalendar: defaultCal !== undefined,
+              overrideActive: zones.override !== null,
+              settingsTabs: settingsTabs(DEVELOPER_MODE),
+              importUndoOffered: settingsFeature.importUndoOffered,
+            }),
+          ],
+          quickAddAvailable,
+          draftCalendarId: defaultCal?.id,
+          openDraft: form.openDraft,
+          run: runPaletteAction,
+          eventSearch: find.paletteSearch,
+          locale,
+          displayZone,
+          showToast,
+          t,
+        })}
       {signedIn && find.element}
       <Toast toast={toast} onClose={() => showToast(null)} t={t} />
       {inShell && <OpenFailedNotice t={t} signedIn={screen === "main"} />}

@@ -44,6 +44,7 @@ const SAMPLE_ARGS = {
   "err.rsvp": ["not_attendee"],
   "err.autoDecline": [409],
   "err.delete": ["gone_away"],
+  "err.duplicate": ["gone_away"],
   "err.move": [503],
   "err.travel.generic": ["route_timeout"],
   "err.import": ["read_only_calendar"],
@@ -98,6 +99,24 @@ const SAMPLE_ARGS = {
   "tzt.range": ["9:00", "17:30"],
   "anybox.captureText": ["lunch with Sam Tue 1pm"],
   "toast.moved": ["Fri 3–4PM"],
+  "toast.deleted": ["Standup"],
+  "toast.duplicated": ["Standup"],
+  "undo.move": ["Standup"],
+  "undo.edit": ["Standup"],
+  "undo.delete": ["Standup"],
+  "undo.create": ["Standup"],
+  "undo.duplicate": ["Standup"],
+  "undo.undo": ["move of “Standup”"],
+  "undo.redo": ["move of “Standup”"],
+  "undo.undone": ["move of “Standup”"],
+  "undo.redone": ["move of “Standup”"],
+  "undo.skipped": ["move of “Standup”"],
+  "undo.undoFailed": ["move of “Standup”"],
+  "undo.redoFailed": ["move of “Standup”"],
+  "series.every": [2, "week"],
+  "series.onDays": ["Tuesday and Thursday"],
+  "series.times": [13],
+  "series.until": ["Mar 4, 2027"],
   "reminder.alert.now": ["Standup"],
   "reminder.alert.inMinutes": ["Meeting", 10],
   "reminder.alert.inHours": ["Meeting", 2],
@@ -126,14 +145,14 @@ const GROUPS: [string, number][] = [
   ["tz", 17],
   ["action", 8],
   ["splash", 7],
-  ["err", 51],
+  ["err", 53],
   ["banner", 9],
   ["sidebar", 12],
   ["topbar", 7],
   ["nav", 7],
   ["capture", 14],
   ["tasks", 50],
-  ["event", 15],
+  ["event", 16],
   ["rsvp", 5],
   ["travel", 13],
   ["month", 3],
@@ -152,7 +171,9 @@ const GROUPS: [string, number][] = [
   ["cmd", 20],
   ["shortcut", 5],
   ["anybox", 14],
-  ["toast", 4],
+  ["toast", 5],
+  ["undo", 12],
+  ["series", 8],
   ["dev", 2],
   ["reminder", 21],
   ["viewbar", 7],
@@ -194,8 +215,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 567 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(567);
+  it("holds the same 591 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(591);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -210,9 +231,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 105 keys in both languages", () => {
+  it("parameterises exactly the same 124 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(105);
+    expect(expected).toHaveLength(124);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });
@@ -230,8 +251,10 @@ describe("catalogue shape", () => {
   });
 
   it("keeps every parameter in the rendered text of both languages", () => {
-    // English spells the month and lower-cases the label; the weekday index becomes a name.
+    // English spells the month and lower-cases the label; the weekday index becomes a name;
+    // Japanese names a series' unit in its own word.
     const transformed = new Set([
+      "ja:series.every",
       "en:recur.annuallyOn",
       "en:place.add",
       "en:weekday.long",
@@ -262,6 +285,7 @@ describe("catalogue shape", () => {
       "sync.atTime",
       "tasks.due.withTime",
       "tzt.range",
+      "series.onDays",
       "a11y.separator",
       "a11y.timeRange",
     ]);

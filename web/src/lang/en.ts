@@ -284,6 +284,8 @@ export const en = {
   "err.deleteNetwork": "Couldn't delete the event; network error",
   "err.deleteReadOnly": "Couldn't delete the event; its calendar is read-only",
   "err.delete": (reason: string | number) => `Couldn't delete the event (${reason})`,
+  "err.duplicate": (reason: string | number) => `Couldn't duplicate the event (${reason})`,
+  "err.duplicateNetwork": "Couldn't duplicate the event: network error",
   "err.moveNetwork": "Couldn't move the event; network error",
   "err.moveReadOnly": "Couldn't move the event; its calendar is read-only",
   "err.move": (reason: string | number) => `Couldn't move the event (${reason})`,
@@ -419,6 +421,7 @@ export const en = {
   "event.edit": "Edit event",
   "event.delete": "Delete event",
   "event.duplicate": "Copy to another calendar",
+  "event.duplicateHere": "Duplicate",
   "event.alsoOn": "Also on",
   "event.kind.focus": "Focus time",
   "event.kind.ooo": "Out of office",
@@ -646,8 +649,34 @@ export const en = {
   // toast
   "toast.undo": "Undo",
   "toast.moved": (target: string) => `Moved to ${target}`,
+  "toast.deleted": (title: string) => `Deleted “${title}”`,
+  "toast.duplicated": (title: string) => `Duplicated “${title}”`,
   "toast.ticktickConnected": "TickTick connected",
-  "toast.undone": "Move undone",
+  // undo and redo; a label names one change and follows "Undo" or "Redo"
+  "undo.move": (title: string) => `move of “${title}”`,
+  "undo.edit": (title: string) => `edit of “${title}”`,
+  "undo.delete": (title: string) => `deletion of “${title}”`,
+  "undo.create": (title: string) => `creation of “${title}”`,
+  "undo.duplicate": (title: string) => `copy of “${title}”`,
+  "undo.undo": (label: string) => `Undo ${label}`,
+  "undo.redo": (label: string) => `Redo ${label}`,
+  "undo.undone": (label: string) => `Undid the ${label}`,
+  "undo.redone": (label: string) => `Redid the ${label}`,
+  "undo.skipped": (label: string) => `Skipped the ${label}: it was changed elsewhere since`,
+  "undo.undoFailed": (label: string) => `Couldn't undo the ${label}`,
+  "undo.redoFailed": (label: string) => `Couldn't redo the ${label}`,
+  // repeating events
+  "series.question": "Change a repeating event",
+  "series.this": "This event",
+  "series.following": "This and following events",
+  "series.all": "All events",
+  "series.every": (n: number, unit: string) =>
+    n === 1
+      ? ({ day: "Daily", week: "Weekly", month: "Monthly", year: "Yearly" }[unit] ?? "")
+      : `Every ${n} ${unit}s`,
+  "series.onDays": (days: string) => ` on ${days}`,
+  "series.times": (n: number) => `, ${n} times`,
+  "series.until": (date: string) => `, until ${date}`,
 
   // dev
   "dev.captureReset": "Capture onboarding reset; the bubble and tip will show again",

@@ -268,6 +268,8 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "err.deleteNetwork": "予定を削除できませんでした。ネットワークエラーです",
   "err.deleteReadOnly": "予定を削除できませんでした。このカレンダーは読み取り専用です",
   "err.delete": (reason) => `予定を削除できませんでした（${reason}）`,
+  "err.duplicate": (reason) => `予定を複製できませんでした（${reason}）`,
+  "err.duplicateNetwork": "予定を複製できませんでした。ネットワークエラーです",
   "err.moveNetwork": "予定を移動できませんでした。ネットワークエラーです",
   "err.moveReadOnly": "予定を移動できませんでした。このカレンダーは読み取り専用です",
   "err.move": (reason) => `予定を移動できませんでした（${reason}）`,
@@ -406,6 +408,7 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "event.edit": "予定を編集",
   "event.delete": "予定を削除",
   "event.duplicate": "別のカレンダーにコピー",
+  "event.duplicateHere": "複製",
   "event.alsoOn": "ほかのカレンダー:",
   "event.kind.focus": "集中時間",
   "event.kind.ooo": "不在",
@@ -622,8 +625,34 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   // toast
   "toast.undo": "元に戻す",
   "toast.moved": (target) => `${target}に移動しました`,
+  "toast.deleted": (title) => `「${title}」を削除しました`,
+  "toast.duplicated": (title) => `「${title}」を複製しました`,
   "toast.ticktickConnected": "TickTick を接続しました",
-  "toast.undone": "移動を元に戻しました",
+  // undo and redo; a label names one change and follows "Undo" or "Redo"
+  "undo.move": (title) => `「${title}」の移動`,
+  "undo.edit": (title) => `「${title}」の編集`,
+  "undo.delete": (title) => `「${title}」の削除`,
+  "undo.create": (title) => `「${title}」の作成`,
+  "undo.duplicate": (title) => `「${title}」の複製`,
+  "undo.undo": (label) => `元に戻す：${label}`,
+  "undo.redo": (label) => `やり直す：${label}`,
+  "undo.undone": (label) => `${label}を元に戻しました`,
+  "undo.redone": (label) => `${label}をやり直しました`,
+  "undo.skipped": (label) => `${label}は他の場所で変更されたため、スキップしました`,
+  "undo.undoFailed": (label) => `${label}を元に戻せませんでした`,
+  "undo.redoFailed": (label) => `${label}をやり直せませんでした`,
+  // repeating events
+  "series.question": "繰り返しの予定を変更",
+  "series.this": "この予定",
+  "series.following": "これ以降のすべての予定",
+  "series.all": "すべての予定",
+  "series.every": (n, unit) =>
+    n === 1
+      ? ({ day: "毎日", week: "毎週", month: "毎月", year: "毎年" }[unit] ?? "")
+      : `${n}${{ day: "日", week: "週間", month: "か月", year: "年" }[unit] ?? ""}ごと`,
+  "series.onDays": (days) => `（${days}）`,
+  "series.times": (n) => `、${n}回`,
+  "series.until": (date) => `、${date}まで`,
 
   // dev
   "dev.captureReset": "キャプチャの案内をリセットしました。吹き出しとヒントが再び表示されます",

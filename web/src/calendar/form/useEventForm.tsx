@@ -19,6 +19,8 @@ import { EventForm } from "./EventForm";
 import type { Contact } from "./GuestField";
 import { ghostOf, type DraftGhost } from "./ghost";
 import { createPayload, updatePayload } from "./payload";
+import { changeCommand, createCommand } from "../../undo/eventCommands";
+import type { UndoApi } from "../../undo/useUndo";
 
 interface OpenForm {
   mode: "create" | "edit";
@@ -44,6 +46,8 @@ export interface EventFormOptions {
   placeLookups?: PlaceLookups;
   /** After a create, the quick-add introduction is shown once while it is available. */
   quickAddIntro?: { available: boolean; seen: boolean; markSeen(): void };
+  /** The window's history: a saved creation or edit becomes one undoable step. */
+  history?: Pick<UndoApi, "record" | "eventWrites">;
 }
 
 export async function searchContacts(query: string): Promise<Contact[]> {
@@ -63,6 +67,16 @@ export async function searchContacts(query: string): Promise<Contact[]> {
 }
 
 /** Reads the service's refusal text, if it sent one. */
+/** The id of a newly created event, from the service's answer. */
+async function createdIdOf(reply: Response): Promise<string | undefined> {
+  try {
+    const body = (await reply.json()) as { id?: unknown };
+    return typeof body.id === "string" ? body.id : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
 async function refusalText(reply: Response): Promise<string | undefined> {
   try {
     const body = (await reply.json()) as { error?: unknown };
@@ -177,8 +191,32 @@ export function useEventForm(o: EventFormOptions) {
         return;
       }
       close();
-      void reload();
+      const reloaded = Promise.resolve(reload());
       track(create ? "event_created" : "event_edited");
+      const { history } = opts.current;
+      if (history) {
+        const createdId = create ? await createdIdOf(reply) : undefined;
+        void reloaded.then(() => {
+          if (createdId) {
+            const made = history.eventWrites.current(createdId);
+            history.record(
+              createCommand(t("undo.create", draft.title), history.eventWrites, createdId, made),
+            );
+          } else if (form.event) {
+            const inverse = updatePayload(draft, form.initial);
+            const after = history.eventWrites.current(form.event.id);
+            if (!inverse || !after) return;
+            history.record(
+              changeCommand(
+                t("undo.edit", form.event.title),
+                history.eventWrites,
+                { event: form.event, payload: inverse },
+                { event: after, payload },
+              ),
+            );
+          }
+        });
+      }
       if (create && quickAddIntro?.available && !quickAddIntro.seen) {
         quickAddIntro.markSeen();
         showToast(t("capture.tip"));

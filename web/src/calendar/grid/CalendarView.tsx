@@ -108,6 +108,9 @@ export function CalendarView(p: CalendarViewProps) {
         onSelectDay={p.onSelectDay}
         onSelectWeek={p.onSelectWeek}
         popover={monthSlot}
+        onShift={p.onShift}
+        onCopyShifted={p.onCopyShifted}
+        onReadOnlyDrag={p.onReadOnlyDrag}
         dayMark={p.dayMark}
         weekMark={p.weekMark}
         t={p.t}
@@ -141,6 +144,9 @@ export function CalendarView(p: CalendarViewProps) {
       onCreateTimed={p.onCreateTimed}
       onCreateAllDay={p.onCreateAllDay}
       onMove={p.onMove}
+      onCopy={p.onCopy}
+      onShift={p.onShift}
+      onCopyShifted={p.onCopyShifted}
       onReadOnlyDrag={p.onReadOnlyDrag}
       onSelectDay={p.onSelectDay}
       onPrimaryLabel={p.onPrimaryLabel}

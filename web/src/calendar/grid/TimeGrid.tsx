@@ -39,7 +39,6 @@ import {
   DRAFT_GHOST_MIN_MINUTES,
   dragSpan,
   initialScroll,
-  passedThreshold,
   pointerMinute,
   selectionSpan,
   readablePlacement,
@@ -49,6 +48,16 @@ import {
 import { MoveConfirm, moveConfirmText, shortWeekday } from "./MoveConfirm";
 import { TimedItemView, TitleLine, shownLocation, type ItemContext } from "./TimedItemView";
 import { useGridZoom } from "./useGridZoom";
+import {
+  gestureStep,
+  IDLE,
+  type GestureEvent,
+  type GestureState,
+  type GestureWrite,
+  type SeriesScope,
+} from "../gestures/machine";
+import { ScopePrompt } from "../gestures/ScopePrompt";
+import { daysBetween, useDayDrag } from "../gestures/useDayDrag";
 import { usePopoverState, type PopoverSlot } from "./usePopoverState";
 
 export interface GridGutter {
@@ -61,7 +70,19 @@ export interface GridGutter {
 export interface GridHandlers {
   onCreateTimed?(date: IsoDate, startMinutes: number, endMinutes: number): void;
   onCreateAllDay?(firstDate: IsoDate, lastDate: IsoDate): void;
-  onMove?(event: CalendarEvent, date: IsoDate, startMinutes: number, endMinutes: number): void;
+  onMove?(
+    event: CalendarEvent,
+    date: IsoDate,
+    startMinutes: number,
+    endMinutes: number,
+    scope?: SeriesScope,
+  ): void;
+  /** An Alt-drag: a copy of the event at the slot dropped on. */
+  onCopy?(event: CalendarEvent, date: IsoDate, startMinutes: number, endMinutes: number): void;
+  /** A move by whole days, keeping the time of day (month view, all-day row). */
+  onShift?(event: CalendarEvent, days: number, scope?: SeriesScope): void;
+  /** An Alt-drag by whole days: a copy that many days away. */
+  onCopyShifted?(event: CalendarEvent, days: number): void;
   onReadOnlyDrag?(event: CalendarEvent): void;
   onSelectDay?(date: IsoDate): void;
   onPrimaryLabel?(rect: DOMRect): void;
@@ -109,7 +130,6 @@ interface MoveGesture {
   grabOffset: number;
   x: number;
   y: number;
-  readOnly: boolean;
   active: boolean;
   toDay: number;
   toStart: number;
@@ -118,11 +138,24 @@ interface MoveGesture {
 
 interface PendingConfirm {
   gesture: MoveGesture;
+  /** The question the gesture waits on. */
+  ask: "scope" | "guests";
   x: number;
   y: number;
   /** The target day when it lies outside the shown days (a keyboard move). */
   date?: IsoDate;
 }
+
+/** A slot of the grid: a day of the range and minutes of that day. */
+interface Slot {
+  day: number;
+  start: number;
+  end: number;
+}
+
+const sameSlot = (a: Slot, b: Slot) => a.day === b.day && a.start === b.start && a.end === b.end;
+
+type GridGesture = GestureState<CalendarEvent, Slot>;
 
 const EMPTY_SET: ReadonlySet<string> = new Set();
 const NO_GUTTERS: readonly GridGutter[] = [];
@@ -175,6 +208,8 @@ export function TimeGrid(p: TimeGridProps) {
   const moveRef = useRef<MoveGesture | null>(null);
   const [confirm, setConfirm] = useState<PendingConfirm | null>(null);
   const swallowClick = useRef(false);
+  // The gesture's life cycle; `move` above is what the view draws of it.
+  const machine = useRef<GridGesture>(IDLE);
   const [hovered, setHovered] = useState<string | null>(null);
   const [draggedGutter, setDraggedGutter] = useState<string | null>(null);
   const popover = usePopoverState(p.events, p.popover);
@@ -218,6 +253,19 @@ export function TimeGrid(p: TimeGridProps) {
     },
     [days],
   );
+
+  // Dragging all-day bars from day to day.
+  const barGrab = useRef<{ first: number; count: number; color: string } | null>(null);
+  const barDrag = useDayDrag({
+    onShift: p.onShift,
+    onCopyShifted: p.onCopyShifted,
+    onReadOnlyDrag: p.onReadOnlyDrag,
+    t,
+    dateAt: (at) => {
+      const i = dayAt(at.x, allDayRef);
+      return i === null ? null : dates[i];
+    },
+  });
 
   const blocked = popover.open !== null || confirm !== null;
 
@@ -294,11 +342,29 @@ export function TimeGrid(p: TimeGridProps) {
 
   // Move and resize.
   const canMove = p.onMove !== undefined;
+  const canCopy = p.onCopy !== undefined;
   const onPress = useCallback(
     (item: TimedItem, edge: MoveEdge, e: ReactPointerEvent) => {
       e.stopPropagation();
       if (e.button !== 0 || item.segments !== 1 || !canMove) return;
       const m = minuteAt(e.clientY);
+      machine.current = gestureStep<CalendarEvent, Slot>(
+        IDLE,
+        {
+          type: "press",
+          target: {
+            event: item.event,
+            origin: { day: item.dayIndex, start: item.start, end: item.end },
+            readOnly: !isWritableEvent(item.event),
+            guests: isGuestOtherThanUser(item.event),
+            series: Boolean(item.event.seriesId),
+          },
+          edge,
+          at: { x: e.clientX, y: e.clientY },
+          copy: e.altKey && canCopy,
+        },
+        sameSlot,
+      ).state;
       setMoveBoth({
         event: item.event,
         edge,
@@ -308,7 +374,6 @@ export function TimeGrid(p: TimeGridProps) {
         grabOffset: m - item.start,
         x: e.clientX,
         y: e.clientY,
-        readOnly: !isWritableEvent(item.event),
         active: false,
         toDay: item.dayIndex,
         toStart: item.start,
@@ -317,7 +382,7 @@ export function TimeGrid(p: TimeGridProps) {
     },
     // Only whether moving is offered matters here; a new handler each render must not
     // invalidate every item.
-    [minuteAt, canMove, setMoveBoth],
+    [minuteAt, canMove, canCopy, setMoveBoth],
   );
   useEffect(() => {
     if (!move) return;
@@ -328,18 +393,27 @@ export function TimeGrid(p: TimeGridProps) {
       const g = moveRef.current;
       if (!g || !last) return;
       const e = last;
-      if (!g.active) {
-        if (!passedThreshold(e.clientX - g.x, e.clientY - g.y)) return;
-        if (g.readOnly) {
-          setMoveBoth(null);
-          swallowNextClick();
-          p.onReadOnlyDrag?.(g.event);
-          return;
-        }
-      }
       const m = minuteAt(e.clientY);
-      const toDay = g.edge === "card" ? (dayAt(e.clientX, columnsRef) ?? g.toDay) : g.dayIndex;
-      const [toStart, toEnd] = dragSpan(g.edge, m, g);
+      const held = machine.current.kind === "dragging" ? machine.current.edge : g.edge;
+      const toDay = held === "card" ? (dayAt(e.clientX, columnsRef) ?? g.toDay) : g.dayIndex;
+      const [toStart, toEnd] = dragSpan(held, m, g);
+      const step = gestureStep(
+        machine.current,
+        {
+          type: "pointer",
+          at: { x: e.clientX, y: e.clientY },
+          to: { day: toDay, start: toStart, end: toEnd },
+        },
+        sameSlot,
+      );
+      machine.current = step.state;
+      if (step.write?.kind === "readOnly") {
+        setMoveBoth(null);
+        swallowNextClick();
+        p.onReadOnlyDrag?.(g.event);
+        return;
+      }
+      if (step.state.kind !== "dragging") return;
       if (g.active && toDay === g.toDay && toStart === g.toStart && toEnd === g.toEnd) return;
       const next = { ...g, active: true, toDay, toStart, toEnd };
       if (g.active) {
@@ -360,13 +434,19 @@ export function TimeGrid(p: TimeGridProps) {
       }
       const g = moveRef.current;
       setMoveBoth(null);
-      if (!g || !g.active) return;
-      swallowNextClick();
-      if (g.toDay === g.dayIndex && g.toStart === g.start && g.toEnd === g.end) return;
-      if (isGuestOtherThanUser(g.event)) {
-        setConfirm({ gesture: g, x: e.clientX, y: e.clientY + 8 });
-      } else {
-        p.onMove?.(g.event, dates[g.toDay], g.toStart, g.toEnd);
+      const step = gestureStep(
+        machine.current,
+        { type: "release", at: { x: e.clientX, y: e.clientY } },
+        sameSlot,
+      );
+      machine.current = step.state;
+      if (step.swallowClick) swallowNextClick();
+      if (!g) return;
+      if (step.state.kind === "choosingScope" || step.state.kind === "confirming") {
+        const ask = step.state.kind === "choosingScope" ? "scope" : "guests";
+        setConfirm({ gesture: g, ask, x: e.clientX, y: e.clientY + 8 });
+      } else if (step.write) {
+        writeOf(step.write);
       }
     };
     window.addEventListener("pointermove", onMoveEvt);
@@ -379,6 +459,24 @@ export function TimeGrid(p: TimeGridProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [move !== null, minuteAt, dayAt, dates]);
 
+  // The one write a finished gesture makes.
+  const writeOf = (w: GestureWrite<CalendarEvent, Slot>) => {
+    if (w.kind === "move") p.onMove?.(w.event, dates[w.to.day], w.to.start, w.to.end, w.scope);
+    else if (w.kind === "copy") p.onCopy?.(w.event, dates[w.to.day], w.to.start, w.to.end);
+    else p.onReadOnlyDrag?.(w.event);
+  };
+  // An answer to the question a dropped gesture waits on.
+  const answer = (e: GestureEvent<CalendarEvent, Slot>) => {
+    const step = gestureStep(machine.current, e, sameSlot);
+    machine.current = step.state;
+    if (step.state.kind === "confirming") {
+      setConfirm((c) => (c ? { ...c, ask: "guests" } : c));
+      return;
+    }
+    setConfirm(null);
+    if (step.write) writeOf(step.write);
+  };
+
   const swallowNextClick = () => {
     swallowClick.current = true;
     setTimeout(() => (swallowClick.current = false), 0);
@@ -390,6 +488,7 @@ export function TimeGrid(p: TimeGridProps) {
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== "Escape") return;
       e.stopPropagation();
+      machine.current = IDLE;
       setMoveBoth(null);
       setAllDaySel(null);
       setSelection(null);
@@ -399,6 +498,7 @@ export function TimeGrid(p: TimeGridProps) {
   }, [move, allDaySel, selection, setMoveBoth]);
 
   const onItemClick = (e: React.MouseEvent) => {
+    if (barDrag.swallowsClick()) return;
     if (swallowClick.current) {
       swallowClick.current = false;
       return;
@@ -484,12 +584,12 @@ export function TimeGrid(p: TimeGridProps) {
           grabOffset: 0,
           x: rect.left,
           y: rect.bottom,
-          readOnly: false,
           active: true,
           toDay: toDay >= 0 ? toDay : item.dayIndex,
           toStart: start,
           toEnd: end,
         },
+        ask: "guests",
         x: rect.left,
         y: rect.bottom + 8,
         date,
@@ -801,6 +901,12 @@ export function TimeGrid(p: TimeGridProps) {
               title={`${bar.event.title} (${bar.event.calendarSummary})`}
               aria-label={eventLabel(bar.event, dates[bar.first], null, ctx)}
               tabIndex={bar.event.id === allDayStop ? 0 : -1}
+              onPointerDown={(e) => {
+                const i = dayAt(e.clientX, allDayRef);
+                if (i === null || blocked) return;
+                barGrab.current = { first: bar.first, count: bar.count, color: bar.event.color };
+                barDrag.press(bar.event, dates[i], e);
+              }}
             >
               {bar.startsBefore && "← "}
               {bar.event.duplicates && bar.event.duplicates.length > 0 && (
@@ -810,6 +916,16 @@ export function TimeGrid(p: TimeGridProps) {
               {bar.endsAfter && " →"}
             </button>
           ))}
+          {barDrag.dragging && barGrab.current && (
+            <div
+              className="allday-ghost"
+              style={{
+                gridColumn: `${Math.min(days, Math.max(1, barGrab.current.first + 1 + daysBetween(barDrag.dragging.origin, barDrag.dragging.over)))} / span ${barGrab.current.count}`,
+                gridRow: barRows + 1,
+                ["--event-color" as string]: barGrab.current.color,
+              }}
+            />
+          )}
           {allDaySel && (
             <div
               className="allday-ghost"
@@ -962,7 +1078,16 @@ export function TimeGrid(p: TimeGridProps) {
         </div>
       </div>
 
-      {confirm && (
+      {confirm?.ask === "scope" && (
+        <ScopePrompt
+          x={confirm.x}
+          y={confirm.y}
+          t={t}
+          onChoose={(scope) => answer({ type: "scope", scope })}
+          onCancel={() => answer({ type: "cancel" })}
+        />
+      )}
+      {confirm?.ask === "guests" && (
         <MoveConfirm
           x={confirm.x}
           y={confirm.y}
@@ -973,15 +1098,18 @@ export function TimeGrid(p: TimeGridProps) {
           }
           t={t}
           onMove={() => {
+            // A keyboard move waits only on the guests' question.
+            if (!confirm.date) return answer({ type: "confirm" });
             const g = confirm.gesture;
-            const date = confirm.date ?? dates[g.toDay];
+            const date = confirm.date;
             setConfirm(null);
             p.onMove?.(g.event, date, g.toStart, g.toEnd);
           }}
-          onCancel={() => setConfirm(null)}
+          onCancel={() => (confirm.date ? setConfirm(null) : answer({ type: "cancel" }))}
         />
       )}
       {popover.element}
+      {barDrag.element}
     </div>
   );
 }

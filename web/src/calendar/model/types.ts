@@ -44,6 +44,9 @@ export interface CalendarEvent {
   description?: string | null;
   /** The event's own reminders; missing or null means its calendar's defaults. */
   reminders?: Reminder[] | null;
+  /** The repeating series an occurrence belongs to, and that series' rule lines. */
+  seriesId?: string | null;
+  recurrence?: string[] | null;
   /** Copies of the same meeting in other calendars, merged in by the client. */
   duplicates?: CalendarEvent[];
 }

@@ -33,8 +33,10 @@ import {
 } from "../time";
 import { usePopoverState, type PopoverSlot } from "../grid/usePopoverState";
 import { MAX_CHIPS, monthBuckets, monthCellClass, type MonthEntry } from "./buckets";
+import { useDayDrag, type DayDragHandlers } from "../gestures/useDayDrag";
+import type { Point } from "../gestures/machine";
 
-export interface MonthViewProps {
+export interface MonthViewProps extends DayDragHandlers {
   /** Any date of the shown month. */
   month: IsoDate;
   events: readonly CalendarEvent[];
@@ -62,6 +64,13 @@ export function MonthView(p: MonthViewProps) {
     [p.events, dates, p.displayZone],
   );
   const popover = usePopoverState(p.events, p.popover);
+  const drag = useDayDrag({
+    onShift: p.onShift,
+    onCopyShifted: p.onCopyShifted,
+    onReadOnlyDrag: p.onReadOnlyDrag,
+    t,
+    dateAt: cellDateAt,
+  });
   const rowsRef = useRef<HTMLDivElement>(null);
   // A chip is measured once the first one is drawn.
   const room = useChipRoom(rowsRef, p.events.length > 0);
@@ -161,6 +170,7 @@ export function MonthView(p: MonthViewProps) {
                     entries={buckets[r * 7 + i]}
                     completed={p.completionCounts?.get(date) ?? 0}
                     p={p}
+                    drag={drag}
                     room={room}
                     stop={stop}
                     onChip={(event, x, y) => popover.show(event, { x, y })}
@@ -172,8 +182,17 @@ export function MonthView(p: MonthViewProps) {
         })}
       </div>
       {popover.element}
+      {drag.element}
     </div>
   );
+}
+
+/** The date of the month cell under a viewport point. */
+function cellDateAt(at: Point): IsoDate | null {
+  const cell = document
+    .elementFromPoint(at.x, at.y)
+    ?.closest<HTMLElement>(".month-view [data-date]:not([data-event-id])");
+  return cell?.dataset.date ?? null;
 }
 
 function MonthCell({
@@ -181,6 +200,7 @@ function MonthCell({
   entries,
   completed,
   p,
+  drag,
   room,
   stop,
   onChip,
@@ -189,6 +209,7 @@ function MonthCell({
   entries: MonthEntry[];
   completed: number;
   p: MonthViewProps;
+  drag: ReturnType<typeof useDayDrag>;
   room: ChipRoom;
   /** The chip holding the month's one Tab stop, as "date/event id". */
   stop: string | null;
@@ -199,9 +220,11 @@ function MonthCell({
   const more = entries.length - shown;
   return (
     <div
-      className={monthCellClass(date, p.month, p.today)}
+      className={`${monthCellClass(date, p.month, p.today)}${drag.dragging?.over === date ? " drop-target" : ""}`}
       data-date={date}
-      onClick={() => p.onSelectDay?.(date)}
+      onClick={() => {
+        if (!drag.swallowsClick()) p.onSelectDay?.(date);
+      }}
     >
       <div className="month-cell-head">
         <span className={`month-daynum${date === p.today ? " today" : ""}`}>
@@ -222,13 +245,15 @@ function MonthCell({
             type="button"
             data-event-id={event.id}
             data-calendar-id={event.calendarId}
-            className={`month-chip${start < 0 ? " all-day" : ""}${kindClass(event)}${pastClass(event, p.now, p.today)}`}
+            className={`month-chip${start < 0 ? " all-day" : ""}${kindClass(event)}${pastClass(event, p.now, p.today)}${drag.dragging?.id === event.id ? " dragging" : ""}`}
             style={{ ["--event-color" as string]: event.color }}
             title={`${event.title} (${event.calendarSummary})`}
             data-chip-key={`${date}/${event.id}`}
             tabIndex={stop === `${date}/${event.id}` ? 0 : -1}
+            onPointerDown={(e) => drag.press(event, date, e)}
             onClick={(e) => {
               e.stopPropagation();
+              if (drag.swallowsClick()) return;
               // Enter or Space click without a pointer position: anchor at the chip.
               const rect = e.currentTarget.getBoundingClientRect();
               if (e.detail === 0) onChip(event, rect.left + 12, rect.top + 8);

@@ -80,7 +80,11 @@ export function Palette(p: PaletteProps) {
   const fileRef = useRef<HTMLInputElement>(null);
 
   const titled = useMemo(
-    () => p.commands.map((command) => ({ command, title: t(command.titleKey) as string })),
+    () =>
+      p.commands.map((command) => ({
+        command,
+        title: command.title ?? (t(command.titleKey) as string),
+      })),
     [p.commands, t],
   );
   const search = p.eventSearch;

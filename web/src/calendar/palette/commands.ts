@@ -17,11 +17,15 @@ export type PaletteAction =
   | { kind: "tasks" }
   | { kind: "sidebar" }
   | { kind: "settings"; tab: string }
+  | { kind: "undo" }
+  | { kind: "redo" }
   | { kind: "undoImport" };
 
 export interface PaletteCommand {
   id: string;
   titleKey: MessageKey;
+  /** Shown instead of the key's text when the title names something of the moment. */
+  title?: string;
   keywords: string;
   section: PaletteSection;
   isNew?: boolean;

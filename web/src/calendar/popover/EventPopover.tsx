@@ -1,7 +1,8 @@
 import { useLayoutEffect, useRef, useState } from "react";
-import { CopyIcon, PencilIcon, TrashIcon } from "../../foundation/layout/icons";
+import { CopyIcon, DuplicateIcon, PencilIcon, TrashIcon } from "../../foundation/layout/icons";
 import { useDismiss } from "../../foundation/shell/useDismiss";
 import { useLocale, useTranslator } from "../../lang";
+import { ruleInWords } from "./ruleWords";
 import { locationLabel, mapLinkFor } from "../../places";
 import {
   displayTitle,
@@ -77,10 +78,12 @@ export function EventPopover(props: EventPopoverProps) {
   const onEdit = writable ? closeThen(handlers.edit) : undefined;
   const onDelete = writable ? closeThen(handlers.delete) : undefined;
   const onDuplicate = closeThen(handlers.duplicate);
+  const onDuplicateHere = writable ? closeThen(handlers.duplicateHere) : undefined;
 
   const span = ev.allDay ? undefined : eventInstants(ev, displayZone);
   const timeIn = (zone: string) =>
     span ? timedText(span, zone, clockFormat, locale) : `${ev.startWall} – ${ev.endWall}`;
+  const repeat = ruleInWords(ev.recurrence, locale, t);
   const timeText = ev.allDay ? allDayText(ev, locale, t("event.allDay")) : timeIn(displayZone);
   const hoverZones = ev.allDay ? [] : extraZones.filter((z) => z !== displayZone);
 
@@ -140,6 +143,16 @@ export function EventPopover(props: EventPopoverProps) {
               <TrashIcon />
             </button>
           )}
+          {onDuplicateHere && (
+            <button
+              type="button"
+              aria-label={t("event.duplicateHere")}
+              title={t("event.duplicateHere")}
+              onClick={onDuplicateHere}
+            >
+              <DuplicateIcon />
+            </button>
+          )}
           {onDuplicate && (
             <button
               type="button"
@@ -186,6 +199,7 @@ export function EventPopover(props: EventPopoverProps) {
           </span>
         )}
       </div>
+      {repeat && <div className="popover-repeat">{repeat}</div>}
 
       {ev.eventType === "outOfOffice" && (
         <label className="popover-auto-decline">

@@ -13,6 +13,8 @@ export interface PopoverHandlers {
   edit?(event: CalendarEvent): void;
   delete?(event: CalendarEvent): void;
   duplicate?(event: CalendarEvent): void;
+  /** Makes a copy at once, in the same calendar and slot. */
+  duplicateHere?(event: CalendarEvent): void;
   answer?(event: CalendarEvent, response: RsvpResponse): void;
   autoDecline?(event: CalendarEvent, on: boolean): void;
   travel?(event: CalendarEvent): void;

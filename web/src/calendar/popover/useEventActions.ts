@@ -5,15 +5,21 @@ import { jsonInit } from "../../foundation/transport";
 import type { Translator } from "../../lang";
 import type { CalendarEvent } from "../model";
 import type { PopoverHandlers, RsvpResponse } from "./types";
+import { createCommand, deleteCommand } from "../../undo/eventCommands";
+import type { UndoApi } from "../../undo/useUndo";
+import { duplicatePayload } from "./duplicate";
 
 export interface EventActionOptions {
   t: Translator;
   showToast: ShowToast;
+  displayZone: string;
   reload(): Promise<void> | void;
   setEvents(update: (events: CalendarEvent[]) => CalendarEvent[]): void;
   /** The form openers; copy is offered only while the user has a writable calendar. */
   openEdit(event: CalendarEvent): void;
   openCopy?(event: CalendarEvent): void;
+  /** The window's history: deletes and duplicates become undoable steps. */
+  history?: Pick<UndoApi, "record" | "undo" | "eventWrites">;
 }
 
 async function errorOf(reply: Response): Promise<string | undefined> {
@@ -98,9 +104,46 @@ export function useEventActions(o: EventActionOptions): PopoverHandlers {
             );
           }
           void reload();
-          if (reply.ok) track("event_deleted");
+          if (!reply.ok) return;
+          track("event_deleted");
+          const { history } = opts.current;
+          if (!history) return;
+          history.record(deleteCommand(t("undo.delete", event.title), history.eventWrites, event));
+          showToast({ text: t("toast.deleted", event.title), undo: history.undo });
         })();
       },
+      duplicateHere: canCopy
+        ? (event) => {
+            const { t, showToast, reload } = opts.current;
+            void (async () => {
+              let id: string | undefined;
+              try {
+                const reply = await fetch(
+                  "/api/events",
+                  jsonInit("POST", duplicatePayload(event, opts.current.displayZone)),
+                );
+                if (!reply.ok) {
+                  showToast(t("err.duplicate", (await errorOf(reply)) ?? reply.status));
+                  return;
+                }
+                id = ((await reply.json()) as { id?: string }).id;
+              } catch {
+                showToast(t("err.duplicateNetwork"));
+                return;
+              }
+              await reload();
+              track("event_created");
+              if (!id) return;
+              const { history } = opts.current;
+              if (!history) return;
+              const copy = history.eventWrites.current(id);
+              history.record(
+                createCommand(t("undo.duplicate", event.title), history.eventWrites, id, copy),
+              );
+              showToast({ text: t("toast.duplicated", event.title), undo: history.undo });
+            })();
+          }
+        : undefined,
     };
   }, [canCopy]);
 }

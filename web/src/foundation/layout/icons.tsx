@@ -97,3 +97,13 @@ export function CopyIcon() {
     </svg>
   );
 }
+
+/** Two cards with a plus: a copy in the same place. */
+export function DuplicateIcon() {
+  return (
+    <svg {...header}>
+      <rect x="2.5" y="2.5" width="8" height="8" rx="1.5" />
+      <path d="M13.5 6.5v6a1 1 0 0 1-1 1h-6M6.5 4.5v4M4.5 6.5h4" />
+    </svg>
+  );
+}

@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { inTextField } from "./shortcuts";
 import type { Translate } from "./translate";
 
 export const TOAST_LIFETIME_MS = 4_500;
@@ -34,22 +33,6 @@ export function Toast({
   onClose: () => void;
   t: Translate;
 }) {
-  // Command or Control with Z takes the offered undo, so a change made from the
-  // keyboard can be taken back without reaching for the toast's button.
-  const undo = toast?.undo;
-  useEffect(() => {
-    if (!undo) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (!(e.metaKey || e.ctrlKey) || e.shiftKey || e.altKey || e.key.toLowerCase() !== "z")
-        return;
-      if (inTextField(e.target)) return;
-      e.preventDefault();
-      undo();
-      onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [undo, onClose]);
   // A polite live region: screen readers speak each toast once, after what
   // they are reading, and the focus stays where it is.
   return (
