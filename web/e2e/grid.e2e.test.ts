@@ -403,7 +403,10 @@ describe("the items", () => {
     const bare = () =>
       page
         .locator(".time-grid .timed-event")
-        .evaluateAll((items) => items.filter((el) => el.childElementCount === 0).length);
+        // No drawn line: only the name read to assistive technology is left.
+        .evaluateAll(
+          (items) => items.filter((el) => !el.querySelector(":scope > :not(.sr-only)")).length,
+        );
     const wide = await bare();
     // Crowded items keep a readable width while they can, so it takes columns
     // about 25 px wide before text goes.

@@ -213,7 +213,7 @@ describe("a signed-in session", () => {
         tz: zone,
       },
     });
-    await page.getByText("Injected elsewhere").waitFor();
+    await page.getByText("Injected elsewhere", { exact: true }).waitFor();
     // It came through the socket's change notice, not a reload of the page.
     const notices = frames.filter((f) => {
       try {

@@ -329,6 +329,7 @@ export function App() {
     anchor,
     setAnchor,
     switchView,
+    step,
     calendar,
     gutters,
     displayZone,

@@ -12,6 +12,7 @@ import { initialTab, visibleTabs, type SettingsTab } from "./dialogModel";
 import { PremiumTab } from "./PremiumTab";
 import { ShortcutsTab } from "./ShortcutsTab";
 import "./settings.css";
+import { useFocusTrap } from "../foundation/shell/useFocusTrap";
 
 export interface SettingsDialogProps {
   /** The tab the caller asked for; "accounts" when unknown. */
@@ -44,6 +45,8 @@ export function SettingsDialog(p: SettingsDialogProps) {
 
   // Keyboard users land in the dialog, on the selected tab.
   const railRef = useRef<HTMLElement>(null);
+  const dialogRef = useRef<HTMLDivElement>(null);
+  useFocusTrap(dialogRef);
   useEffect(() => {
     railRef.current?.querySelector<HTMLButtonElement>(".settings-tab.active")?.focus();
   }, []);
@@ -95,6 +98,7 @@ export function SettingsDialog(p: SettingsDialogProps) {
   return (
     <div className="overlay settings-overlay">
       <div
+        ref={dialogRef}
         className="settings-modal"
         role="dialog"
         aria-modal="true"

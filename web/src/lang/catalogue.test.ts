@@ -132,6 +132,8 @@ const SAMPLE_ARGS = {
   "calendar.options": ["Work"],
   "calendar.providerName": ["Work"],
   "calendar.colorName": [0],
+  "a11y.timeRange": ["9:00", "9:15"],
+  "a11y.calendar": ["Work"],
 } satisfies { [K in FunctionKey]: Parameters<(typeof en)[K]> };
 
 // Group sizes by first key segment, in catalogue order.
@@ -178,6 +180,7 @@ const GROUPS: [string, number][] = [
   ["search", 7],
   ["zonemenu", 1],
   ["calendar", 12],
+  ["a11y", 11],
 ];
 
 const MARKUP_KEYS = [
@@ -212,8 +215,8 @@ const tagNumbers = (text: string, pattern: RegExp) =>
   [...text.matchAll(pattern)].map((m) => m[1]).sort();
 
 describe("catalogue shape", () => {
-  it("holds the same 580 keys in both languages, in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(580);
+  it("holds the same 591 keys in both languages, in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(591);
     expect(Object.keys(ja)).toEqual(Object.keys(en));
   });
 
@@ -228,9 +231,9 @@ describe("catalogue shape", () => {
     expect(runs).toEqual(GROUPS);
   });
 
-  it("parameterises exactly the same 122 keys in both languages", () => {
+  it("parameterises exactly the same 124 keys in both languages", () => {
     const expected = Object.keys(SAMPLE_ARGS);
-    expect(expected).toHaveLength(122);
+    expect(expected).toHaveLength(124);
     expect(functionKeys(en)).toEqual(expected);
     expect(functionKeys(ja)).toEqual(expected);
   });
@@ -283,6 +286,8 @@ describe("catalogue shape", () => {
       "tasks.due.withTime",
       "tzt.range",
       "series.onDays",
+      "a11y.separator",
+      "a11y.timeRange",
     ]);
     const japanese = /[\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Han}]/u;
     const untranslated = Object.keys(ja).filter(

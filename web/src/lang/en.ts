@@ -764,6 +764,19 @@ export const en = {
   "calendar.listCaption":
     "Give each calendar a name and colour of your own; the provider keeps its own.",
   "calendar.saveFailed": "Couldn't save the calendar's name or colour; reverted",
+
+  // accessibility
+  "a11y.separator": ", ",
+  "a11y.timeRange": (from: string, to: string) => `${from} to ${to}`,
+  "a11y.calendar": (name: string) => `${name} calendar`,
+  "a11y.response.accepted": "accepted",
+  "a11y.response.declined": "declined",
+  "a11y.response.tentative": "maybe",
+  "a11y.response.needsAction": "not answered",
+  "a11y.events": "Events",
+  "a11y.allDayEvents": "All-day events",
+  "a11y.monthEvents": "Events of the month",
+  "a11y.yearDays": "Days of the year",
 } as const satisfies Record<string, Entry>;
 
 export type MessageKey = keyof typeof en;

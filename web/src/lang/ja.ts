@@ -741,4 +741,17 @@ export const ja: { [K in MessageKey]: SameKind<(typeof en)[K]> } = {
   "calendar.listCaption":
     "カレンダーごとに自分用の名前と色を付けられます。提供元の名前と色はそのままです。",
   "calendar.saveFailed": "カレンダーの名前または色を保存できませんでした。元に戻しました",
+
+  // accessibility
+  "a11y.separator": "、",
+  "a11y.timeRange": (from, to) => `${from}～${to}`,
+  "a11y.calendar": (name) => `カレンダー「${name}」`,
+  "a11y.response.accepted": "参加",
+  "a11y.response.declined": "不参加",
+  "a11y.response.tentative": "未定",
+  "a11y.response.needsAction": "未回答",
+  "a11y.events": "予定",
+  "a11y.allDayEvents": "終日の予定",
+  "a11y.monthEvents": "月の予定",
+  "a11y.yearDays": "年の日付",
 };

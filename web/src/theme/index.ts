@@ -1,6 +1,7 @@
 // Appearance: light, dark, or following the system. The page expresses it as
 // the root's data-theme attribute, which the token style sheet keys on.
 import "./tokens.css";
+import "./access.css";
 import { readPreference, writePreference } from "../foundation/preferences";
 import { setWindowTheme } from "../foundation/bridge";
 

@@ -15,19 +15,22 @@ const COLOUR_TOKENS: [string, string, string | null][] = [
   ["--bg-sidebar", "#fbfbfa", "#282828"],
   ["--surface", "#ffffff", "#212121"],
   ["--text", "#37352f", "#d4d4d2"],
-  ["--text-secondary", "#787774", "#9b9b98"],
-  ["--text-faint", "#9b9a97", "#7a7a77"],
+  ["--text-secondary", "#62615c", "#9b9b98"],
+  ["--text-faint", "#6f6e69", "#9a9a97"],
   ["--hairline", "rgba(55, 53, 47, .09)", "rgba(255, 255, 255, .08)"],
   ["--hairline-strong", "rgba(55, 53, 47, .16)", "rgba(255, 255, 255, .14)"],
   ["--hover", "rgba(55, 53, 47, .06)", "rgba(255, 255, 255, .055)"],
-  ["--accent", "#2383e2", "#3f97e8"],
-  ["--today", "#eb5757", null],
+  ["--accent", "#1a73c8", "#3f97e8"],
+  ["--on-accent", "#ffffff", "#0f1720"],
+  ["--focus-ring", "#1a73c8", "#7cb8f2"],
+  ["--today", "#cf3a3a", "#eb5757"],
+  ["--today-fill", "#cf3a3a", null],
   ["--danger", "#d4351c", "#f87171"],
   ["--warn", "#d9822b", "#e0932f"],
   ["--prio-high", "#e5732f", "#f08a4b"],
   ["--prio-medium", "#d9a441", "#e0b354"],
   ["--prio-low", "#7b8794", "#8b96a3"],
-  ["--done", "#448361", "#55a077"],
+  ["--done", "#3b7555", "#55a077"],
   ["--event-text-mix", "#1d1c1a", "#f4f4f2"],
   ["--event-bg-mix", "#ffffff", "#212121"],
   [
@@ -73,6 +76,19 @@ function declarations(scope: string, selector: string): Map<string, string> {
   return found;
 }
 
+/** The WCAG contrast ratio of two "#rrggbb" colours. */
+function contrast(a: string, b: string): number {
+  const luminance = (hex: string) => {
+    const [r, g, bl] = [1, 3, 5].map((i) => {
+      const c = parseInt(hex.slice(i, i + 2), 16) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
 const mediaStart = css.indexOf("@media (prefers-color-scheme: dark)");
 const outside = css.slice(0, mediaStart);
 const insideMedia = css.slice(mediaStart, css.indexOf("\n}\n", mediaStart) + 3);
@@ -90,6 +106,28 @@ describe("token style sheet", () => {
     const expectedDark = darkValue === null ? undefined : normalise(darkValue);
     expect(pinnedDark.get(token)).toBe(expectedDark);
     expect(systemDark.get(token)).toBe(expectedDark);
+  });
+
+  // Text on its backgrounds, 4.5:1 at least (WCAG 2.2 AA for normal text), in both themes.
+  const CONTRAST_PAIRS: [string, string][] = [
+    ["--text", "--bg"],
+    ["--text-secondary", "--bg"],
+    ["--text-secondary", "--bg-sidebar"],
+    ["--text-faint", "--bg-sidebar"],
+    ["--accent", "--bg"],
+    ["--on-accent", "--accent"],
+    ["--today", "--bg"],
+    ["--done", "--bg"],
+  ];
+  it.each(CONTRAST_PAIRS)("%s on %s reads at 4.5:1 or more", (fg, bg) => {
+    for (const dark of [false, true]) {
+      const value = (token: string) =>
+        (dark ? pinnedDark.get(token) : undefined) ?? light.get(token) ?? "";
+      expect(contrast(value(fg), value(bg)), dark ? "dark" : "light").toBeGreaterThanOrEqual(4.5);
+    }
+  });
+  it("puts white text on the today fill at 4.5:1 or more", () => {
+    expect(contrast("#ffffff", light.get("--today-fill") ?? "")).toBeGreaterThanOrEqual(4.5);
   });
 
   it("sets the same dark values for the pinned and the system preference", () => {

@@ -354,6 +354,9 @@ struct Shell::Impl {
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_name(window, def.label.c_str());
     gtk_window_set_title(GTK_WINDOW(window), def.title.c_str());
+    // Screen readers name the window by its accessible name; with a custom
+    // (hidden) title bar the toolkit leaves it empty, so it is given here.
+    atk_object_set_name(gtk_widget_get_accessible(window), def.title.c_str());
     gtk_window_set_role(GTK_WINDOW(window), def.label.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), def.width, def.height);
 

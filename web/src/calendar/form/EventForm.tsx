@@ -19,6 +19,7 @@ import { presetOf, presetRule } from "./recurrence";
 import { RepeatField, type RepeatChoice } from "./RepeatField";
 import { TimeField } from "./TimeField";
 import "./form.css";
+import { useFocusTrap } from "../../foundation/shell/useFocusTrap";
 
 export interface FormCalendar {
   id: string;
@@ -57,6 +58,8 @@ export function EventForm(p: EventFormProps) {
   const [guestInput, setGuestInput] = useState("");
   const [knownNames, setKnownNames] = useState(() => new Map(p.knownNames ?? []));
   const titleRef = useRef<HTMLInputElement>(null);
+  const dialogRef = useRef<HTMLFormElement>(null);
+  useFocusTrap(dialogRef);
   // An HTML description (from another calendar tool) is edited as its
   // readable text; while that text is untouched the draft keeps the markup,
   // so saving sends no description.
@@ -102,6 +105,7 @@ export function EventForm(p: EventFormProps) {
       }}
     >
       <form
+        ref={dialogRef}
         className="modal event-modal"
         role="dialog"
         aria-modal="true"

@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { useListKeys } from "../../foundation/shell/useListKeys";
 import { isImeKey, markCompositionEnd } from "../../foundation/shell/ime";
 import { useTranslator } from "../../lang";
 import { addGuests, guestEntries, removeGuest, splitTyped } from "./guests";
@@ -51,6 +52,18 @@ export function GuestField(p: GuestFieldProps) {
   const add = (text: string) => {
     p.onAttendees(addGuests(p.attendees, [text]));
   };
+  const pickContact = (c: Contact) => {
+    p.onKnownName(c.email.toLowerCase(), c.name);
+    add(c.email);
+    p.onInput("");
+    setResults([]);
+  };
+  const keys = useListKeys(
+    shown,
+    (c) => c.email,
+    pickContact,
+    () => setResults([]),
+  );
 
   return (
     <div className="form-guests">
@@ -76,6 +89,7 @@ export function GuestField(p: GuestFieldProps) {
           autoCorrect="off"
           autoCapitalize="off"
           spellCheck={false}
+          {...keys.inputProps}
           value={p.input}
           onCompositionEnd={() => markCompositionEnd()}
           onChange={(e) => {
@@ -85,6 +99,7 @@ export function GuestField(p: GuestFieldProps) {
             p.onInput(parts.length > 0 ? rest : typed);
           }}
           onKeyDown={(e) => {
+            if (keys.onKeyDown(e)) return;
             if (e.key === "Enter") {
               e.preventDefault();
               if (isImeKey(e)) return;
@@ -101,18 +116,21 @@ export function GuestField(p: GuestFieldProps) {
         />
       </div>
       {shown.length > 0 && (
-        <ul className="contact-results" role="listbox">
-          {shown.map((c) => (
-            <li key={c.email} role="option" aria-selected={false}>
+        <ul className="contact-results" role="listbox" id={keys.listId}>
+          {shown.map((c, i) => (
+            <li
+              key={c.email}
+              id={keys.optionId(i)}
+              role="option"
+              aria-selected={i === keys.active}
+              className={i === keys.active ? "active" : undefined}
+            >
               <button
                 type="button"
+                // The input keeps the focus; the arrows choose among these.
+                tabIndex={-1}
                 onMouseDown={(e) => e.preventDefault()}
-                onClick={() => {
-                  p.onKnownName(c.email.toLowerCase(), c.name);
-                  add(c.email);
-                  p.onInput("");
-                  setResults([]);
-                }}
+                onClick={() => pickContact(c)}
               >
                 <span className="contact-name">{c.name}</span>
                 <span className="contact-email">{c.email}</span>

@@ -53,20 +53,23 @@ export function TimeField({
   const zoneChoices = uniqueZones([draft.tz, displayZone, ...extraZones, deviceZone]);
   const showEndDate = endDateShown || draft.endDate !== draft.startDate;
 
+  const summary = timeSummary(draft, clockFormat, locale);
+  const zoneText = !draft.allDay && mirror.length <= 1 ? zoneLabel(draft.tz) : "";
   return (
     <div className="form-time" ref={fieldRef}>
       <button
         type="button"
         className="form-time-summary"
         aria-label={t("form.time.edit")}
+        // The summary is drawn from data attributes (see form.css) and read as
+        // the description, so the name stays the action's own.
+        aria-description={[summary, zoneText, duration].filter(Boolean).join(", ")}
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
       >
-        <span>{timeSummary(draft, clockFormat, locale)}</span>
-        {!draft.allDay && mirror.length <= 1 && (
-          <span className="zone-chip">{zoneLabel(draft.tz)}</span>
-        )}
-        {duration && <span className="form-duration">{duration}</span>}
+        <span className="form-time-text" data-text={summary} />
+        {zoneText && <span className="zone-chip" data-text={zoneText} />}
+        {duration && <span className="form-duration" data-text={duration} />}
       </button>
       {mirror.length > 1 && (
         <div className="form-mirror" aria-label={t("form.time.openTimeline")}>

@@ -153,6 +153,7 @@ export function CalendarView(p: CalendarViewProps) {
       onPromoteGutter={p.onPromoteGutter}
       onReorderGutters={p.onReorderGutters}
       onHourHeight={p.onHourHeight}
+      onStep={p.onStep}
       t={p.t}
     />
   );

@@ -3,6 +3,7 @@ import type { Translate } from "../../foundation/shell/translate";
 import { formatClockRange, weekdayIndex, type IsoDate } from "../time";
 import type { ItemContext } from "./TimedItemView";
 import type { MoveEdge } from "./layout";
+import { useFocusTrap } from "../../foundation/shell/useFocusTrap";
 
 /** The short weekday name of a date in the interface language. */
 export function shortWeekday(t: Translate, date: IsoDate): string {
@@ -31,6 +32,7 @@ export function MoveConfirm(p: {
   onCancel(): void;
 }) {
   const ref = useRef<HTMLDivElement>(null);
+  useFocusTrap(ref);
   const { onCancel } = p;
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -52,7 +54,7 @@ export function MoveConfirm(p: {
   const left = Math.max(8, Math.min(p.x, window.innerWidth - 280));
   const top = Math.max(8, Math.min(p.y, window.innerHeight - 140));
   return (
-    <div ref={ref} className="move-confirm" role="dialog" style={{ left, top }}>
+    <div ref={ref} className="move-confirm" role="dialog" aria-label={p.text} style={{ left, top }}>
       <p className="move-confirm-text">{p.text}</p>
       {p.warn && <p className="move-confirm-warn">{p.t("move.inviteeWarn")}</p>}
       <div className="move-confirm-actions">

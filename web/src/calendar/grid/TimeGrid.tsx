@@ -7,6 +7,7 @@ import {
   useMemo,
   useRef,
   useState,
+  type KeyboardEvent as ReactKeyboardEvent,
   type PointerEvent as ReactPointerEvent,
   type ReactNode,
 } from "react";
@@ -32,6 +33,8 @@ import {
   type Zone,
 } from "../time";
 import { allDayBars, layOutDay, segmentsByDay, type TimedItem } from "./dayItems";
+import { eventLabel } from "./eventLabel";
+import { byTime, ignoredKey, keyEdit, navigate, slotAfter, tabStop } from "./gridKeys";
 import {
   DRAFT_GHOST_MIN_MINUTES,
   dragSpan,
@@ -87,6 +90,8 @@ export interface GridHandlers {
   /** The extra zones in settings order after a label was dropped on another. */
   onReorderGutters?(gutters: GridGutter[]): void;
   onHourHeight?(height: number): void;
+  /** Page Up and Page Down on an event: the previous or next view. */
+  onStep?(direction: -1 | 1): void;
 }
 
 export interface TimeGridProps extends GridHandlers {
@@ -137,6 +142,8 @@ interface PendingConfirm {
   ask: "scope" | "guests";
   x: number;
   y: number;
+  /** The target day when it lies outside the shown days (a keyboard move). */
+  date?: IsoDate;
 }
 
 /** A slot of the grid: a day of the range and minutes of that day. */
@@ -206,6 +213,10 @@ export function TimeGrid(p: TimeGridProps) {
   const [hovered, setHovered] = useState<string | null>(null);
   const [draggedGutter, setDraggedGutter] = useState<string | null>(null);
   const popover = usePopoverState(p.events, p.popover);
+  // The item holding the grid's one Tab stop, and the event the focus goes back
+  // to when a reload redraws the item it was on.
+  const [focusKey, setFocusKey] = useState<string | null>(null);
+  const refocusId = useRef<string | null>(null);
 
   // The slot a drag proposes changes with every pointer step; only the ghost
   // listens to it, so a step renders the ghost and nothing else.
@@ -496,8 +507,179 @@ export function TimeGrid(p: TimeGridProps) {
     if (!el) return;
     const id = el.dataset.eventId;
     const event = p.events.find((ev) => ev.id === id);
-    if (event) popover.show(event, { x: e.clientX, y: e.clientY });
+    if (!event) return;
+    // A click from Enter or Space has no pointer position: anchor at the item.
+    const rect = el.getBoundingClientRect();
+    const anchor =
+      e.detail === 0
+        ? { x: rect.left + Math.min(rect.width, 24), y: rect.top + 8 }
+        : { x: e.clientX, y: e.clientY };
+    popover.show(event, anchor);
   };
+
+  // The all-day row takes one Tab stop too; the arrows, Home and End walk its bars.
+  const [allDayFocus, setAllDayFocus] = useState<string | null>(null);
+  const allDayStop = bars.some((b) => b.event.id === allDayFocus)
+    ? allDayFocus
+    : (bars[0]?.event.id ?? null);
+  const onAllDayKey = (e: ReactKeyboardEvent<HTMLDivElement>) => {
+    if (ignoredKey(e) || e.altKey) return;
+    const el = (e.target as HTMLElement).closest<HTMLElement>(".allday-bar");
+    if (!el) return;
+    const order = [...bars].sort((a, b) => a.first - b.first || a.row - b.row);
+    const at = order.findIndex((b) => b.event.id === el.dataset.eventId);
+    const next =
+      e.key === "ArrowRight" || e.key === "ArrowDown"
+        ? order[at + 1]
+        : e.key === "ArrowLeft" || e.key === "ArrowUp"
+          ? order[at - 1]
+          : e.key === "Home"
+            ? order[0]
+            : e.key === "End"
+              ? order[order.length - 1]
+              : undefined;
+    if (!["ArrowRight", "ArrowDown", "ArrowLeft", "ArrowUp", "Home", "End"].includes(e.key)) return;
+    e.preventDefault();
+    e.stopPropagation();
+    if (!next) return;
+    setAllDayFocus(next.event.id);
+    allDayRef.current
+      ?.querySelector<HTMLElement>(`.allday-bar[data-event-id="${CSS.escape(next.event.id)}"]`)
+      ?.focus();
+  };
+
+  // Keyboard: the day columns take one Tab stop and move it with the arrows;
+  // Enter or Space opens the popover, Alt with the arrows edits as a drag does.
+  const byTimeColumns = useMemo(() => byTime(columns), [columns]);
+  const tabKey = tabStop(byTimeColumns, focusKey, todayIndex);
+  const focusItem = (key: string) => {
+    const el = columnsRef.current?.querySelector<HTMLElement>(`[data-key="${CSS.escape(key)}"]`);
+    setFocusKey(key);
+    el?.focus();
+    el?.scrollIntoView({ block: "nearest" });
+  };
+  const keyMove = (
+    item: TimedItem,
+    el: HTMLElement,
+    date: IsoDate,
+    start: number,
+    end: number,
+    edge: MoveEdge,
+  ) => {
+    if (!isWritableEvent(item.event)) {
+      p.onReadOnlyDrag?.(item.event);
+      return;
+    }
+    refocusId.current = item.event.id;
+    const toDay = dates.indexOf(date);
+    if (isGuestOtherThanUser(item.event)) {
+      const rect = el.getBoundingClientRect();
+      setConfirm({
+        gesture: {
+          event: item.event,
+          edge,
+          dayIndex: item.dayIndex,
+          start: item.start,
+          end: item.end,
+          grabOffset: 0,
+          x: rect.left,
+          y: rect.bottom,
+          active: true,
+          toDay: toDay >= 0 ? toDay : item.dayIndex,
+          toStart: start,
+          toEnd: end,
+        },
+        ask: "guests",
+        x: rect.left,
+        y: rect.bottom + 8,
+        date,
+      });
+    } else {
+      p.onMove?.(item.event, date, start, end);
+    }
+  };
+  const onColumnsKey = (e: ReactKeyboardEvent<HTMLDivElement>) => {
+    if (ignoredKey(e) || blocked) return;
+    const el = (e.target as HTMLElement).closest<HTMLElement>(".timed-event");
+    const item = el
+      ? columns[Number(el.closest<HTMLElement>(".day-column")?.dataset.index)]?.find(
+          (i) => i.key === el.dataset.key,
+        )
+      : undefined;
+    const lower = e.key.toLowerCase();
+    if ((lower === "n" || lower === "c") && !e.altKey && p.onCreateTimed) {
+      e.preventDefault();
+      e.stopPropagation();
+      if (item) {
+        const [a, b] = slotAfter(item);
+        p.onCreateTimed(dates[item.dayIndex], a, b);
+      } else {
+        const day = todayIndex >= 0 ? todayIndex : 0;
+        p.onCreateTimed(dates[day], 9 * 60, 10 * 60);
+      }
+      return;
+    }
+    if (!item || !el) return;
+    if (e.altKey) {
+      const edit = keyEdit(item, e);
+      if (!edit) return;
+      e.preventDefault();
+      e.stopPropagation();
+      if (item.segments !== 1 || !canMove) return;
+      keyMove(
+        item,
+        el,
+        addDays(dates[item.dayIndex], edit.dayDelta),
+        edit.start,
+        edit.end,
+        edit.edge,
+      );
+      return;
+    }
+    if (e.shiftKey && e.key !== "Tab") return;
+    if (e.key === "Enter" || e.key === " ") {
+      e.preventDefault();
+      e.stopPropagation();
+      const rect = el.getBoundingClientRect();
+      refocusId.current = item.event.id;
+      popover.show(item.event, { x: rect.left + Math.min(rect.width, 24), y: rect.top + 8 });
+      return;
+    }
+    const next = navigate(byTimeColumns, item.key, e.key);
+    if (next.kind === "none") {
+      // Left and Right at the edge of the view stay here rather than stepping the view.
+      if (e.key === "ArrowLeft" || e.key === "ArrowRight") e.stopPropagation();
+      return;
+    }
+    e.preventDefault();
+    e.stopPropagation();
+    if (next.kind === "item") focusItem(next.key);
+    else {
+      refocusId.current = null;
+      setFocusKey(null);
+      focusFirstAfterStep.current = true;
+      p.onStep?.(next.direction);
+    }
+  };
+  const focusFirstAfterStep = useRef(false);
+  // After a reload or a step of the view the focused item may be drawn anew;
+  // the focus follows it rather than falling to the page.
+  useEffect(() => {
+    const root = columnsRef.current;
+    if (!root) return;
+    const lost = !document.activeElement || document.activeElement === document.body;
+    if (focusFirstAfterStep.current && tabKey) {
+      focusFirstAfterStep.current = false;
+      root.querySelector<HTMLElement>(`[data-key="${CSS.escape(tabKey)}"]`)?.focus();
+      return;
+    }
+    if (!lost || !refocusId.current) return;
+    const el = root.querySelector<HTMLElement>(
+      `[data-event-id="${CSS.escape(refocusId.current)}"]`,
+    );
+    // Focusing it also makes it the Tab stop (the columns' focus handler).
+    el?.focus();
+  });
 
   // The width of one day column, read before any item is drawn: items too narrow
   // for text are then drawn without it, which spares laying out text nobody sees.
@@ -688,6 +870,13 @@ export function TimeGrid(p: TimeGridProps) {
           }}
           onPointerDown={onAllDayDown}
           onClick={onItemClick}
+          onKeyDown={onAllDayKey}
+          onFocus={(e) => {
+            const id = (e.target as HTMLElement).dataset.eventId;
+            if (id) setAllDayFocus(id);
+          }}
+          role="group"
+          aria-label={t("a11y.allDayEvents")}
         >
           {todayIndex !== 0 && (
             <div
@@ -710,6 +899,8 @@ export function TimeGrid(p: TimeGridProps) {
                 ["--event-color" as string]: bar.event.color,
               }}
               title={`${bar.event.title} (${bar.event.calendarSummary})`}
+              aria-label={eventLabel(bar.event, dates[bar.first], null, ctx)}
+              tabIndex={bar.event.id === allDayStop ? 0 : -1}
               onPointerDown={(e) => {
                 const i = dayAt(e.clientX, allDayRef);
                 if (i === null || blocked) return;
@@ -797,6 +988,15 @@ export function TimeGrid(p: TimeGridProps) {
             style={{ gridColumn: `${shownGutters.length + 2} / span ${days}` }}
             onPointerDown={onColumnsDown}
             onClick={onItemClick}
+            onKeyDown={onColumnsKey}
+            onFocus={(e) => {
+              const key = (e.target as HTMLElement).dataset.key;
+              if (key && key !== focusKey) setFocusKey(key);
+            }}
+            role="group"
+            aria-label={t("a11y.events")}
+            // With no event shown the columns themselves take the Tab stop, for N.
+            tabIndex={tabKey ? undefined : 0}
           >
             {todayIndex >= 0 && nowMinutes !== null && (
               <div className="now-line-faint" style={{ top: `${(nowMinutes / 1440) * 100}%` }} />
@@ -806,6 +1006,7 @@ export function TimeGrid(p: TimeGridProps) {
                 key={dates[di]}
                 className={`day-column${dates[di] < p.today ? " is-past" : ""}${di === todayIndex ? " today" : ""}`}
                 data-date={dates[di]}
+                data-index={di}
                 style={{ left: `${(di / days) * 100}%`, width: `${100 / days}%` }}
               >
                 {di === todayIndex && nowMinutes !== null && (
@@ -825,6 +1026,8 @@ export function TimeGrid(p: TimeGridProps) {
                     // Only the dragged item's own column hears of the drag.
                     movingId={move?.active && move.dayIndex === di ? move.event.id : null}
                     informational={informational}
+                    date={dates[di]}
+                    tabKey={tabKey}
                     onPress={onPress}
                     onHover={onHover}
                   />
@@ -888,14 +1091,21 @@ export function TimeGrid(p: TimeGridProps) {
         <MoveConfirm
           x={confirm.x}
           y={confirm.y}
-          text={moveConfirmText(confirm.gesture, dates[confirm.gesture.toDay], ctx)}
+          text={moveConfirmText(confirm.gesture, confirm.date ?? dates[confirm.gesture.toDay], ctx)}
           warn={
             !!confirm.gesture.event.responseStatus &&
             !(confirm.gesture.event.attendees ?? []).some((a) => a.self && a.organizer)
           }
           t={t}
-          onMove={() => answer({ type: "confirm" })}
-          onCancel={() => answer({ type: "cancel" })}
+          onMove={() => {
+            // A keyboard move waits only on the guests' question.
+            if (!confirm.date) return answer({ type: "confirm" });
+            const g = confirm.gesture;
+            const date = confirm.date;
+            setConfirm(null);
+            p.onMove?.(g.event, date, g.toStart, g.toEnd);
+          }}
+          onCancel={() => (confirm.date ? setConfirm(null) : answer({ type: "cancel" }))}
         />
       )}
       {popover.element}
@@ -911,6 +1121,8 @@ const DayItems = memo(function DayItems(p: {
   columnWidth: number;
   movingId: string | null;
   informational: ReadonlySet<string>;
+  date: IsoDate;
+  tabKey: string | null;
   onPress(item: TimedItem, edge: MoveEdge, e: ReactPointerEvent): void;
   onHover(key: string | null): void;
 }) {
@@ -922,6 +1134,8 @@ const DayItems = memo(function DayItems(p: {
       moving={p.movingId === item.event.id}
       informational={p.informational.has(item.event.calendarId)}
       bare={tooNarrowForText(item.width, p.columnWidth)}
+      label={eventLabel(item.event, p.date, { start: item.start, end: item.end }, p.ctx)}
+      tabbable={item.key === p.tabKey}
       onPress={p.onPress}
       onHover={p.onHover}
     />

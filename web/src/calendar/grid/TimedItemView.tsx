@@ -34,10 +34,19 @@ export function shownLocation(event: CalendarEvent): string | undefined {
   return text;
 }
 
-export function TitleLine({ event, t }: { event: CalendarEvent; t: Translate }) {
+export function TitleLine({
+  event,
+  t,
+  hidden,
+}: {
+  event: CalendarEvent;
+  t: Translate;
+  /** Left out of the accessibility tree where the item reads its own name. */
+  hidden?: boolean;
+}) {
   const glyph = isTaskBacked(event) ? null : titleGlyph(event);
   return (
-    <span className="event-title">
+    <span className="event-title" aria-hidden={hidden || undefined}>
       {isTaskBacked(event) ? (
         <span className="task-badge">{`✓ ${t("event.task")}`}</span>
       ) : (
@@ -64,6 +73,11 @@ function MeetingButton({ url }: { url: string }) {
       rel="noopener noreferrer"
       onPointerDown={(e) => e.stopPropagation()}
       onClick={(e) => e.stopPropagation()}
+      // A pointer shortcut: the item itself is the keyboard's stop, and its
+      // popover offers the same link.
+      tabIndex={-1}
+      role="none"
+      aria-hidden="true"
     >
       {`▶ ${providerLabel(url)}`}
     </a>
@@ -87,6 +101,10 @@ interface Props {
   informational: boolean;
   /** Too narrow to show any text: drawn as the coloured box alone. */
   bare: boolean;
+  /** What assistive technology reads for the item. */
+  label: string;
+  /** Whether the item holds its grid's one Tab stop. */
+  tabbable: boolean;
   onPress(item: TimedItem, edge: MoveEdge, e: ReactPointerEvent): void;
   onHover(key: string | null): void;
 }
@@ -98,6 +116,8 @@ export const TimedItemView = memo(function TimedItemView({
   moving,
   informational,
   bare,
+  label,
+  tabbable,
   onPress,
   onHover,
 }: Props) {
@@ -138,34 +158,37 @@ export const TimedItemView = memo(function TimedItemView({
         ["--event-z" as string]: item.z,
       }}
       data-resizable={handles || undefined}
+      role="button"
+      tabIndex={tabbable ? 0 : -1}
       onPointerDown={(e) => onPress(item, handles ? edgeAt(e) : "card", e)}
       // Focus shows the full title and time as hovering does.
-      tabIndex={0}
       onFocus={() => onHover(item.key)}
       onBlur={() => onHover(null)}
       onPointerEnter={() => onHover(item.key)}
       onPointerLeave={() => onHover(null)}
     >
-      {!empty && <TitleLine event={event} t={ctx.t} />}
+      {/* The item reads as one name; the drawn lines only repeat parts of it. */}
+      <span className="sr-only">{label}</span>
+      {!empty && <TitleLine event={event} t={ctx.t} hidden />}
       {lines.map((line) => {
         switch (line) {
           case "meeting":
             return <MeetingButton key={line} url={event.meetingUrl ?? ""} />;
           case "location":
             return (
-              <span key={line} className="event-location">
+              <span key={line} className="event-location" aria-hidden="true">
                 {location}
               </span>
             );
           case "startTime":
             return (
-              <span key={line} className="event-time">
+              <span key={line} className="event-time" aria-hidden="true">
                 {formatClock(start, ctx.clockFormat, ctx.locale)}
               </span>
             );
           default:
             return (
-              <span key={line} className="event-time">
+              <span key={line} className="event-time" aria-hidden="true">
                 {formatClockRange(start, item.end, ctx.clockFormat, ctx.locale)}
               </span>
             );

@@ -12,6 +12,8 @@ export interface StageDeps {
   anchor: IsoDate;
   setAnchor(date: IsoDate): void;
   switchView(view: ViewKind): void;
+  /** The previous or next view, for Page Up and Page Down in the grid. */
+  step(direction: -1 | 1): void;
   calendar: ReturnType<typeof useCalendarData>;
   gutters: readonly GridGutter[];
   displayZone: Zone;
@@ -55,6 +57,7 @@ export function stageInput(d: StageDeps): CalendarViewInput {
     onShift: (event, days, scope) => void moves.shift(event, days, scope),
     onCopyShifted: moves.copyShifted,
     onReadOnlyDrag: moves.readOnlyDrag,
+    onStep: d.step,
     onSelectDay: (date) => {
       d.setAnchor(date);
       d.switchView("day");

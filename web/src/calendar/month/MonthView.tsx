@@ -1,5 +1,15 @@
 import "./month.css";
-import { useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from "react";
+import {
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type ReactNode,
+  type RefObject,
+} from "react";
+import { isComposing } from "../../foundation/shell/ime";
+import { eventLabel } from "../grid/eventLabel";
 import type { Translate } from "../../foundation/shell/translate";
 import {
   displayTitle,
@@ -11,6 +21,7 @@ import {
 } from "../model";
 import {
   formatClock,
+  minutesInZone,
   monthGridDates,
   weekdayIndex,
   weekRangeLabel,
@@ -64,6 +75,60 @@ export function MonthView(p: MonthViewProps) {
   // A chip is measured once the first one is drawn.
   const room = useChipRoom(rowsRef, p.events.length > 0);
   const rows = [0, 1, 2, 3, 4, 5];
+
+  // One Tab stop for the month's chips: Up and Down within a day, Left and
+  // Right to the nearest day that has chips, Home and End within the day.
+  const [focusKey, setFocusKey] = useState<string | null>(null);
+  const shown = buckets.map((entries) => entries.slice(0, chipsShown(entries.length, room)));
+  const keyOf = (day: number, event: CalendarEvent) => `${dates[day]}/${event.id}`;
+  const allKeys = shown.flatMap((entries, day) => entries.map((e) => keyOf(day, e.event)));
+  const todayIndex = dates.indexOf(p.today);
+  const stop =
+    focusKey && allKeys.includes(focusKey)
+      ? focusKey
+      : todayIndex >= 0 && shown[todayIndex].length > 0
+        ? keyOf(todayIndex, shown[todayIndex][0].event)
+        : (allKeys[0] ?? null);
+  const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
+    if (isComposing(e.nativeEvent) || e.metaKey || e.ctrlKey || e.altKey) return;
+    const key = (e.target as HTMLElement).dataset.chipKey;
+    if (!key) return;
+    const day = dates.indexOf(key.slice(0, 10));
+    const list = shown[day];
+    const i = list.findIndex((entry) => keyOf(day, entry.event) === key);
+    let next: string | undefined;
+    switch (e.key) {
+      case "ArrowUp":
+        next = list[i - 1] && keyOf(day, list[i - 1].event);
+        break;
+      case "ArrowDown":
+        next = list[i + 1] && keyOf(day, list[i + 1].event);
+        break;
+      case "Home":
+        next = keyOf(day, list[0].event);
+        break;
+      case "End":
+        next = keyOf(day, list[list.length - 1].event);
+        break;
+      case "ArrowLeft":
+      case "ArrowRight": {
+        const step = e.key === "ArrowLeft" ? -1 : 1;
+        for (let d = day + step; d >= 0 && d < shown.length; d += step) {
+          if (shown[d].length === 0) continue;
+          next = keyOf(d, shown[d][Math.min(i, shown[d].length - 1)].event);
+          break;
+        }
+        break;
+      }
+      default:
+        return;
+    }
+    e.preventDefault();
+    e.stopPropagation();
+    if (!next) return;
+    setFocusKey(next);
+    e.currentTarget.querySelector<HTMLElement>(`[data-chip-key="${CSS.escape(next)}"]`)?.focus();
+  };
   return (
     <div className="month-view">
       <div className="month-weekdays">
@@ -73,7 +138,17 @@ export function MonthView(p: MonthViewProps) {
           </div>
         ))}
       </div>
-      <div className="month-rows" ref={rowsRef}>
+      <div
+        className="month-rows"
+        ref={rowsRef}
+        role="group"
+        aria-label={t("a11y.monthEvents")}
+        onKeyDown={onKeyDown}
+        onFocus={(e) => {
+          const key = (e.target as HTMLElement).dataset.chipKey;
+          if (key) setFocusKey(key);
+        }}
+      >
         {rows.map((r) => {
           const monday = dates[r * 7];
           return (
@@ -97,6 +172,7 @@ export function MonthView(p: MonthViewProps) {
                     p={p}
                     drag={drag}
                     room={room}
+                    stop={stop}
                     onChip={(event, x, y) => popover.show(event, { x, y })}
                   />
                 ))}
@@ -126,6 +202,7 @@ function MonthCell({
   p,
   drag,
   room,
+  stop,
   onChip,
 }: {
   date: IsoDate;
@@ -134,6 +211,8 @@ function MonthCell({
   p: MonthViewProps;
   drag: ReturnType<typeof useDayDrag>;
   room: ChipRoom;
+  /** The chip holding the month's one Tab stop, as "date/event id". */
+  stop: string | null;
   onChip(event: CalendarEvent, x: number, y: number): void;
 }) {
   const { t } = p;
@@ -169,14 +248,30 @@ function MonthCell({
             className={`month-chip${start < 0 ? " all-day" : ""}${kindClass(event)}${pastClass(event, p.now, p.today)}${drag.dragging?.id === event.id ? " dragging" : ""}`}
             style={{ ["--event-color" as string]: event.color }}
             title={`${event.title} (${event.calendarSummary})`}
+            data-chip-key={`${date}/${event.id}`}
+            tabIndex={stop === `${date}/${event.id}` ? 0 : -1}
             onPointerDown={(e) => drag.press(event, date, e)}
             onClick={(e) => {
               e.stopPropagation();
-              if (!drag.swallowsClick()) onChip(event, e.clientX, e.clientY);
+              if (drag.swallowsClick()) return;
+              // Enter or Space click without a pointer position: anchor at the chip.
+              const rect = e.currentTarget.getBoundingClientRect();
+              if (e.detail === 0) onChip(event, rect.left + 12, rect.top + 8);
+              else onChip(event, e.clientX, e.clientY);
             }}
           >
+            {/* Read as one name; the drawn parts only repeat it. */}
+            <span className="sr-only">
+              {eventLabel(event, date, chipSpan(event, start, p.displayZone), {
+                clockFormat: p.clockFormat,
+                locale: p.locale,
+                t,
+              })}
+            </span>
             {start >= 0 && (
-              <span className="chip-time">{formatClock(start, p.clockFormat, p.locale)}</span>
+              <span className="chip-time" aria-hidden="true">
+                {formatClock(start, p.clockFormat, p.locale)}
+              </span>
             )}
             {event.duplicates && event.duplicates.length > 0 && (
               <span className="event-dup-mark" aria-hidden="true" />
@@ -186,7 +281,9 @@ function MonthCell({
                 {glyph}
               </span>
             )}
-            <span className="chip-title">{displayTitle(event, t)}</span>
+            <span className="chip-title" aria-hidden="true">
+              {displayTitle(event, t)}
+            </span>
           </button>
         );
       })}
@@ -248,4 +345,16 @@ function useChipRoom(rowsRef: RefObject<HTMLDivElement | null>, measureAgain: un
     return () => observer.disconnect();
   }, [rowsRef, measureAgain]);
   return room;
+}
+
+/** The minutes a timed chip reads out, its end on the same day; null for all-day. */
+function chipSpan(event: CalendarEvent, start: number, zone: Zone) {
+  if (start < 0) return null;
+  let end = start;
+  try {
+    if (event.endUtc) end = minutesInZone(event.endUtc, zone);
+  } catch {
+    // An end the zone cannot place reads as the start.
+  }
+  return { start, end: end > start ? end : Math.max(start, 1440) };
 }

@@ -11,6 +11,7 @@ import { flatOptions, paletteGroups, stepActive, withEvents, type PaletteOption 
 import { EventResult, EventsHeading, useEventSearch, type PaletteEventSearch } from "../search";
 import "./palette.css";
 import { pagePlatform, withCommandKey } from "../../foundation/platform";
+import { useFocusTrap } from "../../foundation/shell/useFocusTrap";
 
 export interface PaletteProps {
   open: boolean;
@@ -69,6 +70,8 @@ export function Palette(p: PaletteProps) {
   const [dropZone, setDropZone] = useState(false);
   const [capturing, setCapturing] = useState(false);
   const inputRef = useRef<HTMLInputElement>(null);
+  const dialogRef = useRef<HTMLDivElement>(null);
+  useFocusTrap(dialogRef, p.open);
   const listRef = useRef<HTMLDivElement>(null);
   // Where the pointer was last seen over the list. The browser also reports a
   // pointer that rests while the rows move under it; only a real move picks a
@@ -257,6 +260,7 @@ export function Palette(p: PaletteProps) {
   return (
     <div className="quickadd-backdrop" onMouseDown={() => !capturing && p.onClose()}>
       <div
+        ref={dialogRef}
         className="quickadd-panel"
         role="dialog"
         aria-label={t("anybox.aria")}

@@ -24,6 +24,7 @@ import { allDayText, eventInstants, startPhase, timedText } from "./timeText";
 import type { EventPopoverProps } from "./types";
 import { reminderLabel } from "../../reminders/labels";
 import "./popover.css";
+import { useFocusTrap } from "../../foundation/shell/useFocusTrap";
 
 const SHOWN_GUESTS = 8;
 
@@ -46,6 +47,7 @@ export function EventPopover(props: EventPopoverProps) {
   const expanded = expandedFor === ev.id;
 
   const panelRef = useRef<HTMLDivElement>(null);
+  useFocusTrap(panelRef);
   const [height, setHeight] = useState(0);
   useLayoutEffect(() => {
     const panel = panelRef.current;

@@ -1,4 +1,5 @@
-import { useEffect, useId, useState, type CSSProperties, type KeyboardEvent } from "react";
+import { useEffect, useId, useRef, useState, type CSSProperties, type KeyboardEvent } from "react";
+import { useFocusTrap } from "../../foundation/shell/useFocusTrap";
 import type { ZoneOverride } from "../../foundation/preferences";
 import type { Translate } from "../../foundation/shell/translate";
 import { isComposing } from "../../foundation/shell/ime";
@@ -69,6 +70,8 @@ export function OverridePicker(p: {
   // A press anywhere outside closes it, the grid's too: the grid takes its
   // presses on pointerdown and cancels the mouse events that follow.
   useDismiss(p.onClose, ".tz-override-picker", "pointerdown");
+  const dialogRef = useRef<HTMLDivElement>(null);
+  useFocusTrap(dialogRef);
   const current = matches.length > 0 ? Math.min(active, matches.length - 1) : -1;
   const pick = (m: ZoneMatch) => {
     const city = distinctCity(m.zone, m.city);
@@ -88,6 +91,7 @@ export function OverridePicker(p: {
   };
   return (
     <div
+      ref={dialogRef}
       className={`tz-override-picker${p.anchor ? "" : " centered"}`}
       role="dialog"
       aria-label={title}
@@ -151,9 +155,12 @@ export function PromoteConfirm(p: {
 }) {
   const { t } = p;
   useDismiss(p.onClose, ".tz-override-confirm", "pointerdown");
+  const dialogRef = useRef<HTMLDivElement>(null);
+  useFocusTrap(dialogRef);
   const clock = clockFormatter(p.clockFormat, p.locale, p.zone).format(new Date(p.now));
   return (
     <div
+      ref={dialogRef}
       className="tz-override-picker tz-override-confirm"
       role="dialog"
       aria-label={t("tz.override.confirm")}

@@ -1,4 +1,5 @@
 import { useEffect, useRef } from "react";
+import { useFocusTrap } from "../../foundation/shell/useFocusTrap";
 import { isComposing } from "../../foundation/shell/ime";
 import type { Translate } from "../../foundation/shell/translate";
 import {
@@ -65,6 +66,8 @@ function phaseCells(reference: string, source: Zone, zone: Zone): string[] {
 export function ZoneTimeline(p: ZoneTimelineProps) {
   const { t, draft } = p;
   const closeRef = useRef(p.onClose);
+  const dialogRef = useRef<HTMLDivElement>(null);
+  useFocusTrap(dialogRef);
   useEffect(() => {
     closeRef.current = p.onClose;
   });
@@ -131,7 +134,7 @@ export function ZoneTimeline(p: ZoneTimelineProps) {
   const left = (m: number) => `${(m / DAY) * 100}%`;
   return (
     <div className="overlay tz-timeline-overlay">
-      <div className="modal tz-timeline" role="dialog" aria-label={t("tzt.aria")}>
+      <div ref={dialogRef} className="modal tz-timeline" role="dialog" aria-label={t("tzt.aria")}>
         <header className="modal-header">
           <h2>{t("tzt.title")}</h2>
           <button type="button" aria-label={t("tzt.close")} onClick={p.onClose}>

@@ -1,5 +1,7 @@
+import { useRef } from "react";
 import { offeredShortcuts, type ShortcutFeature } from "../shell/shortcuts";
 import type { Translate } from "../shell/translate";
+import { useFocusTrap } from "../shell/useFocusTrap";
 
 /** The list of the keyboard shortcuts the client serves, in table order. */
 export function ShortcutsHelp({
@@ -11,9 +13,12 @@ export function ShortcutsHelp({
   onClose(): void;
   t: Translate;
 }) {
+  const dialogRef = useRef<HTMLDivElement>(null);
+  useFocusTrap(dialogRef);
   return (
     <div className="overlay" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
       <div
+        ref={dialogRef}
         className="modal shortcuts-help"
         role="dialog"
         aria-modal="true"

@@ -33,8 +33,10 @@ export function Toast({
   onClose: () => void;
   t: Translate;
 }) {
+  // A polite live region: screen readers speak each toast once, after what
+  // they are reading, and the focus stays where it is.
   return (
-    <div className="toast-region" role="alert" aria-live="assertive">
+    <div className="toast-region" role="status" aria-live="polite">
       {toast && (
         <div className="toast">
           <span className="toast-text">{toast.text}</span>

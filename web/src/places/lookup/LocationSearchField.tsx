@@ -1,7 +1,8 @@
 import { useTranslator } from "../../lang";
 import { joinNameAndAddress } from "../locationKinds";
+import { useListKeys } from "../../foundation/shell/useListKeys";
 import { SuggestionList } from "./SuggestionList";
-import type { PlaceLookups } from "./types";
+import type { PlaceLookups, PlaceSuggestion } from "./types";
 import { usePlaceSearch } from "./usePlaceSearch";
 import "../places.css";
 
@@ -26,6 +27,20 @@ export interface LocationSearchFieldProps {
 export function LocationSearchField({ value, lookups, onText, onPick }: LocationSearchFieldProps) {
   const t = useTranslator();
   const search = usePlaceSearch(lookups.searchPlaces, true);
+  const pick = (s: PlaceSuggestion) => {
+    search.clear();
+    lookups.resolvePlace(s.placeId).then(
+      (p) =>
+        onPick(joinNameAndAddress(p.name, p.address), {
+          placeId: p.placeId,
+          name: p.name,
+          lat: p.lat,
+          lng: p.lng,
+        }),
+      () => onPick(s.mainText, null),
+    );
+  };
+  const keys = useListKeys(search.suggestions, (s) => s.placeId, pick, search.clear);
   return (
     <div className="place-combo">
       <input
@@ -35,28 +50,15 @@ export function LocationSearchField({ value, lookups, onText, onPick }: Location
         placeholder={t("form.location")}
         value={value}
         autoComplete="off"
+        {...keys.inputProps}
+        onKeyDown={(e) => void keys.onKeyDown(e)}
         onChange={(e) => {
           const text = e.currentTarget.value;
           onText(text);
           search.onText(text);
         }}
       />
-      <SuggestionList
-        suggestions={search.suggestions}
-        onPick={(s) => {
-          search.clear();
-          lookups.resolvePlace(s.placeId).then(
-            (p) =>
-              onPick(joinNameAndAddress(p.name, p.address), {
-                placeId: p.placeId,
-                name: p.name,
-                lat: p.lat,
-                lng: p.lng,
-              }),
-            () => onPick(s.mainText, null),
-          );
-        }}
-      />
+      <SuggestionList suggestions={search.suggestions} onPick={pick} keys={keys} />
     </div>
   );
 }

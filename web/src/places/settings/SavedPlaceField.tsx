@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { useTranslator } from "../../lang";
 import { placeMapsLink } from "../locationKinds";
+import { useListKeys } from "../../foundation/shell/useListKeys";
 import { SuggestionList } from "../lookup/SuggestionList";
 import type { PlaceSuggestion, ResolvedPlace } from "../lookup/types";
 import { usePlaceSearch } from "../lookup/usePlaceSearch";
@@ -25,6 +26,15 @@ export function SavedPlaceField(p: SavedPlaceFieldProps) {
   const t = useTranslator();
   const [text, setText] = useState("");
   const search = usePlaceSearch(p.searchPlaces);
+  const pick = (s: PlaceSuggestion) => {
+    search.clear();
+    setText("");
+    p.resolvePlace?.(s.placeId).then(
+      (place) => p.onChange(place),
+      () => undefined,
+    );
+  };
+  const keys = useListKeys(search.suggestions, (s) => s.placeId, pick, search.clear);
   const { searchPlaces, resolvePlace } = p;
   if (!searchPlaces || !resolvePlace) return null;
 
@@ -70,22 +80,14 @@ export function SavedPlaceField(p: SavedPlaceFieldProps) {
         aria-label={p.label}
         value={text}
         autoComplete="off"
+        {...keys.inputProps}
+        onKeyDown={(e) => void keys.onKeyDown(e)}
         onChange={(e) => {
           setText(e.currentTarget.value);
           search.onText(e.currentTarget.value);
         }}
       />
-      <SuggestionList
-        suggestions={search.suggestions}
-        onPick={(s) => {
-          search.clear();
-          setText("");
-          resolvePlace(s.placeId).then(
-            (place) => p.onChange(place),
-            () => undefined,
-          );
-        }}
-      />
+      <SuggestionList suggestions={search.suggestions} onPick={pick} keys={keys} />
     </div>
   );
 }

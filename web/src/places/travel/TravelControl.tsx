@@ -4,7 +4,9 @@ import { useTranslator } from "../../lang";
 import { travelEligible } from "../locationKinds";
 import { SuggestionList } from "../lookup/SuggestionList";
 import type { PlaceLookups, ReversePlace } from "../lookup/types";
+import type { PlaceSuggestion } from "../lookup/types";
 import { usePlaceSearch } from "../lookup/usePlaceSearch";
+import { useListKeys } from "../../foundation/shell/useListKeys";
 import { allowedModes, effectiveMode, isInJapan } from "./japan";
 import { BUFFER_MINUTES, MODE_KEYS, type TravelMode } from "./modes";
 import { coordsText, destinationQuery, type TravelOrigin, type TravelRef } from "./origins";
@@ -72,6 +74,21 @@ export function TravelControl(p: TravelControlProps) {
   const [mode, setMode] = useState<TravelMode>(p.defaultMode);
   const [buffer, setBuffer] = useState(p.defaultBuffer);
   const search = usePlaceSearch(p.lookups?.searchPlaces);
+  const pickFrom = (s: PlaceSuggestion) => {
+    search.clear();
+    p.lookups?.resolvePlace(s.placeId).then(
+      (place) =>
+        setHeld({
+          placeId: place.placeId,
+          address: place.address,
+          name: place.name || place.address,
+          lat: place.lat,
+          lng: place.lng,
+        }),
+      () => undefined,
+    );
+  };
+  const keys = useListKeys(search.suggestions, (s) => s.placeId, pickFrom, search.clear);
 
   const canLocate = p.locate !== undefined;
   const showOrigin = p.origins.length > 1 || p.lookups !== undefined || canLocate;
@@ -168,29 +185,15 @@ export function TravelControl(p: TravelControlProps) {
                 aria-label={t("travel.fromPlaceholder")}
                 value={held ? held.name : text}
                 autoComplete="off"
+                {...keys.inputProps}
+                onKeyDown={(e) => void keys.onKeyDown(e)}
                 onChange={(e) => {
                   setHeld(null);
                   setText(e.currentTarget.value);
                   search.onText(e.currentTarget.value);
                 }}
               />
-              <SuggestionList
-                suggestions={search.suggestions}
-                onPick={(s) => {
-                  search.clear();
-                  p.lookups?.resolvePlace(s.placeId).then(
-                    (place) =>
-                      setHeld({
-                        placeId: place.placeId,
-                        address: place.address,
-                        name: place.name || place.address,
-                        lat: place.lat,
-                        lng: place.lng,
-                      }),
-                    () => undefined,
-                  );
-                }}
-              />
+              <SuggestionList suggestions={search.suggestions} onPick={pickFrom} keys={keys} />
             </div>
           )}
           <label className="travel-mode-field">

@@ -16,6 +16,7 @@ import {
   type Annotation,
   type Mood,
 } from "./journal";
+import { useFocusTrap } from "../../foundation/shell/useFocusTrap";
 
 export interface DayLogPopoverProps {
   date: IsoDate;
@@ -39,6 +40,7 @@ export function DayLogPopover(p: DayLogPopoverProps) {
   const [note, setNote] = useState(p.annotation?.note ?? "");
   const saved = useRef<string | null>(p.annotation?.note ?? null);
   const ref = useRef<HTMLDivElement>(null);
+  useFocusTrap(ref);
   const noteRef = useRef<HTMLTextAreaElement>(null);
   const [pos, setPos] = useState<{ left: number; top: number } | null>(null);
   const latest = useRef({ mood, note, p });

@@ -11,6 +11,7 @@ import { isComposing } from "../../foundation/shell/ime";
 import type { Translate } from "../../foundation/shell/translate";
 import { moodEntry, noteCounter, WEEK_NOTE_LIMIT } from "./journal";
 import type { ReviewData } from "./useWeeklyReview";
+import { useFocusTrap } from "../../foundation/shell/useFocusTrap";
 
 export interface ReviewModalProps {
   week: IsoDate;
@@ -33,6 +34,7 @@ export interface ReviewModalProps {
 export function ReviewModal(p: ReviewModalProps) {
   const { t, data } = p;
   const ref = useRef<HTMLDivElement>(null);
+  useFocusTrap(ref);
   useEffect(() => ref.current?.focus(), [p.week]);
 
   // On the window: the focus may have left the dialog (a pressed button that is
