@@ -192,6 +192,26 @@ describe("moving an occurrence of a repeating event", () => {
     expect(list.slice(3).map((e) => e.endWall.slice(11, 16))).toEqual(Array(7).fill("12:00"));
   });
 
+  it("asks the same from the keyboard: Escape drops the step, “All events” moves them all", async () => {
+    const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
+    const { first, fourth } = await weeklySeries(token);
+    const page = await weekOf(token, fourth);
+    const card = page.locator(".timed-event", { hasText: TITLE }).first();
+    await card.focus();
+    await page.keyboard.press("Alt+ArrowDown");
+    await page.waitForSelector(".scope-prompt");
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".scope-prompt").count()).toBe(0);
+    expect(times(await occurrences(token, first))).toEqual(Array(10).fill("10:00"));
+
+    await card.focus();
+    await page.keyboard.press("Alt+ArrowDown");
+    await page.getByRole("button", { name: "All events" }).click();
+    await expect
+      .poll(async () => times(await occurrences(token, first)))
+      .toEqual(Array(10).fill("10:15"));
+  });
+
   it("moves every occurrence with “All events”", async () => {
     const { token } = await cloud.hook<{ token: string }>("session", { email: DEMO_EMAIL });
     const { first, fourth } = await weeklySeries(token);

@@ -39,6 +39,13 @@ const dragTo = (to: P): GestureEvent<string, P> => ({
   to,
 });
 const release: GestureEvent<string, P> = { type: "release", at: { x: 140, y: 180 } };
+const keyed = (to: P, t = target()): GestureEvent<string, P> => ({
+  type: "keyed",
+  target: t,
+  edge: "card",
+  at: { x: 100, y: 120 },
+  to,
+});
 
 function run(events: GestureEvent<string, P>[]): {
   last: GestureStep<string, P>;
@@ -183,6 +190,30 @@ describe("gesture machine", () => {
       [press(), dragTo("1@600-660"), { type: "cancel" }, release],
       "idle",
       [],
+    ],
+    ["a keyboard move writes at once", [keyed("0@615-675")], "idle", [move("0@615-675")]],
+    ["a keyboard move to where it is writes nothing", [keyed("0@600-660")], "idle", []],
+    [
+      "a keyboard move of a series asks the scope like a drop",
+      [keyed("1@600-660", target({ series: true }))],
+      "choosingScope",
+      [],
+    ],
+    [
+      "a keyboard move of a series with guests: scope, then the yes",
+      [
+        keyed("1@600-660", target({ series: true, guests: true })),
+        { type: "scope", scope: "this" },
+        { type: "confirm" },
+      ],
+      "idle",
+      [move("1@600-660", "this")],
+    ],
+    [
+      "a keyboard move of a read-only event only reports",
+      [keyed("1@600-660", target({ readOnly: true }))],
+      "idle",
+      [{ kind: "readOnly", event: "ev" }],
     ],
     [
       "a second press while dragging is ignored",

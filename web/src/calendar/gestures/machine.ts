@@ -64,6 +64,11 @@ export type GestureEvent<E, P> =
   /** The pointer moved; `to` is the proposal under it. */
   | { type: "pointer"; at: Point; to: P }
   | { type: "release"; at: Point }
+  /**
+   * A move made from the keyboard: press, drag and release at once. It asks
+   * the same questions a drop there would; `at` is where they are shown.
+   */
+  | { type: "keyed"; target: GestureTarget<E, P>; edge: GestureEdge; at: Point; to: P }
   | { type: "scope"; scope: SeriesScope }
   | { type: "confirm" }
   /** Escape, a press outside the question, or the view going away. */
@@ -135,6 +140,14 @@ export function gestureStep<E, P>(
   if (event.type === "cancel") return { state: idle() };
   switch (state.kind) {
     case "idle":
+      if (event.type === "keyed") {
+        if (event.target.readOnly) {
+          return { state: idle(), write: { kind: "readOnly", event: event.target.event } };
+        }
+        if (same(event.to, event.target.origin)) return { state: idle() };
+        const held = { target: event.target, edge: event.edge, from: event.at, copy: false };
+        return settle({ ...held, to: event.to, at: event.at }, false);
+      }
       if (event.type !== "press") return { state };
       return {
         state: {

@@ -172,6 +172,8 @@ export function TimeGrid(p: TimeGridProps) {
   const scrollRef = useRef<HTMLDivElement>(null);
   const columnsRef = useRef<HTMLDivElement>(null);
   const allDayRef = useRef<HTMLDivElement>(null);
+  // The date a keyboard move waiting on a question goes to (see keyMove).
+  const keyedDate = useRef<IsoDate | null>(null);
 
   const dates = useMemo(
     () => Array.from({ length: days }, (_, i) => addDays(rangeStart, i)),
@@ -348,6 +350,7 @@ export function TimeGrid(p: TimeGridProps) {
       e.stopPropagation();
       if (e.button !== 0 || item.segments !== 1 || !canMove) return;
       const m = minuteAt(e.clientY);
+      keyedDate.current = null;
       machine.current = gestureStep<CalendarEvent, Slot>(
         IDLE,
         {
@@ -461,8 +464,11 @@ export function TimeGrid(p: TimeGridProps) {
 
   // The one write a finished gesture makes.
   const writeOf = (w: GestureWrite<CalendarEvent, Slot>) => {
-    if (w.kind === "move") p.onMove?.(w.event, dates[w.to.day], w.to.start, w.to.end, w.scope);
-    else if (w.kind === "copy") p.onCopy?.(w.event, dates[w.to.day], w.to.start, w.to.end);
+    const keyed = keyedDate.current;
+    keyedDate.current = null;
+    if (w.kind === "move") {
+      p.onMove?.(w.event, keyed ?? dates[w.to.day], w.to.start, w.to.end, w.scope);
+    } else if (w.kind === "copy") p.onCopy?.(w.event, dates[w.to.day], w.to.start, w.to.end);
     else p.onReadOnlyDrag?.(w.event);
   };
   // An answer to the question a dropped gesture waits on.
@@ -475,6 +481,7 @@ export function TimeGrid(p: TimeGridProps) {
     }
     setConfirm(null);
     if (step.write) writeOf(step.write);
+    else keyedDate.current = null;
   };
 
   const swallowNextClick = () => {
@@ -558,6 +565,9 @@ export function TimeGrid(p: TimeGridProps) {
     el?.focus();
     el?.scrollIntoView({ block: "nearest" });
   };
+  // A keyboard move goes through the gesture machine, so it asks what a drop
+  // there would (the series scope, the guests' yes). Its day may lie beyond the
+  // view (Alt+Right on the last day), so the write takes the date it was given.
   const keyMove = (
     item: TimedItem,
     el: HTMLElement,
@@ -566,14 +576,30 @@ export function TimeGrid(p: TimeGridProps) {
     end: number,
     edge: MoveEdge,
   ) => {
-    if (!isWritableEvent(item.event)) {
-      p.onReadOnlyDrag?.(item.event);
-      return;
-    }
-    refocusId.current = item.event.id;
     const toDay = dates.indexOf(date);
-    if (isGuestOtherThanUser(item.event)) {
-      const rect = el.getBoundingClientRect();
+    const rect = el.getBoundingClientRect();
+    const step = gestureStep<CalendarEvent, Slot>(
+      IDLE,
+      {
+        type: "keyed",
+        target: {
+          event: item.event,
+          origin: { day: item.dayIndex, start: item.start, end: item.end },
+          readOnly: !isWritableEvent(item.event),
+          guests: isGuestOtherThanUser(item.event),
+          series: Boolean(item.event.seriesId),
+        },
+        edge,
+        at: { x: rect.left, y: rect.bottom },
+        // A day beyond the view is told apart from the event's own by its date.
+        to: { day: toDay >= 0 ? toDay : -1, start, end },
+      },
+      sameSlot,
+    );
+    machine.current = step.state;
+    keyedDate.current = date;
+    if (step.write?.kind !== "readOnly") refocusId.current = item.event.id;
+    if (step.state.kind === "choosingScope" || step.state.kind === "confirming") {
       setConfirm({
         gesture: {
           event: item.event,
@@ -589,13 +615,13 @@ export function TimeGrid(p: TimeGridProps) {
           toStart: start,
           toEnd: end,
         },
-        ask: "guests",
+        ask: step.state.kind === "choosingScope" ? "scope" : "guests",
         x: rect.left,
         y: rect.bottom + 8,
         date,
       });
-    } else {
-      p.onMove?.(item.event, date, start, end);
+    } else if (step.write) {
+      writeOf(step.write);
     }
   };
   const onColumnsKey = (e: ReactKeyboardEvent<HTMLDivElement>) => {
