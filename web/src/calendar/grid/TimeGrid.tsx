@@ -53,6 +53,7 @@ import {
   IDLE,
   type GestureEvent,
   type GestureState,
+  type GestureTarget,
   type GestureWrite,
   type SeriesScope,
 } from "../gestures/machine";
@@ -154,6 +155,15 @@ interface Slot {
 }
 
 const sameSlot = (a: Slot, b: Slot) => a.day === b.day && a.start === b.start && a.end === b.end;
+
+/** What the gesture machine needs to know of a timed item to decide its questions. */
+const gestureTarget = (item: TimedItem): GestureTarget<CalendarEvent, Slot> => ({
+  event: item.event,
+  origin: { day: item.dayIndex, start: item.start, end: item.end },
+  readOnly: !isWritableEvent(item.event),
+  guests: isGuestOtherThanUser(item.event),
+  series: Boolean(item.event.seriesId),
+});
 
 type GridGesture = GestureState<CalendarEvent, Slot>;
 
@@ -355,13 +365,7 @@ export function TimeGrid(p: TimeGridProps) {
         IDLE,
         {
           type: "press",
-          target: {
-            event: item.event,
-            origin: { day: item.dayIndex, start: item.start, end: item.end },
-            readOnly: !isWritableEvent(item.event),
-            guests: isGuestOtherThanUser(item.event),
-            series: Boolean(item.event.seriesId),
-          },
+          target: gestureTarget(item),
           edge,
           at: { x: e.clientX, y: e.clientY },
           copy: e.altKey && canCopy,
@@ -582,13 +586,7 @@ export function TimeGrid(p: TimeGridProps) {
       IDLE,
       {
         type: "keyed",
-        target: {
-          event: item.event,
-          origin: { day: item.dayIndex, start: item.start, end: item.end },
-          readOnly: !isWritableEvent(item.event),
-          guests: isGuestOtherThanUser(item.event),
-          series: Boolean(item.event.seriesId),
-        },
+        target: gestureTarget(item),
         edge,
         at: { x: rect.left, y: rect.bottom },
         // A day beyond the view is told apart from the event's own by its date.
