@@ -138,7 +138,15 @@ describe("undoing an import after its dialog is closed", () => {
     await page.waitForSelector(".event-popover");
     await page.getByRole("button", { name: "Delete event" }).click();
     await expect.poll(() => drawn(page, "Avocet")).toBe(1);
-    expect(await paletteFinds(page, "undo import")).not.toContain("Undo import");
+    // The offer ends once the delete is answered, which may come after the grid redraws.
+    await expect
+      .poll(async () => {
+        const found = await paletteFinds(page, "undo import");
+        await page.keyboard.press("Escape");
+        await page.locator(".quickadd-panel").waitFor({ state: "detached" });
+        return found;
+      })
+      .not.toContain("Undo import");
   });
 
   it("offers it in Japanese too, found by a Japanese word, in the dark theme", async () => {

@@ -73,8 +73,9 @@ describe("day log", () => {
     await page.keyboard.type("Shipped 2 fixes");
     await page.keyboard.press("Escape");
     await popover.waitFor({ state: "detached" });
-    expect(await mark(page, "2026-03-04").textContent()).toBe("🙂");
-    expect(await mark(page, "2026-03-04").getAttribute("class")).toContain("has-entry");
+    // The mark follows once the save is stored.
+    await expect.poll(() => mark(page, "2026-03-04").textContent()).toBe("🙂");
+    await expect.poll(() => mark(page, "2026-03-04").getAttribute("class")).toContain("has-entry");
     await expect
       .poll(() => dayOf(token, "2026-03-04"))
       .toEqual({
