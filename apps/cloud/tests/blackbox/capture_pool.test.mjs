@@ -268,9 +268,15 @@ test(
     await holdEveryImage();
     const users = [];
     for (let i = 0; i < 10; i++) users.push(await svc.newUser("queued"));
-    // Two images from each of nine users: two reach the pool's threads and are
-    // held there, sixteen wait for them.
-    const sent = users.slice(0, 9).flatMap((u) => [imageAdd(u), imageAdd(u)]);
+    // Two images from each of nine users: the first two reach the pool's threads
+    // and are held there before the other sixteen are sent, so those sixteen
+    // wait in the queue however quickly the threads pick up their work.
+    const first = [imageAdd(users[0]), imageAdd(users[0])];
+    await untilHeld(2, "two images held on the pool's threads");
+    const sent = [
+      ...first,
+      ...users.slice(1, 9).flatMap((u) => [imageAdd(u), imageAdd(u)]),
+    ];
     await waitFor(async () => {
       const h = await holds();
       return h.held.length === 2 && h.ocr.queued === 16;
