@@ -273,6 +273,13 @@ describe("dragging in the month view", () => {
       )
       .toBe(toDate);
 
+    // Taken back once the history holds the step, which the palette names.
+    await page.keyboard.press("Control+k");
+    await expect
+      .poll(() => page.locator(".quickadd-panel [role=option]").allTextContents())
+      .toContainEqual(expect.stringContaining(`Undo move of “${title}”`));
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator(".quickadd-panel").count()).toBe(0);
     await page.keyboard.press("Control+z");
     await expect.poll(async () => (await stored(token, title))?.startWall).toBe(before.startWall);
   });
